@@ -1,0 +1,49 @@
+#include "platform/core/System.h"
+
+#include <cfenv>
+#include <chrono>
+#include <xmmintrin.h>
+
+namespace vorn {
+
+namespace {
+// A 32-bit linear congruential generator; a draw below N takes the high half of seed × N,
+// so every N gets a uniform spread without a modulo bias worth mentioning.
+std::uint32_t& Seed()
+{
+    static std::uint32_t seed = 0;
+    return seed;
+}
+} // namespace
+
+int Random(int N)
+{
+    std::uint32_t& seed = Seed();
+    seed = seed * 134775813u + 1u;
+    if (N <= 0)
+        return 0;
+    return static_cast<int>((static_cast<std::uint64_t>(seed) * static_cast<std::uint32_t>(N)) >> 32);
+}
+
+void Randomize()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count()
+                   ^ std::chrono::system_clock::now().time_since_epoch().count();
+    Seed() = static_cast<std::uint32_t>(now ^ (now >> 32));
+}
+
+void RandSeed(std::uint32_t Seed_) { Seed() = Seed_; }
+
+std::uint32_t GetRandSeed() { return Seed(); }
+
+void MaskFPUExceptions()
+{
+    std::feclearexcept(FE_ALL_EXCEPT);
+    // x87 control word 133F: every exception masked, extended precision, round to nearest.
+    unsigned short cw = 0x133F;
+    asm volatile("fldcw %0" : : "m"(cw));
+    // SSE: every exception masked, round to nearest, FTZ and DAZ off.
+    _mm_setcsr(0x1F80);
+}
+
+} // namespace vorn

@@ -1,0 +1,30 @@
+// Screen geometry of the desktop platform: integer points and rectangles, Y downward.
+#pragma once
+
+#include <vector>
+
+namespace vorn {
+
+struct TPoint {
+    int X = 0;
+    int Y = 0;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+// Left and Top inclusive; Right and Bottom exclusive where a filled area is meant.
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+using TPointArray = std::vector<TPoint>;
+
+inline TPoint MakePoint(int X, int Y) { return TPoint{X, Y}; }
+inline TRect MakeRect(int Left, int Top, int Right, int Bottom) { return TRect{Left, Top, Right, Bottom}; }
+
+} // namespace vorn

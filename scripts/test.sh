@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole test suite headless, then the Qt-free libraries' tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export QT_QPA_PLATFORM=offscreen
+scripts/setup.sh build -DCMAKE_BUILD_TYPE=Release
+# Tests that need OpenGL find a display through xvfb-run; the others stay offscreen.
+xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=offscreen \
+  ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+
+scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVORN_QT_FREE_ONLY=ON -DVORN_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 600
