@@ -1,0 +1,117 @@
+// The panel base shared by the chart and the tree diagram: a component that paints itself
+// into an image of any size through its canvas, keeps the 3D view settings, and receives the
+// input events a widget host forwards to it.
+#pragma once
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+
+#include "platform/core/Classes.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Types.h"
+
+namespace vorn {
+
+class TCanvas3D;
+class TView3DOptions;
+
+// What the mouse wheel does to a chart.
+enum TPanMouseWheel { pmwNormal, pmwInverted, pmwNone };
+extern const TEnumInfo PanMouseWheelInfo;
+
+class TVornPanning : public TPersistent {
+public:
+    TPanMouseWheel MouseWheel() const { return FMouseWheel; }
+    void SetMouseWheel(TPanMouseWheel Value) { FMouseWheel = Value; }
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+private:
+    TPanMouseWheel FMouseWheel = pmwNormal;
+};
+
+class TCustomVornPanel : public TComponent {
+public:
+    explicit TCustomVornPanel(TComponent* AOwner);
+    ~TCustomVornPanel() override;
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+    // Client size in pixels; a widget host sets it on resize.
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetBounds(int Width, int Height);
+    TRect ClientRect() const { return TRect{0, 0, FWidth, FHeight}; }
+
+    // The canvas the panel paints through (the plain canvas unless a rendering switch
+    // replaced it). Never null.
+    TCanvas3D& Canvas() const { return *FCanvas; }
+    // Replaces the canvas: the new one takes over the old one's settings, the old one is freed
+    // and the panel is invalidated.
+    void SetCanvas(std::unique_ptr<TCanvas3D> Value);
+
+    // 3D view.
+    bool View3D() const { return FView3D; }
+    void SetView3D(bool Value); // invalidates on change and broadcasts a view-changed event
+    TView3DOptions& View3DOptions() const { return *FView3DOptions; }
+    int Chart3DPercent() const { return FChart3DPercent; }
+    // 1 … 100; outside, raises "3D effect percent must be between 1 and 100" and keeps the value.
+    void SetChart3DPercent(int Value);
+    TVornPanning& Panning() { return FPanning; }
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    bool Monochrome() const { return FMonochrome; }
+    void SetMonochrome(bool Value);
+
+    // Invalidation only marks the panel for a later paint and tells the host.
+    void Invalidate();
+    bool NeedsRepaint() const { return FDirty; }
+    std::function<void()> OnInvalidate;      // the widget host schedules an update
+    std::function<void()> OnViewChanged;     // view-changed broadcast (toolbar)
+    bool CancelMouse = false;                // set by a tool or handler that took the input
+
+    // Paints the whole panel into Target (sized to the panel); clears the repaint mark.
+    void PaintTo(QImage& Target);
+    // Resizes the panel to Width × Height and paints it into a new image.
+    QImage Render(int Width, int Height);
+
+    // Input, forwarded by a widget host (positions in client pixels).
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void DoubleClick(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Returns True when the wheel was handled.
+    virtual bool MouseWheel(TShiftState Shift, int WheelDelta, int X, int Y);
+    virtual void KeyDown(int Key, TShiftState Shift);
+    virtual void MouseLeave();
+
+    // Keyboard focus, as the host reports it; SetFocus asks the host for it.
+    bool Focused() const { return FFocused; }
+    void SetFocus();
+    void FocusChanged(bool Focused); // from the host: fires OnEnter / OnExit
+    std::function<void()> RequestFocus; // set by the host
+    std::function<void(TCustomVornPanel*)> OnEnter;
+    std::function<void(TCustomVornPanel*)> OnExit;
+
+protected:
+    // Draws the panel's contents on Canvas() inside Rect; the canvas is set up on the target.
+    virtual void Draw(const TRect& Rect) = 0;
+
+private:
+    std::unique_ptr<TCanvas3D> FCanvas;
+    std::unique_ptr<TView3DOptions> FView3DOptions;
+    TVornPanning FPanning;
+    int FWidth = 400;
+    int FHeight = 250;
+    bool FView3D = true;
+    int FChart3DPercent = 15;
+    TColor FColor = clBtnFace;
+    bool FMonochrome = false;
+    bool FDirty = true;
+    bool FFocused = false;
+};
+
+} // namespace vorn
