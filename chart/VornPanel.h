@@ -61,10 +61,18 @@ public:
     // 1 … 100; outside, raises "3D effect percent must be between 1 and 100" and keeps the value.
     void SetChart3DPercent(int Value);
     TVornPanning& Panning() { return FPanning; }
+    const TVornPanning& Panning() const { return FPanning; }
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
     bool Monochrome() const { return FMonochrome; }
     void SetMonochrome(bool Value);
+
+    // Depth and vertical rise of the 3D box, valid during painting (CalcWidth3D sets them).
+    int Width3D() const { return FWidth3D; }
+    int Height3D() const { return FHeight3D; }
+    // Computes Width3D and Height3D for a chart rectangle of ChartWidth pixels and the largest
+    // Z order among the series (−1 when none).
+    void CalcWidth3D(int ChartWidth, int MaxZOrder);
 
     // Invalidation only marks the panel for a later paint and tells the host.
     void Invalidate();
@@ -99,8 +107,13 @@ public:
 protected:
     // Draws the panel's contents on Canvas() inside Rect; the canvas is set up on the target.
     virtual void Draw(const TRect& Rect) = 0;
+    // Fills Rect with the panel's colour (the panel background).
+    void FillBackground(const TRect& Rect);
 
 private:
+    TView3DOptions* View3DOptionsObject() const { return FView3DOptions.get(); }
+    TVornPanning* PanningObject() const { return const_cast<TVornPanning*>(&FPanning); }
+
     std::unique_ptr<TCanvas3D> FCanvas;
     std::unique_ptr<TView3DOptions> FView3DOptions;
     TVornPanning FPanning;
@@ -112,6 +125,8 @@ private:
     bool FMonochrome = false;
     bool FDirty = true;
     bool FFocused = false;
+    int FWidth3D = 0;
+    int FHeight3D = 0;
 };
 
 } // namespace vorn
