@@ -1,0 +1,138 @@
+// Chart axes: the range each axis shows (set by hand or covering the values of the active
+// series on it), its pixel extent from the chart's last layout, the conversion of values to
+// pixels, and the increments and labels drawn along it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Classes.h"
+#include "platform/graphics/Graphics.h"
+
+namespace vorn {
+
+class TCustomAxisPanel;
+class TCanvas3D;
+
+// What the labels of an axis show: talAuto shows the points' labels when the series on the
+// axis have any, else the values.
+enum TAxisLabelStyle { talAuto, talNone, talValue, talMark, talText };
+extern const TEnumInfo AxisLabelStyleInfo;
+
+enum TAxisKind { akHorizontal, akVertical, akDepth };
+
+class TChartAxis : public TPersistent {
+public:
+    TChartAxis(TCustomAxisPanel* AParent, TAxisKind AKind);
+    ~TChartAxis() override;
+    TChartAxis(const TChartAxis&) = delete;
+    TChartAxis& operator=(const TChartAxis&) = delete;
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+    TCustomAxisPanel* ParentChart() const { return FParent; }
+    TAxisKind Kind() const { return FKind; }
+    bool Horizontal() const { return FKind == akHorizontal; }
+
+    // Settings (each repaints when it changes).
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    // True: the range covers the values of the active series on the axis.
+    bool Automatic() const { return FAutomatic; }
+    void SetAutomatic(bool Value);
+    double Minimum() const { return FMinimum; }
+    void SetMinimum(double Value);
+    double Maximum() const { return FMaximum; }
+    void SetMaximum(double Value);
+    // A fixed range (Automatic off); Min above Max is swapped.
+    void SetMinMax(double Min, double Max);
+    bool Inverted() const { return FInverted; }
+    void SetInverted(bool Value);
+    // The step between labels; 0 chooses one that fits.
+    double Increment() const { return FIncrement; }
+    void SetIncrement(double Value);
+    TAxisLabelStyle LabelStyle() const { return FLabelStyle; }
+    void SetLabelStyle(TAxisLabelStyle Value);
+    bool LabelsVisible() const { return FLabelsVisible; }
+    void SetLabelsVisible(bool Value);
+    bool GridVisible() const { return FGridVisible; }
+    void SetGridVisible(bool Value);
+    std::string Title() const { return FTitle; }
+    void SetTitle(const std::string& Value);
+    TFont& LabelsFont() { return FLabelsFont; }
+    TPen& AxisPen() { return FAxisPen; }
+    TPen& GridPen() { return FGridPen; }
+
+    // Layout results, valid from the chart's last layout on.
+    double IMinimum() const { return FIMinimum; }
+    double IMaximum() const { return FIMaximum; }
+    int IStartPos() const { return FIStartPos; }
+    int IEndPos() const { return FIEndPos; }
+    int IAxisSize() const { return FIEndPos - FIStartPos; }
+    // Pixels per value unit (0 while the range is empty).
+    double IAxisScale() const { return FIScale; }
+    // The increment used for the labels of the last layout.
+    double IIncrement() const { return FIIncrement; }
+
+    // Pixel position of a value (linear, rounding halves to even): horizontal start + d,
+    // vertical end − d, depth d alone, mirrored when Inverted; the centre when the range is
+    // empty.
+    int ValueToScreen(double Value) const;
+    int CalcPosValue(double Value) const { return ValueToScreen(Value); }
+    // The value at a pixel position (inverse of ValueToScreen, without rounding).
+    double ScreenToValue(int Position) const;
+
+    // Layout: the pixel extent, then the range (automatic ranges from the series, widened so
+    // that LowMargin and HighMargin pixels stay free at the two ends).
+    void SetPositions(int StartPos, int EndPos);
+    void CalcRange(int LowMargin, int HighMargin);
+    // The text of a value label.
+    std::string LabelValue(double Value) const;
+    // The label positions and texts of the current layout.
+    struct TAxisLabel {
+        int Position;
+        std::string Text;
+    };
+    std::vector<TAxisLabel> Labels(const TCanvas3D& Canvas) const;
+    // Room the labels need beside the axis (width for vertical, height otherwise).
+    int LabelsSize(TCanvas3D& Canvas) const;
+
+private:
+    void Changed();
+    double ChooseIncrement(double Range, int Room, int LabelSize) const;
+    bool UsesPointLabels() const;
+
+    TCustomAxisPanel* FParent;
+    TAxisKind FKind;
+    bool FVisible = true;
+    bool FAutomatic = true;
+    double FMinimum = 0;
+    double FMaximum = 0;
+    bool FInverted = false;
+    double FIncrement = 0;
+    TAxisLabelStyle FLabelStyle = talAuto;
+    bool FLabelsVisible = true;
+    bool FGridVisible = true;
+    std::string FTitle;
+    TFont FLabelsFont;
+    TPen FAxisPen;
+    TPen FGridPen;
+
+    double FIMinimum = 0;
+    double FIMaximum = 0;
+    int FIStartPos = 0;
+    int FIEndPos = 0;
+    double FIScale = 0;
+    mutable double FIIncrement = 0;
+};
+
+// The Z axis of a 3D chart: maps Z values into the depth 0 … Width3D of the chart's box.
+class TChartDepthAxis : public TChartAxis {
+public:
+    explicit TChartDepthAxis(TCustomAxisPanel* AParent);
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+};
+
+} // namespace vorn

@@ -1,0 +1,233 @@
+// The chart: a panel with series, tools, left, bottom and depth axes, walls, a title and a
+// legend, that lays itself out and paints itself into an image of any size.
+//
+// One painting, as tools and handlers see it:
+//  1 panel background; 2 tools get tceBeforeDraw; 3 OnBeforeDrawChart, series prepare, walls,
+//  title and legend; 4 with AxisBehind: tceBeforeDrawAxes, OnBeforeDrawAxes, the axes;
+//  5 tceBeforeDrawSeries, OnBeforeDrawSeries, every active series; 6 tceAfterDrawSeries;
+//  7 without AxisBehind: tceBeforeDrawAxes, OnBeforeDrawAxes, the axes; 8 the zoom rectangle
+//  while one is dragged, tceAfterDraw; 9 the canvas reset (black solid pen of width 1, white
+//  solid brush, black plain default font), then OnAfterDraw.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/VornAxis.h"
+#include "chart/VornPanel.h"
+#include "chart/VornProcs.h"
+#include "chart/VornSeries.h"
+#include "chart/VornTools.h"
+#include "platform/graphics/Graphics.h"
+
+namespace vorn {
+
+class TChartWall;
+
+// A line of text above (title) or below (foot) the chart.
+class TChartTitle : public TPersistent {
+public:
+    explicit TChartTitle(TCustomAxisPanel* AParent);
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+    std::string Text() const { return FText; }
+    void SetText(const std::string& Value);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    // Its changes (style, size …) repaint the chart.
+    TFont& Font() { return FFont; }
+    TFont* FontObject() { return &FFont; }
+
+private:
+    TCustomAxisPanel* FParent;
+    std::string FText;
+    bool FVisible = true;
+    TFont FFont;
+};
+
+// The box beside the chart listing the active series with their colours.
+class TChartLegend : public TPersistent {
+public:
+    explicit TChartLegend(TCustomAxisPanel* AParent);
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    TFont& Font() { return FFont; }
+
+private:
+    TCustomAxisPanel* FParent;
+    bool FVisible = true;
+    TFont FFont;
+};
+
+using TChartNotifyEvent = std::function<void(TCustomAxisPanel* Sender)>;
+using TSeriesListener = std::function<void(const TVornSeriesEvent& Event)>;
+
+class TCustomAxisPanel : public TCustomVornPanel {
+public:
+    explicit TCustomAxisPanel(TComponent* AOwner);
+    // Detaches its tools and series (they outlive the chart unharmed).
+    ~TCustomAxisPanel() override;
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+    // Series, in the order they joined; not owned.
+    int SeriesCount() const { return static_cast<int>(FSeriesList.size()); }
+    TChartSeries* Series(int Index) const { return FSeriesList[static_cast<std::size_t>(Index)]; }
+    int SeriesIndexOf(const TChartSeries* Series) const;
+    void AddSeries(TChartSeries* Series);    // Series->SetParentChart(this)
+    void RemoveSeries(TChartSeries* Series); // Series->SetParentChart(nullptr)
+
+    TChartTools& Tools() { return FTools; }
+    const TChartTools& Tools() const { return FTools; }
+
+    TChartAxis& LeftAxis() const { return *FLeftAxis; }
+    TChartAxis& BottomAxis() const { return *FBottomAxis; }
+    TChartDepthAxis& DepthAxis() const { return *FDepthAxis; }
+    TChartWall& LeftWall() const { return *FLeftWall; }
+    TChartWall& RightWall() const { return *FRightWall; }
+    TChartWall& BackWall() const { return *FBackWall; }
+    TChartWall& BottomWall() const { return *FBottomWall; }
+    // Walls shown in 3D (each wall's Visible still applies).
+    bool View3DWalls() const { return FView3DWalls; }
+    void SetView3DWalls(bool Value);
+    // Axes drawn before the series (True) or over them.
+    bool AxisBehind() const { return FAxisBehind; }
+    void SetAxisBehind(bool Value);
+
+    // Colours.
+    const std::vector<TColor>& ChartPalette() const { return FChartPalette; }
+    void SetChartPalette(const std::vector<TColor>& Value);
+    // Copies palette Index of the palette table into ChartPalette and repaints; −1 empties it
+    // (the default palette applies). Other values raise an exception and change nothing.
+    int ColorPaletteIndex() const { return FColorPaletteIndex; }
+    void SetColorPaletteIndex(int Value);
+    // ChartPalette entry Index mod its length, else DefaultPaletteColor(Index).
+    TColor PaletteColor(int Index) const;
+    // The first palette colour no other series uses and unlike the chart's and the back
+    // wall's colours (the last palette colour when every one is taken).
+    TColor FreeSeriesColor(const TChartSeries* Except) const;
+    // Gives every series without a colour of its own its automatic colour.
+    void AssignAutoColors();
+
+    // Layout of the last painting.
+    TRect ChartRect() const { return FChartRect; }
+    int Width3D() const { return FWidth3D; }
+    int Height3D() const { return FHeight3D; }
+
+    // Painting events.
+    TChartNotifyEvent OnBeforeDrawChart;
+    TChartNotifyEvent OnBeforeDrawAxes;
+    TChartNotifyEvent OnBeforeDrawSeries;
+    TChartNotifyEvent OnAfterDraw;
+
+    // Series events (codes 5 and 6 and the others of TChartSeriesEvent).
+    int AddSeriesListener(TSeriesListener Listener);
+    void RemoveSeriesListener(int Id);
+    void BroadcastSeriesEvent(TChartSeries* Series, TChartSeriesEvent Event);
+
+    // Broadcasts to the active tools in list order.
+    void BroadcastToolEvent(TToolChartEvent Event);
+    // Mouse and wheel broadcasts stop at the first tool after which CancelMouse is set;
+    // they answer whether a tool took the input.
+    bool BroadcastMouseEvent(TChartMouseEvent Kind, TMouseButton Button, TShiftState Shift, int X,
+                             int Y);
+    bool BroadcastMouseWheel(TChartMouseWheel Kind, int WheelDelta, int X, int Y);
+    void BroadcastKeyEvent(TChartKeyEvent Kind, int& Key, TShiftState Shift);
+
+    // Input from a host: tools first; a left drag then zooms into the dragged rectangle
+    // (dragged up and left it undoes the zoom).
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    bool MouseWheel(TShiftState Shift, int WheelDelta, int X, int Y) override;
+    void KeyDown(int Key, TShiftState Shift) override;
+    void MouseLeave() override;
+    // Zoom through the mouse; on by default.
+    bool AllowZoom() const { return FAllowZoom; }
+    void SetAllowZoom(bool Value) { FAllowZoom = Value; }
+    void UndoZoom();
+
+    std::function<void(TCustomAxisPanel*, TMouseButton, TShiftState, int, int)> OnMouseDown;
+    // Runs before the panning rule; a handler that sets Handled stops the rest.
+    std::function<void(TCustomAxisPanel*, TShiftState, int WheelDelta, int X, int Y, bool& Handled)>
+        OnMouseWheel;
+
+protected:
+    void Draw(const TRect& Rect) override;
+    // Titles and legend: draws them and shrinks R by the room they take.
+    virtual void DrawTitlesAndLegend(TRect& R) { (void)R; }
+
+private:
+    friend class TChartSeries;
+    void InsertSeries(TChartSeries* Series);
+    void DetachSeries(TChartSeries* Series);
+
+    void CalcLayout(const TRect& Rect);
+    void CalcAxes();
+    void DrawWalls();
+    void DrawAxes();
+    void DrawAxis(TChartAxis& Axis);
+    void DrawDepthAxis();
+    void DrawSeries();
+    void ResetCanvas();
+    bool WallFaces(int Which) const;
+
+    std::vector<TChartSeries*> FSeriesList;
+    TChartTools FTools;
+    std::unique_ptr<TChartAxis> FLeftAxis;
+    std::unique_ptr<TChartAxis> FBottomAxis;
+    std::unique_ptr<TChartDepthAxis> FDepthAxis;
+    std::unique_ptr<TChartWall> FLeftWall;
+    std::unique_ptr<TChartWall> FRightWall;
+    std::unique_ptr<TChartWall> FBackWall;
+    std::unique_ptr<TChartWall> FBottomWall;
+    bool FView3DWalls = true;
+    bool FAxisBehind = true;
+    std::vector<TColor> FChartPalette;
+    int FColorPaletteIndex = -1;
+    struct TListener {
+        int Id;
+        TSeriesListener Call;
+    };
+    std::vector<TListener> FListeners;
+    int FNextListener = 1;
+
+    TRect FChartRect;
+    int FWidth3D = 0;
+    int FHeight3D = 0;
+
+    bool FAllowZoom = true;
+    bool FZooming = false;
+    TRect FZoomRect;
+};
+
+// The chart component with a title and a legend.
+class TChart : public TCustomAxisPanel {
+public:
+    explicit TChart(TComponent* AOwner);
+    ~TChart() override;
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+    TChartTitle& Title() { return *FTitle; }
+    TChartTitle& Foot() { return *FFoot; }
+    TChartLegend& Legend() { return *FLegend; }
+
+protected:
+    void DrawTitlesAndLegend(TRect& R) override;
+
+private:
+    std::unique_ptr<TChartTitle> FTitle;
+    std::unique_ptr<TChartTitle> FFoot;
+    std::unique_ptr<TChartLegend> FLegend;
+};
+
+} // namespace vorn
