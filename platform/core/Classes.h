@@ -12,7 +12,21 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/SysUtils.h"
+
 namespace vorn {
+
+// Bad text given to ReadProperties; the message names the line and the property.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// FindClass of a name nobody registered.
+class EClassNotFound : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TPersistent;
 class TComponent;
@@ -35,8 +49,8 @@ using TPropValue = std::variant<bool, std::int64_t, float, double, std::string>;
 struct TPropInfo {
     std::string Name;
     TPropKind Kind = TPropKind::Integer;
-    const TEnumInfo* Enum = nullptr;       // Enumeration only
-    std::optional<TPropValue> Default;     // none: always stored
+    const TEnumInfo* Enum = nullptr;   // Enumeration only
+    std::optional<TPropValue> Default; // none: always stored
     std::function<TPropValue(const TPersistent&)> Get;
     std::function<void(TPersistent&, const TPropValue&)> Set;
     std::function<TPersistent*(TPersistent&)> Object; // Object only: the nested object or null
@@ -65,8 +79,7 @@ private:
 //           .Integer("NumClusters", &TKMeansClustering::NumClusters,
 //                    &TKMeansClustering::SetNumClusters, 5));
 // A std::nullopt default means "no default: always stored".
-template <class T>
-class TPropertyList {
+template <class T> class TPropertyList {
 public:
     TPropertyList& Boolean(std::string Name, bool (T::*Get)() const, void (T::*Set)(bool),
                            std::optional<bool> Default)
@@ -79,7 +92,8 @@ public:
         std::optional<std::int64_t> d;
         if (Default)
             d = *Default;
-        return AddConv<int, std::int64_t>(std::move(Name), TPropKind::Integer, nullptr, d, Get, Set);
+        return AddConv<int, std::int64_t>(std::move(Name), TPropKind::Integer, nullptr, d, Get,
+                                          Set);
     }
     TPropertyList& Single(std::string Name, float (T::*Get)() const, void (T::*Set)(float),
                           std::optional<float> Default)
@@ -108,7 +122,9 @@ public:
         p.Kind = TPropKind::String;
         if (Default)
             p.Default = TPropValue(*Default);
-        p.Get = [Get](const TPersistent& o) { return TPropValue((static_cast<const T&>(o).*Get)()); };
+        p.Get = [Get](const TPersistent& o) {
+            return TPropValue((static_cast<const T&>(o).*Get)());
+        };
         p.Set = [Set](TPersistent& o, const TPropValue& v) {
             (static_cast<T&>(o).*Set)(std::get<std::string>(v));
         };
@@ -136,8 +152,7 @@ public:
     }
     // A nested persistent object owned by T (KMeans, Centers, Brush …); its own properties
     // are streamed inside it.
-    template <class O>
-    TPropertyList& Object(std::string Name, O* (T::*Get)() const)
+    template <class O> TPropertyList& Object(std::string Name, O* (T::*Get)() const)
     {
         TPropInfo p;
         p.Name = std::move(Name);
@@ -238,6 +253,9 @@ protected:
     // Marks the component as being destroyed and tells the others; a derived destructor that
     // must notify while its own parts still live calls it first (calling it twice is harmless).
     void BeginDestroy();
+    // Frees the owned components, the last first; a derived destructor calls it when its own
+    // Notification must still see them go (the base destructor calls it anyway).
+    void DestroyComponents();
 
 private:
     void InsertComponent(TComponent* AComponent);
@@ -248,8 +266,9 @@ private:
     std::string FName;
     std::intptr_t FTag = 0;
     bool FDestroying = false;
-    std::vector<TComponent*> FComponents;    // owned
-    std::vector<TComponent*> FFreeNotifies;  // not owned
+    bool FRemoveSent = false;               // the others have been told this one goes
+    std::vector<TComponent*> FComponents;   // owned
+    std::vector<TComponent*> FFreeNotifies; // not owned
 };
 
 // The run-time class registry: classes created from their name (tool classes for streaming,

@@ -22,19 +22,26 @@ int Random(int N)
     seed = seed * 134775813u + 1u;
     if (N <= 0)
         return 0;
-    return static_cast<int>((static_cast<std::uint64_t>(seed) * static_cast<std::uint32_t>(N)) >> 32);
+    return static_cast<int>((static_cast<std::uint64_t>(seed) * static_cast<std::uint32_t>(N)) >>
+                            32);
 }
 
 void Randomize()
 {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count()
-                   ^ std::chrono::system_clock::now().time_since_epoch().count();
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count() ^
+                     std::chrono::system_clock::now().time_since_epoch().count();
     Seed() = static_cast<std::uint32_t>(now ^ (now >> 32));
 }
 
-void RandSeed(std::uint32_t Seed_) { Seed() = Seed_; }
+void RandSeed(std::uint32_t Seed_)
+{
+    Seed() = Seed_;
+}
 
-std::uint32_t GetRandSeed() { return Seed(); }
+std::uint32_t GetRandSeed()
+{
+    return Seed();
+}
 
 void MaskFPUExceptions()
 {
