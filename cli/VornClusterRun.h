@@ -1,0 +1,20 @@
+// One run of vorncluster: the points into a series on a chart, the clustering tool bound to it,
+// the run, the report and the optional picture.
+#pragma once
+
+#include <string>
+
+#include "cli/VornClusterOptions.h"
+#include "cli/VornPointTable.h"
+
+namespace vorn {
+
+// Process start-up of the front-end: floating-point exceptions masked, the generator seeded
+// from the clock, the clustering tool registered.
+void StartClusterProcess();
+
+// Clusters Points with the options' settings and returns what goes to standard output.
+// Raises Exception for a bad setting or a picture that cannot be written.
+std::string RunClustering(const TPointTable& Points, const TClusterOptions& Options);
+
+} // namespace vorn
