@@ -1,0 +1,256 @@
+#include "engine/VornBaseClustering.h"
+
+#include <cmath>
+#include <string>
+#include <unistd.h>
+
+#include "platform/core/SysUtils.h"
+
+namespace vorn {
+
+const TEnumInfo LinkageMethodInfo{"TLinkageMethod",
+                                  {"lmNone", "lmSingle", "lmComplete", "lmAverage", "lmWard"}};
+
+const TClassInfo& TBaseClustering::StaticClassInfo()
+{
+    static const TClassInfo info("TBaseClustering", &TPersistent::StaticClassInfo(), {});
+    return info;
+}
+
+TBaseClustering::TBaseClustering(TClusterProvider* AProvider) : FProvider(AProvider)
+{
+    if (AProvider == nullptr)
+        throw Exception("A clustering needs a point provider");
+    FRoot = std::make_unique<TCluster>(true);
+    FRoot->SetData(FProvider->NewData(nullptr));
+}
+
+TBaseClustering::~TBaseClustering()
+{
+    if (FWardNode)
+        FWardNode->SetCount(0); // its children belong to the nodes that were measured
+}
+
+TCluster* TBaseClustering::Execute()
+{
+    FRoot->Clear();
+    FCount = 0;
+    FCount = FProvider->PointCount();
+    return FRoot.get();
+}
+
+void TBaseClustering::RaiseOutOfMemory()
+{
+    FRoot->Clear();
+    throw Exception("Not enough memory to cluster " + std::to_string(FCount) + " points");
+}
+
+void TBaseClustering::CheckWorkingMemory(double Elements, std::size_t ElementSize) const
+{
+    const double bytes = Elements * static_cast<double>(ElementSize);
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return;
+    const double physical = static_cast<double>(pages) * static_cast<double>(pageSize);
+    if (bytes > physical)
+        throw Exception("Not enough memory to cluster " + std::to_string(FCount) + " points (" +
+                        std::to_string(static_cast<long long>(bytes / (1024.0 * 1024.0))) +
+                        " MB needed, " +
+                        std::to_string(static_cast<long long>(physical / (1024.0 * 1024.0))) +
+                        " MB in this machine)");
+}
+
+void TBaseClustering::CalcPointDistances()
+{
+    const int n = FCount;
+    CheckWorkingMemory(static_cast<double>(n) * n, sizeof(float));
+    FPointDistances.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0f);
+    for (int i = 0; i < n; ++i) {
+        const PClusterPoint p = FProvider->PointData(i);
+        float* row = FPointDistances.data() + static_cast<std::size_t>(i) * n;
+        for (int j = i + 1; j < n; ++j)
+            row[j] = FProvider->PointDistance(p, FProvider->PointData(j));
+    }
+}
+
+namespace {
+
+// Visits the member pairs of two nodes, A's side outer: a node with children takes part with
+// its children's records, a node without with its own record.
+template <class F> void ForEachMemberPair(const TCluster* A, const TCluster* B, F&& Visit)
+{
+    const int na = A->Count();
+    const int nb = B->Count();
+    if (na > 0 && nb > 0) {
+        for (int i = 0; i < na; ++i) {
+            const PClusterPoint a = A->Clusters(i)->Data();
+            for (int j = 0; j < nb; ++j)
+                Visit(a, B->Clusters(j)->Data());
+        }
+    } else if (na > 0) {
+        for (int i = 0; i < na; ++i)
+            Visit(A->Clusters(i)->Data(), B->Data());
+    } else if (nb > 0) {
+        for (int j = 0; j < nb; ++j)
+            Visit(A->Data(), B->Clusters(j)->Data());
+    } else {
+        Visit(A->Data(), B->Data());
+    }
+}
+
+// Sum over the direct children of the squared distance to the node's record.
+double SumOfSquares(TClusterProvider* Provider, const TCluster* Node)
+{
+    double sum = 0;
+    const PClusterPoint center = Node->Data();
+    for (int i = 0; i < Node->Count(); ++i) {
+        const double d = Provider->PointDistance(Node->Clusters(i)->Data(), center);
+        sum += d * d;
+    }
+    return sum;
+}
+
+void AddMembers(TCluster* Target, TCluster* Node)
+{
+    if (Node->Count() == 0) {
+        Target->Add(Node);
+        return;
+    }
+    for (int i = 0; i < Node->Count(); ++i)
+        Target->Add(Node->Clusters(i));
+}
+
+} // namespace
+
+float TBaseClustering::ClusterDistance(TCluster* A, TCluster* B)
+{
+    if (FLinkage == lmNone || (A->Count() == 0 && B->Count() == 0))
+        return FProvider->PointDistance(A->Data(), B->Data());
+
+    TClusterProvider* provider = FProvider;
+    switch (FLinkage) {
+    case lmSingle: {
+        float result = VornNoDistance;
+        ForEachMemberPair(A, B, [&](PClusterPoint a, PClusterPoint b) {
+            const float d = provider->PointDistance(a, b);
+            if (!(d >= result))
+                result = d;
+        });
+        return result;
+    }
+    case lmComplete: {
+        float result = VornMinPositiveSingle;
+        ForEachMemberPair(A, B, [&](PClusterPoint a, PClusterPoint b) {
+            const float d = provider->PointDistance(a, b);
+            if (d > result)
+                result = d;
+        });
+        return result;
+    }
+    case lmAverage: {
+        float sum = 0; // a Single sum, rounded after every addition
+        ForEachMemberPair(
+            A, B, [&](PClusterPoint a, PClusterPoint b) { sum += provider->PointDistance(a, b); });
+        double pairs;
+        if (A->Count() > 0 && B->Count() > 0)
+            pairs = static_cast<double>(A->Count()) * B->Count();
+        else
+            pairs = A->Count() > 0 ? A->Count() : B->Count();
+        return static_cast<float>(sum / pairs);
+    }
+    case lmWard:
+        return WardDistance(A, B);
+    case lmNone:
+        break;
+    }
+    return FProvider->PointDistance(A->Data(), B->Data());
+}
+
+float TBaseClustering::WardDistance(TCluster* A, TCluster* B)
+{
+    if (!FWardNode) {
+        auto node = std::make_unique<TCluster>(true);
+        node->SetData(FProvider->NewData(nullptr));
+        FWardNode = std::move(node);
+    }
+    TCluster* joined = FWardNode.get();
+    // The joined node only refers to the members; forgetting them never frees them.
+    struct TForget {
+        TCluster* Node;
+        ~TForget() { Node->SetCount(0); }
+    } forget{joined};
+    joined->SetCount(0);
+    AddMembers(joined, A);
+    AddMembers(joined, B);
+    FProvider->CalcCenter(joined);
+    const float joinedSum = static_cast<float>(SumOfSquares(FProvider, joined));
+    const double parts = SumOfSquares(FProvider, A) + SumOfSquares(FProvider, B);
+    return static_cast<float>(static_cast<double>(joinedSum) - parts);
+}
+
+TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot)
+{
+    TClusterIndices result;
+    const int n = ARoot->Count();
+    if (n == 0)
+        return result;
+
+    std::vector<double> spread(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const TCluster* c = ARoot->Clusters(i);
+        spread[i] = std::sqrt(SumOfSquares(AProvider, c) / c->Count()); // 0/0 is NaN
+    }
+
+    // Dunn: the closest members of two clusters over the widest cluster, NaN ignored.
+    bool separated = false;
+    float closest = 0;
+    float widest = 0;
+    for (int i = 0; i < n; ++i) {
+        const TCluster* c = ARoot->Clusters(i);
+        const int m = c->Count();
+        for (int a = 0; a < m; ++a) {
+            const PClusterPoint pa = c->Clusters(a)->Data();
+            for (int b = a + 1; b < m; ++b) {
+                const float d = AProvider->PointDistance(pa, c->Clusters(b)->Data());
+                if (d > widest)
+                    widest = d;
+            }
+        }
+    }
+
+    double total = 0;
+    for (int i = 0; i < n; ++i) {
+        const TCluster* ci = ARoot->Clusters(i);
+        double worst = 0;
+        for (int j = 0; j < n; ++j) {
+            if (j == i)
+                continue;
+            const TCluster* cj = ARoot->Clusters(j);
+            const bool both = ci->Count() > 0 && cj->Count() > 0;
+            double sum = 0;
+            ForEachMemberPair(ci, cj, [&](PClusterPoint a, PClusterPoint b) {
+                const float d = AProvider->PointDistance(a, b);
+                if (both)
+                    sum += static_cast<double>(d) * d;
+                if (!std::isnan(d) && (!separated || d < closest)) {
+                    closest = d;
+                    separated = true;
+                }
+            });
+            // A member-less side has no pairs: 0/0, NaN, which never becomes the worst ratio.
+            const double pairs = static_cast<double>(ci->Count()) * cj->Count();
+            const double separation = std::sqrt((both ? sum : 0.0) / pairs);
+            const double r = (spread[j] + spread[i]) / separation;
+            if (r > worst)
+                worst = r;
+        }
+        total += worst;
+    }
+    result.DaviesBouldin = total / n;
+    if (n >= 2 && separated && widest > 0)
+        result.Dunn = static_cast<double>(closest) / static_cast<double>(widest);
+    return result;
+}
+
+} // namespace vorn

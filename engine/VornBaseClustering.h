@@ -1,0 +1,85 @@
+// The common base of the clustering algorithms: the provider, the root of the result tree,
+// the distance between two clusters under a linkage, and the quality indices of a result.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/VornCluster.h"
+#include "platform/core/Classes.h"
+
+namespace vorn {
+
+// How ClusterDistance measures two clusters.
+enum TLinkageMethod : std::uint8_t { lmNone, lmSingle, lmComplete, lmAverage, lmWard };
+// Member names for streaming ("lmNone", "lmSingle", …).
+extern const TEnumInfo LinkageMethodInfo;
+
+// The quality of a result's top-level clusters.
+struct TClusterIndices {
+    // Mean over the clusters of the worst (spread + spread) / separation ratio; lower is better.
+    double DaviesBouldin = 0;
+    // Smallest distance between members of two different clusters over the largest distance
+    // between two members of one cluster; higher is better, 0 when it is not defined.
+    double Dunn = 0;
+};
+
+class TBaseClustering : public TPersistent {
+public:
+    // AProvider is not owned and must outlive the object; null raises an Exception.
+    explicit TBaseClustering(TClusterProvider* AProvider);
+    // Frees the last result tree and the root's record; the provider stays.
+    ~TBaseClustering() override;
+    TBaseClustering(const TBaseClustering&) = delete;
+    TBaseClustering& operator=(const TBaseClustering&) = delete;
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+    // Runs the algorithm and returns Root. The base only prepares a run: it clears Root and
+    // reads Count from the provider.
+    virtual TCluster* Execute();
+
+    // Fills PointDistances with the upper triangle of point distances (i < j).
+    void CalcPointDistances();
+    // The distance between two nodes under Linkage, over their direct children only.
+    float ClusterDistance(TCluster* A, TCluster* B);
+
+    static bool IsUnclustered(const TCluster* Cluster) { return Cluster->Unclustered(); }
+    // The Davies-Bouldin and Dunn indices of the top-level clusters under ARoot.
+    static TClusterIndices CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot);
+
+    // Only hierarchical clustering reads it; lmNone on creation.
+    TLinkageMethod Linkage() const { return FLinkage; }
+    void SetLinkage(TLinkageMethod Value) { FLinkage = Value; }
+    TClusterProvider* Provider() const { return FProvider; }
+    // The number of points of the last run; after a hierarchical run, of top-level nodes.
+    int Count() const { return FCount; }
+    // Count × Count distances, row-major, filled only for i < j; empty except while
+    // quality-threshold clustering prepares its run.
+    const std::vector<float>& PointDistances() const { return FPointDistances; }
+    // The root of the result tree; owned, reused by every run, its record kept.
+    TCluster* Root() const { return FRoot.get(); }
+
+protected:
+    // Turns a failed allocation during a run into an Exception; the root is left empty.
+    [[noreturn]] void RaiseOutOfMemory();
+    // Raises an Exception before a run allocates working data that cannot fit in this
+    // machine's memory (Elements values of ElementSize bytes), so nothing is half built.
+    void CheckWorkingMemory(double Elements, std::size_t ElementSize) const;
+
+    TLinkageMethod FLinkage = lmNone;
+    TClusterProvider* FProvider;
+    int FCount = 0;
+    std::vector<float> FPointDistances;
+    std::unique_ptr<TCluster> FRoot;
+
+private:
+    float WardDistance(TCluster* A, TCluster* B);
+
+    // Ward's joined node, kept between calls; it refers to children it does not own.
+    std::unique_ptr<TCluster> FWardNode;
+};
+
+} // namespace vorn

@@ -1,0 +1,72 @@
+#include "engine/VornCluster.h"
+
+namespace vorn {
+
+// TCluster
+
+TCluster::TCluster(bool AOwnsData) : FOwnsData(AOwnsData) {}
+
+TCluster::~TCluster()
+{
+    if (FOwnsData)
+        delete FData;
+    TCluster::Clear();
+}
+
+TCluster* TCluster::AddCluster(PClusterPoint AData, bool AOwnsData)
+{
+    // An owned record passes to the node even when the node cannot be made.
+    TCluster* node = nullptr;
+    try {
+        if (FCount == FCapacity)
+            Grow();
+        node = new TCluster(AOwnsData);
+    } catch (...) {
+        if (AOwnsData)
+            delete AData;
+        throw;
+    }
+    node->FData = AData;
+    Add(node);
+    return node;
+}
+
+void TCluster::Clear()
+{
+    for (int i = 0; i < FCount; ++i)
+        delete Clusters(i);
+    TFastList::Clear();
+}
+
+// TClusterProvider
+
+PClusterPoint TClusterProvider::NewData(PClusterPoint Source)
+{
+    auto* data = Source ? new TClusterPoint(*Source) : new TClusterPoint();
+    data->Index = -1;
+    return data;
+}
+
+void TClusterProvider::CalcCenter(TCluster* Cluster)
+{
+    PClusterPoint center = Cluster->Data();
+    const int n = Cluster->Count();
+    if (n <= 0) {
+        center->X = 0;
+        center->Y = 0;
+        center->Z = 0;
+        return;
+    }
+    double x = 0, y = 0, z = 0;
+    for (int i = 0; i < n; ++i) {
+        const PClusterPoint p = Cluster->Clusters(i)->Data();
+        x += p->X;
+        y += p->Y;
+        z += p->Z;
+    }
+    center->X = x / n;
+    center->Y = y / n;
+    center->Z = z / n;
+}
+
+} // namespace vorn

@@ -1,0 +1,89 @@
+// Result trees and the source of points: the point record, the cluster node and the abstract
+// point provider through which every algorithm reads points and measures distances.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+#include "engine/VornFastList.h"
+
+namespace vorn {
+
+// A distance not found yet: the Single nearest to 3.4e38 (bits 7F7FC99E), slightly below the
+// largest Single. Every minimum search starts from it.
+inline constexpr float VornNoDistance = std::bit_cast<float>(std::uint32_t{0x7F7FC99Eu});
+// The smallest positive Single, a denormal (1.401298464324817e-45): the start of a maximum
+// search, so a maximum of zeros stays at it.
+inline constexpr float VornMinPositiveSingle = std::numeric_limits<float>::denorm_min();
+
+// The point record shared by the provider and the engine.
+struct TClusterPoint {
+    double X = 0;
+    double Y = 0;
+    double Z = 0; // 0 for two-dimensional data
+    // The point's position in the provider's source; −1 in a record made by NewData.
+    std::int32_t Index = -1;
+};
+static_assert(sizeof(TClusterPoint) == 32);
+
+using PClusterPoint = TClusterPoint*;
+
+// A node of a result tree. A leaf has no children and refers to a provider record it does not
+// own; a cluster has children (leaves or clusters) and owns the record of its centre; an
+// algorithm's root holds the top-level clusters. A node owns its children.
+//
+// Records owned by a node (OwnsData) are released with delete: NewData must allocate them
+// with new TClusterPoint.
+class TCluster : public TFastList {
+public:
+    explicit TCluster(bool AOwnsData);
+    // Releases an owned Data record, then frees the whole subtree.
+    ~TCluster() override;
+
+    // Creates a child with the given record and ownership, appends it and returns it.
+    TCluster* AddCluster(PClusterPoint AData, bool AOwnsData);
+    // The child at Index; no range check.
+    TCluster* Clusters(int Index) const { return static_cast<TCluster*>(FList[Index]); }
+    // Frees every child from position 0 up, then empties the list. Data, OwnsData and
+    // Unclustered stay as they are.
+    void Clear() override;
+
+    // The node's point record: a leaf's point, a cluster's centre; null until set.
+    PClusterPoint Data() const { return FData; }
+    void SetData(PClusterPoint Value) { FData = Value; }
+    // The node releases Data when it is destroyed.
+    bool OwnsData() const { return FOwnsData; }
+    void SetOwnsData(bool Value) { FOwnsData = Value; }
+    // The node holds the points quality-threshold clustering did not place; it is not drawn.
+    bool Unclustered() const { return FUnclustered; }
+    void SetUnclustered(bool Value) { FUnclustered = Value; }
+
+private:
+    bool FUnclustered = false;
+    bool FOwnsData;
+    PClusterPoint FData = nullptr;
+};
+
+// The abstract source of points and distances. The algorithms know nothing else of the data.
+class TClusterProvider {
+public:
+    virtual ~TClusterProvider() = default;
+
+    // The distance between two records (points and centres alike) under the provider's
+    // metric; must be symmetric, as each unordered pair is measured once.
+    virtual float PointDistance(PClusterPoint A, PClusterPoint B) = 0;
+    // A new record owned by the caller, allocated with new: a copy of Source with Index −1,
+    // or 0, 0, 0 and Index −1 without a source.
+    virtual PClusterPoint NewData(PClusterPoint Source);
+    // The provider's own record of point Index (0 ≤ Index < PointCount), never freed by the
+    // engine, the same pointer for the same Index while the provider keeps its points.
+    virtual PClusterPoint PointData(int Index) = 0;
+    // Sets X, Y, Z of Cluster's Data to the means over the Data records of its direct
+    // children (each child counts once); 0, 0, 0 without children. Index is kept.
+    virtual void CalcCenter(TCluster* Cluster);
+    // The number of points; may reload the records, which invalidates earlier PointData.
+    virtual int PointCount() = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,41 @@
+// Agglomerative clustering: one node per point, then the two closest top-level nodes merge
+// into a new cluster until no more than NumClusters remain. The distances between top-level
+// nodes live in a triangular matrix whose rows cache their minima.
+#pragma once
+
+#include <memory>
+
+#include "engine/VornBaseClustering.h"
+#include "engine/VornMatrix.h"
+
+namespace vorn {
+
+class THierarchicalClustering : public TBaseClustering {
+public:
+    explicit THierarchicalClustering(TClusterProvider* AProvider);
+    ~THierarchicalClustering() override;
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+    // A nested tree: the root holds the remaining top-level nodes in position order; every
+    // merged node has two children, the lower position of the pair first. Count becomes the
+    // number of top-level nodes.
+    TCluster* Execute() override;
+
+    // Merging stops when the number of top-level nodes is no longer above it. Default 5.
+    int NumClusters() const { return FNumClusters; }
+    void SetNumClusters(int Value) { FNumClusters = Value; }
+    // The distance matrix; exists only while Execute runs.
+    TMatrixList* Matrix() const { return FMatrix.get(); }
+
+private:
+    void BuildMatrix();
+    // Finds the closest pair and merges it; false when no pair is left.
+    bool FindAndMerge();
+
+    int FNumClusters = 5;
+    std::unique_ptr<TMatrixList> FMatrix;
+};
+
+} // namespace vorn

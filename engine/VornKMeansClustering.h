@@ -1,0 +1,35 @@
+// K-means: assign every point to the nearest centre, move every centre to the mean of its
+// points, in whole passes, until a pass moves no point or MaxIterations passes have run.
+#pragma once
+
+#include "engine/VornBaseClustering.h"
+
+namespace vorn {
+
+class TKMeansClustering : public TBaseClustering {
+public:
+    explicit TKMeansClustering(TClusterProvider* AProvider);
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+    // A flat tree: the root holds the non-empty clusters in the order of their seeds, each
+    // holding its points' leaves in the order they joined. A negative NumClusters raises
+    // ERangeError before any point is assigned and leaves the root empty.
+    TCluster* Execute() override;
+
+    // Centres drawn at the start; the result has at most this many clusters. Default 5.
+    int NumClusters() const { return FNumClusters; }
+    void SetNumClusters(int Value) { FNumClusters = Value; }
+    // The largest number of passes, the first included. Default 1000.
+    int MaxIterations() const { return FMaxIterations; }
+    void SetMaxIterations(int Value) { FMaxIterations = Value; }
+
+private:
+    void Run();
+
+    int FNumClusters = 5;
+    int FMaxIterations = 1000;
+};
+
+} // namespace vorn

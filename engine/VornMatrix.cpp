@@ -1,0 +1,33 @@
+#include "engine/VornMatrix.h"
+
+namespace vorn {
+
+void TMatrix::UpdateMin()
+{
+    float minValue = VornNoDistance;
+    int minIndex = -1;
+    const float* entries = FList;
+    for (int k = 0; k < FCount; ++k) {
+        if (!(entries[k] >= minValue)) {
+            minValue = entries[k];
+            minIndex = k;
+        }
+    }
+    FMinValue = minValue;
+    FMinIndex = minIndex;
+    FMinDirty = false;
+}
+
+TMatrixList::~TMatrixList()
+{
+    TMatrixList::Clear();
+}
+
+void TMatrixList::Clear()
+{
+    for (int i = 0; i < FCount; ++i)
+        delete Rows(i);
+    TFastList::Clear();
+}
+
+} // namespace vorn

@@ -1,0 +1,150 @@
+#include "engine/VornQTClustering.h"
+
+#include <new>
+#include <utility>
+
+namespace vorn {
+
+void SortDistances(TDistanceEntry* A, int L, int R)
+{
+    for (;;) {
+        int i = L;
+        int j = R;
+        int m = L + (R - L) / 2; // the pivot's position; it follows the pivot when swapped
+        if (i < j) {
+            do {
+                while (A[i].Distance < A[m].Distance)
+                    ++i;
+                while (A[m].Distance < A[j].Distance)
+                    --j;
+                if (i < j) {
+                    std::swap(A[i], A[j]);
+                    if (m == i)
+                        m = j;
+                    else if (m == j)
+                        m = i;
+                }
+                if (i <= j) {
+                    ++i;
+                    --j;
+                }
+            } while (!(j <= i));
+        }
+        if (L < j)
+            SortDistances(A, L, j);
+        // The two parts may share one entry, so the right part is sorted after the left.
+        if (!(i < R))
+            return;
+        L = i;
+    }
+}
+
+const TClassInfo& TQTClustering::StaticClassInfo()
+{
+    static const TClassInfo info(
+        "TQTClustering", &TBaseClustering::StaticClassInfo(),
+        std::move(TPropertyList<TQTClustering>()
+                      .Integer("MinCount", &TQTClustering::MinCount, &TQTClustering::SetMinCount, 1)
+                      .Double("MaxDiameter", &TQTClustering::MaxDiameter,
+                              &TQTClustering::SetMaxDiameter, std::nullopt)));
+    return info;
+}
+
+TQTClustering::TQTClustering(TClusterProvider* AProvider) : TBaseClustering(AProvider) {}
+
+TCluster* TQTClustering::Execute()
+{
+    TBaseClustering::Execute();
+    if (FCount <= 0)
+        return FRoot.get();
+    // The distance table never outlives the preparation, also when the run fails.
+    struct TRelease {
+        std::vector<float>& Table;
+        ~TRelease() { std::vector<float>().swap(Table); }
+    } release{FPointDistances};
+    try {
+        Run();
+    } catch (const std::bad_alloc&) {
+        RaiseOutOfMemory();
+    }
+    return FRoot.get();
+}
+
+void TQTClustering::Run()
+{
+    const int n = FCount;
+    const std::size_t size = static_cast<std::size_t>(n);
+    CheckWorkingMemory(static_cast<double>(n) * n, sizeof(float) + sizeof(TDistanceEntry) + 1);
+    CalcPointDistances();
+
+    std::vector<bool> taken(size, false);
+    // Neighbours of point a: entries a·n … a·n + n − 1, every point by ascending distance.
+    std::vector<TDistanceEntry> neighbours(size * size);
+    const float* table = FPointDistances.data();
+    for (int a = 0; a < n; ++a) {
+        TDistanceEntry* list = neighbours.data() + static_cast<std::size_t>(a) * size;
+        for (int i = 0; i < a; ++i)
+            list[i] = {i, table[static_cast<std::size_t>(i) * size + a]};
+        list[a] = {a, VornNoDistance}; // behind every real distance
+        const float* row = table + static_cast<std::size_t>(a) * size;
+        for (int j = a + 1; j < n; ++j)
+            list[j] = {j, row[j]};
+        SortDistances(list, 0, n - 1);
+    }
+    std::vector<float>().swap(FPointDistances);
+
+    const double maxDiameter = FMaxDiameter;
+    // Calls Visit for every free neighbour of point i closer than MaxDiameter, in list order;
+    // a NaN distance never stops the walk.
+    auto walk = [&](int i, auto&& Visit) {
+        const TDistanceEntry* list = neighbours.data() + static_cast<std::size_t>(i) * size;
+        for (int e = 0; e < n; ++e) {
+            const int point = list[e].Index;
+            if (point == i || taken[point])
+                continue;
+            if (static_cast<double>(list[e].Distance) >= maxDiameter)
+                break;
+            Visit(point);
+        }
+    };
+
+    TCluster* root = FRoot.get();
+    for (;;) {
+        int best = 0;
+        int seed = -1;
+        for (int i = 0; i < n; ++i) {
+            if (taken[i])
+                continue;
+            int count = 0;
+            walk(i, [&](int) { ++count; });
+            if (count > best) {
+                best = count;
+                seed = i;
+            }
+        }
+        if (seed == -1 || best < FMinCount)
+            break;
+        taken[seed] = true;
+        TCluster* cluster = root->AddCluster(FProvider->NewData(nullptr), true);
+        cluster->AddCluster(FProvider->PointData(seed), false);
+        walk(seed, [&](int point) {
+            taken[point] = true;
+            cluster->AddCluster(FProvider->PointData(point), false);
+        });
+        FProvider->CalcCenter(cluster);
+    }
+    std::vector<TDistanceEntry>().swap(neighbours);
+
+    TCluster* left = nullptr;
+    for (int p = 0; p < n; ++p) {
+        if (taken[p])
+            continue;
+        if (left == nullptr) {
+            left = root->AddCluster(FProvider->NewData(nullptr), true);
+            left->SetUnclustered(true);
+        }
+        left->AddCluster(FProvider->PointData(p), false);
+    }
+}
+
+} // namespace vorn
