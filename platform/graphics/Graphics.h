@@ -2,13 +2,17 @@
 // a canvas with the geometry of the classic desktop API.
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Classes.h"
 #include "platform/graphics/Types.h"
@@ -66,9 +70,18 @@ constexpr TColor clInfoBk = clSystemColor | 24;
 // The RGB of a colour: system colours translated (the one place that does it); clNone and
 // clDefault keep their values (callers decide what they mean).
 TColor ColorToRGB(TColor Color);
-inline int GetRValue(TColor C) { return static_cast<int>(C & 0xFF); }
-inline int GetGValue(TColor C) { return static_cast<int>((C >> 8) & 0xFF); }
-inline int GetBValue(TColor C) { return static_cast<int>((C >> 16) & 0xFF); }
+inline int GetRValue(TColor C)
+{
+    return static_cast<int>(C & 0xFF);
+}
+inline int GetGValue(TColor C)
+{
+    return static_cast<int>((C >> 8) & 0xFF);
+}
+inline int GetBValue(TColor C)
+{
+    return static_cast<int>((C >> 16) & 0xFF);
+}
 inline TColor RGB(int R, int G, int B)
 {
     return static_cast<TColor>((R & 0xFF) | ((G & 0xFF) << 8) | ((B & 0xFF) << 16));
@@ -78,10 +91,35 @@ inline TColor RGB(int R, int G, int B)
 QColor ToQColor(TColor Color, int Alpha = 255);
 TColor FromQColor(const QColor& Color);
 
-enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+enum TBrushStyle {
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
-enum TPenMode { pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
-                pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor };
+enum TPenMode {
+    pmBlack,
+    pmWhite,
+    pmNop,
+    pmNot,
+    pmCopy,
+    pmNotCopy,
+    pmMergePenNot,
+    pmMaskPenNot,
+    pmMergeNotPen,
+    pmMaskNotPen,
+    pmMerge,
+    pmNotMerge,
+    pmMask,
+    pmNotMask,
+    pmXor,
+    pmNotXor
+};
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned; // a set of TFontStyle bits
 enum TBkMode { bkTransparent, bkOpaque };
@@ -165,12 +203,17 @@ public:
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
     void Assign(const TPersistent& Source) override;
+    // The face at a fixed 96 pixels per inch, so metrics do not depend on the screen.
     QFont ToQFont() const;
 
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 
 private:
+    // The style set streams as its bits.
+    int StyleBits() const { return static_cast<int>(FStyle); }
+    void SetStyleBits(int Value) { SetStyle(static_cast<TFontStyles>(Value)); }
+
     std::string FName = "DejaVu Sans";
     int FSize = 8;
     TFontStyles FStyle = 0;
@@ -190,7 +233,8 @@ public:
 
     int Width() const { return FImage.width(); }
     int Height() const { return FImage.height(); }
-    // Resizing keeps nothing of the old pixels; new pixels are white.
+    // Resizing keeps nothing of the old pixels; new pixels are white. A negative size or one
+    // that does not fit in memory raises ERangeError and keeps the old pixels.
     void SetSize(int Width, int Height);
     QImage& Image() { return FImage; }
     const QImage& Image() const { return FImage; }
@@ -240,7 +284,8 @@ public:
     // Alpha applied to every colour drawn (255: opaque).
     int Alpha() const { return FAlpha; }
     void SetAlpha(int Value) { FAlpha = Value; }
-    // Clip rectangle; an empty optional clips to the target.
+    // Clip rectangle (Left, Top inclusive; Right, Bottom exclusive). Without one, ClipRect
+    // gives the target's bounds.
     void SetClipRect(const TRect& R);
     void ClearClipRect();
     TRect ClipRect() const;
@@ -253,14 +298,22 @@ public:
     void FillRect(const TRect& R); // brush only, no outline
     void Ellipse(int Left, int Top, int Right, int Bottom);
     void Polygon(const TPoint* Points, int Count);
-    void Polygon(const TPointArray& Points) { Polygon(Points.data(), static_cast<int>(Points.size())); }
+    void Polygon(const TPointArray& Points)
+    {
+        Polygon(Points.data(), static_cast<int>(Points.size()));
+    }
     void Polyline(const TPoint* Points, int Count); // excludes the last point, as LineTo
-    void Polyline(const TPointArray& Points) { Polyline(Points.data(), static_cast<int>(Points.size())); }
+    void Polyline(const TPointArray& Points)
+    {
+        Polyline(Points.data(), static_cast<int>(Points.size()));
+    }
+    // The colour of a pixel; clNone outside the target.
     TColor Pixels(int X, int Y) const;
     void SetPixel(int X, int Y, TColor Color);
     void TextOut(int X, int Y, const std::string& Text); // X, Y the top left of the text
     int TextWidth(const std::string& Text) const;
     int TextHeight(const std::string& Text) const;
+    // Draws an image at its size, top left at X, Y (its alpha channel, if any, blends).
     void Draw(int X, int Y, const QImage& Image);
     void Draw(int X, int Y, const TBitmap& Bitmap) { Draw(X, Y, Bitmap.Image()); }
     // Copies Source's SourceRect into Dest of this canvas (scaled when sizes differ).
@@ -272,10 +325,49 @@ public:
 
 private:
     class TPainterScope;
+    // One row of a rasterised ellipse: columns First … Last, empty when First > Last.
+    struct TSpan {
+        int First = 0;
+        int Last = -1;
+    };
+
     void Setup(QPainter& P, bool UsePen, bool UseBrush) const;
+    void SetupMode(QPainter& P) const;
+    QPen MakePen() const;
+    QBrush MakeBrush() const;
+    QColor PenColor() const;
+    bool HasPen() const;
+    bool HasFill() const;
+    bool SolidPen() const;
+    int PenWidth() const;
+    void OpenPainter(QPainter& P) const;
+    void CloseOnDemand();
+    void FillRects(QPainter& P, const std::vector<QRect>& Rects, bool WithPenColor);
+    void StrokeRect(QPainter& P, int Left, int Top, int Right, int Bottom);
+    static void EllipseRows(int Left, int Top, int Right, int Bottom, std::vector<TSpan>& Rows);
+    const QFont& CurrentFont() const;
+    const QFontMetrics& Metrics() const;
 
     QImage* FTarget = nullptr;
     std::unique_ptr<QPainter> FOpenPainter;
+    int FPaintDepth = 0;
+    bool FOnDemand = false; // FOpenPainter was opened by Painter() outside BeginPaint
+    // Scratch lists reused by every shape, so a run of calls does not allocate.
+    std::vector<QRect> FBrushRects;
+    std::vector<QRect> FPenRects;
+    std::vector<TSpan> FOuterRows;
+    std::vector<TSpan> FInnerRows;
+    std::vector<QPoint> FPoints;
+    std::vector<QPointF> FPointsF;
+    std::vector<QLine> FLines;
+    // The font as Qt sees it, rebuilt when the canvas font's settings change.
+    mutable QFont FQFont;
+    mutable std::unique_ptr<QFontMetrics> FMetrics;
+    mutable std::string FFontKeyName;
+    mutable int FFontKeySize = 0;
+    mutable TFontStyles FFontKeyStyle = 0;
+    mutable bool FFontKeyAntialias = true;
+    mutable bool FFontValid = false;
     TPen FPen;
     TBrush FBrush;
     TFont FFont;

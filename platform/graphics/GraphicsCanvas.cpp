@@ -1,0 +1,781 @@
+// The canvas over QPainter with the pixel rules of the classic desktop API.
+//
+// Coordinates are pixel indices. Aliased solid outlines of rectangles and ellipses and all
+// rectangle and ellipse fills are laid down as lists of whole-pixel rectangles, so every pixel
+// is painted exactly once (exact coverage, and pen modes such as xor stay reversible). Lines,
+// polygons and styled outlines go through Qt's stroker: a cosmetic pen at integer
+// coordinates for one-pixel pens, a geometric pen through the pixel centres (+0.5) otherwise.
+#include "platform/graphics/Graphics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace vorn {
+
+// The painter one call draws with: the canvas's open painter, or one of its own on the
+// target, ended when the call returns.
+class TCanvas::TPainterScope {
+public:
+    explicit TPainterScope(TCanvas& Canvas)
+    {
+        Canvas.CloseOnDemand();
+        if (Canvas.FOpenPainter && Canvas.FOpenPainter->isActive()) {
+            FPainter = Canvas.FOpenPainter.get();
+        } else if (Canvas.FPaintDepth == 0 && Canvas.FTarget && !Canvas.FTarget->isNull()) {
+            FLocal.emplace(Canvas.FTarget);
+            if (FLocal->isActive()) {
+                Canvas.OpenPainter(*FLocal);
+                FPainter = &*FLocal;
+            }
+        }
+    }
+    TPainterScope(const TPainterScope&) = delete;
+    TPainterScope& operator=(const TPainterScope&) = delete;
+
+    explicit operator bool() const { return FPainter != nullptr; }
+    QPainter& operator*() const { return *FPainter; }
+    QPainter* operator->() const { return FPainter; }
+
+private:
+    std::optional<QPainter> FLocal;
+    QPainter* FPainter = nullptr;
+};
+
+namespace {
+
+QPainter::CompositionMode ModeFor(TPenMode Mode)
+{
+    switch (Mode) {
+    case pmBlack:
+        return QPainter::RasterOp_ClearDestination;
+    case pmWhite:
+        return QPainter::RasterOp_SetDestination;
+    case pmNop:
+        return QPainter::CompositionMode_Destination;
+    case pmNot:
+        return QPainter::RasterOp_NotDestination;
+    case pmNotCopy:
+        return QPainter::RasterOp_NotSource;
+    case pmMergePenNot:
+        return QPainter::RasterOp_SourceOrNotDestination;
+    case pmMaskPenNot:
+        return QPainter::RasterOp_SourceAndNotDestination;
+    case pmMergeNotPen:
+        return QPainter::RasterOp_NotSourceOrDestination;
+    case pmMaskNotPen:
+        return QPainter::RasterOp_NotSourceAndDestination;
+    case pmMerge:
+        return QPainter::RasterOp_SourceOrDestination;
+    case pmNotMerge:
+        return QPainter::RasterOp_NotSourceAndNotDestination;
+    case pmMask:
+        return QPainter::RasterOp_SourceAndDestination;
+    case pmNotMask:
+        return QPainter::RasterOp_NotSourceOrNotDestination;
+    case pmXor:
+        return QPainter::RasterOp_SourceXorDestination;
+    case pmNotXor:
+        return QPainter::RasterOp_NotSourceXorDestination;
+    case pmCopy:
+        break;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+Qt::BrushStyle HatchFor(TBrushStyle Style)
+{
+    switch (Style) {
+    case bsHorizontal:
+        return Qt::HorPattern;
+    case bsVertical:
+        return Qt::VerPattern;
+    case bsFDiagonal:
+        return Qt::FDiagPattern;
+    case bsBDiagonal:
+        return Qt::BDiagPattern;
+    case bsCross:
+        return Qt::CrossPattern;
+    case bsDiagCross:
+        return Qt::DiagCrossPattern;
+    case bsClear:
+        return Qt::NoBrush;
+    case bsSolid:
+        break;
+    }
+    return Qt::SolidPattern;
+}
+
+// Dash lengths of the one-pixel styled pens, in pixels.
+QList<qreal> DashesFor(TPenStyle Style)
+{
+    switch (Style) {
+    case psDash:
+        return {18, 6};
+    case psDot:
+        return {3, 3};
+    case psDashDot:
+        return {9, 6, 3, 6};
+    case psDashDotDot:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
+    }
+}
+
+Qt::PenStyle WideStyleFor(TPenStyle Style)
+{
+    switch (Style) {
+    case psDash:
+        return Qt::DashLine;
+    case psDot:
+        return Qt::DotLine;
+    case psDashDot:
+        return Qt::DashDotLine;
+    case psDashDotDot:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+QRect BoxRect(int Left, int Top, int Right, int Bottom)
+{
+    return QRect(Left, Top, Right - Left, Bottom - Top);
+}
+
+QPointF Centre(int X, int Y)
+{
+    return QPointF(X + 0.5, Y + 0.5);
+}
+
+// A box with Left <= Right and Top <= Bottom.
+void Normalise(int& Left, int& Top, int& Right, int& Bottom)
+{
+    if (Left > Right)
+        std::swap(Left, Right);
+    if (Top > Bottom)
+        std::swap(Top, Bottom);
+}
+
+} // namespace
+
+TCanvas::TCanvas(QImage* Target) : FTarget(Target) {}
+
+TCanvas::~TCanvas()
+{
+    if (FOpenPainter && FOpenPainter->isActive())
+        FOpenPainter->end();
+}
+
+void TCanvas::SetTarget(QImage* Target)
+{
+    CloseOnDemand();
+    if (FOpenPainter && FOpenPainter->isActive())
+        FOpenPainter->end();
+    FOpenPainter.reset();
+    FTarget = Target;
+    FFontValid = false; // metrics follow the paint device
+    if (FPaintDepth > 0 && FTarget && !FTarget->isNull()) {
+        FOpenPainter = std::make_unique<QPainter>(FTarget);
+        if (FOpenPainter->isActive())
+            OpenPainter(*FOpenPainter);
+    }
+}
+
+void TCanvas::BeginPaint()
+{
+    CloseOnDemand();
+    if (++FPaintDepth > 1)
+        return;
+    if (FTarget && !FTarget->isNull()) {
+        FOpenPainter = std::make_unique<QPainter>(FTarget);
+        if (FOpenPainter->isActive())
+            OpenPainter(*FOpenPainter);
+    }
+}
+
+void TCanvas::EndPaint()
+{
+    if (FPaintDepth == 0 || --FPaintDepth > 0)
+        return;
+    if (FOpenPainter && FOpenPainter->isActive())
+        FOpenPainter->end();
+    FOpenPainter.reset();
+}
+
+void TCanvas::CloseOnDemand()
+{
+    if (!FOnDemand)
+        return;
+    FOnDemand = false;
+    if (FOpenPainter && FOpenPainter->isActive())
+        FOpenPainter->end();
+    FOpenPainter.reset();
+}
+
+QPainter& TCanvas::Painter()
+{
+    if (FPaintDepth == 0) {
+        CloseOnDemand();
+        if (FTarget && !FTarget->isNull())
+            FOpenPainter = std::make_unique<QPainter>(FTarget);
+        else
+            FOpenPainter = std::make_unique<QPainter>(); // inactive: drawing on it does nothing
+        FOnDemand = true;
+        if (FOpenPainter->isActive())
+            OpenPainter(*FOpenPainter);
+    } else if (!FOpenPainter) {
+        FOpenPainter = std::make_unique<QPainter>();
+    }
+    if (FOpenPainter->isActive())
+        Setup(*FOpenPainter, true, true);
+    return *FOpenPainter;
+}
+
+// State that lasts for a painter's life.
+void TCanvas::OpenPainter(QPainter& P) const
+{
+    if (FClipped)
+        P.setClipRect(BoxRect(FClip.Left, FClip.Top, FClip.Right, FClip.Bottom));
+}
+
+void TCanvas::SetClipRect(const TRect& R)
+{
+    FClipped = true;
+    FClip = R;
+    Normalise(FClip.Left, FClip.Top, FClip.Right, FClip.Bottom);
+    if (FOpenPainter && FOpenPainter->isActive())
+        FOpenPainter->setClipRect(BoxRect(FClip.Left, FClip.Top, FClip.Right, FClip.Bottom));
+}
+
+void TCanvas::ClearClipRect()
+{
+    FClipped = false;
+    if (FOpenPainter && FOpenPainter->isActive())
+        FOpenPainter->setClipping(false);
+}
+
+TRect TCanvas::ClipRect() const
+{
+    if (FClipped)
+        return FClip;
+    if (!FTarget)
+        return TRect{};
+    return TRect{0, 0, FTarget->width(), FTarget->height()};
+}
+
+// Pen and brush
+
+bool TCanvas::HasPen() const
+{
+    return FPen.Style() != psClear && FPen.Mode() != pmNop;
+}
+
+bool TCanvas::HasFill() const
+{
+    // A pattern bitmap fills whatever the style says, as on the platform.
+    if (FBrush.Bitmap() && !FBrush.Bitmap()->Image().isNull())
+        return true;
+    return FBrush.Style() != bsClear && FPen.Mode() != pmNop;
+}
+
+bool TCanvas::SolidPen() const
+{
+    return FPen.Style() == psSolid || FPen.Style() == psInsideFrame;
+}
+
+int TCanvas::PenWidth() const
+{
+    return std::max(1, FPen.Width());
+}
+
+QColor TCanvas::PenColor() const
+{
+    return ToQColor(FPen.Color(), FAlpha);
+}
+
+QPen TCanvas::MakePen() const
+{
+    if (!HasPen())
+        return QPen(Qt::NoPen);
+    const int W = PenWidth();
+    QPen Pen(PenColor());
+    if (W == 1) {
+        // One pixel: cosmetic when aliased (integer coordinates, end point left out by the
+        // flat cap), a one-pixel line through the pixel centres when smooth.
+        Pen.setWidth(FAntialias ? 1 : 0);
+        Pen.setCapStyle(Qt::FlatCap);
+        Pen.setJoinStyle(Qt::MiterJoin);
+        if (!SolidPen())
+            Pen.setDashPattern(DashesFor(FPen.Style()));
+    } else {
+        // Wide pens are geometric: round ends and joins, dashes scaled with the width.
+        Pen.setWidth(W);
+        Pen.setCapStyle(Qt::RoundCap);
+        Pen.setJoinStyle(Qt::RoundJoin);
+        Pen.setStyle(WideStyleFor(FPen.Style()));
+    }
+    return Pen;
+}
+
+QBrush TCanvas::MakeBrush() const
+{
+    if (FBrush.Bitmap() && !FBrush.Bitmap()->Image().isNull())
+        return QBrush(FBrush.Bitmap()->Image());
+    const Qt::BrushStyle Style = HatchFor(FBrush.Style());
+    if (Style == Qt::NoBrush)
+        return QBrush(Qt::NoBrush);
+    return QBrush(ToQColor(FBrush.Color(), FAlpha), Style);
+}
+
+// Per call: the pen mode, smoothing and what shows behind hatches and dashes.
+void TCanvas::SetupMode(QPainter& P) const
+{
+    P.setCompositionMode(ModeFor(FPen.Mode()));
+    P.setRenderHint(QPainter::Antialiasing, FAntialias);
+    P.setRenderHint(QPainter::TextAntialiasing, FAntialiasText);
+    if (FBackMode == bkOpaque) {
+        P.setBackgroundMode(Qt::OpaqueMode);
+        P.setBackground(QBrush(ToQColor(FBackColor, FAlpha)));
+    } else {
+        P.setBackgroundMode(Qt::TransparentMode);
+    }
+    P.setBrushOrigin(0, 0);
+}
+
+void TCanvas::Setup(QPainter& P, bool UsePen, bool UseBrush) const
+{
+    SetupMode(P);
+    P.setPen(UsePen ? MakePen() : QPen(Qt::NoPen));
+    P.setBrush(UseBrush && HasFill() ? MakeBrush() : QBrush(Qt::NoBrush));
+    P.setFont(CurrentFont());
+}
+
+void TCanvas::FillRects(QPainter& P, const std::vector<QRect>& Rects, bool WithPenColor)
+{
+    if (Rects.empty())
+        return;
+    P.setPen(Qt::NoPen);
+    P.setBrush(WithPenColor ? QBrush(PenColor()) : MakeBrush());
+    P.drawRects(Rects.data(), static_cast<int>(Rects.size()));
+}
+
+// A styled outline along the border pixels of the box.
+void TCanvas::StrokeRect(QPainter& P, int Left, int Top, int Right, int Bottom)
+{
+    P.setPen(MakePen());
+    P.setBrush(Qt::NoBrush);
+    if (PenWidth() == 1 && !FAntialias)
+        P.drawRect(QRect(Left, Top, Right - Left - 1, Bottom - Top - 1));
+    else
+        P.drawRect(QRectF(Left + 0.5, Top + 0.5, Right - Left - 1, Bottom - Top - 1));
+}
+
+// Lines
+
+void TCanvas::MoveTo(int X, int Y)
+{
+    FPenPos = TPoint{X, Y};
+}
+
+void TCanvas::LineTo(int X, int Y)
+{
+    const TPoint From = FPenPos;
+    FPenPos = TPoint{X, Y};
+    if (!HasPen())
+        return;
+    TPainterScope P(*this);
+    if (!P)
+        return;
+    SetupMode(*P);
+    P->setPen(MakePen());
+    if (PenWidth() == 1 && !FAntialias)
+        P->drawLine(QPoint(From.X, From.Y), QPoint(X, Y));
+    else
+        P->drawLine(Centre(From.X, From.Y), Centre(X, Y));
+}
+
+void TCanvas::Polyline(const TPoint* Points, int Count)
+{
+    if (!Points || Count < 2 || !HasPen())
+        return;
+    TPainterScope P(*this);
+    if (!P)
+        return;
+    SetupMode(*P);
+    P->setPen(MakePen());
+    P->setBrush(Qt::NoBrush);
+    if (PenWidth() == 1 && !FAntialias) {
+        // Segment by segment, each without its end point: every pixel is drawn once and the
+        // last point is left out, as LineTo does.
+        FLines.clear();
+        for (int I = 1; I < Count; ++I)
+            FLines.emplace_back(Points[I - 1].X, Points[I - 1].Y, Points[I].X, Points[I].Y);
+        P->drawLines(FLines.data(), static_cast<int>(FLines.size()));
+    } else {
+        FPointsF.clear();
+        for (int I = 0; I < Count; ++I)
+            FPointsF.push_back(Centre(Points[I].X, Points[I].Y));
+        P->drawPolyline(FPointsF.data(), Count);
+    }
+}
+
+// Rectangles
+
+void TCanvas::FillRect(const TRect& R)
+{
+    int L = R.Left, T = R.Top, Rt = R.Right, B = R.Bottom;
+    Normalise(L, T, Rt, B);
+    if (L == Rt || T == B || !HasFill())
+        return;
+    TPainterScope P(*this);
+    if (!P)
+        return;
+    SetupMode(*P);
+    FBrushRects.assign(1, BoxRect(L, T, Rt, B));
+    FillRects(*P, FBrushRects, false);
+}
+
+void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom)
+{
+    Normalise(Left, Top, Right, Bottom);
+    if (Left == Right || Top == Bottom)
+        return;
+    const bool Pen = HasPen();
+    const bool Fill = HasFill();
+    if (!Pen && !Fill)
+        return;
+    TPainterScope P(*this);
+    if (!P)
+        return;
+    SetupMode(*P);
+    FBrushRects.clear();
+    FPenRects.clear();
+    if (!Pen) {
+        FBrushRects.push_back(BoxRect(Left, Top, Right, Bottom));
+        FillRects(*P, FBrushRects, false);
+        return;
+    }
+    if (!SolidPen()) {
+        if (Fill) {
+            FBrushRects.push_back(BoxRect(Left, Top, Right, Bottom));
+            FillRects(*P, FBrushRects, false);
+        }
+        StrokeRect(*P, Left, Top, Right, Bottom);
+        return;
+    }
+    // The pen's band: centred on the border pixels (the extra pixel of an even width
+    // outside), or wholly inside the box for psInsideFrame.
+    const int W = PenWidth();
+    const int Out = FPen.Style() == psInsideFrame ? 0 : W / 2;
+    const int In = W - Out;
+    const QRect O = BoxRect(Left - Out, Top - Out, Right + Out, Bottom + Out);
+    const int IL = Left + In, IT = Top + In, IR = Right - In, IB = Bottom - In;
+    if (IL >= IR || IT >= IB) {
+        FPenRects.push_back(O);
+    } else {
+        FPenRects.push_back(BoxRect(O.left(), O.top(), O.right() + 1, IT));
+        FPenRects.push_back(BoxRect(O.left(), IB, O.right() + 1, O.bottom() + 1));
+        FPenRects.push_back(BoxRect(O.left(), IT, IL, IB));
+        FPenRects.push_back(BoxRect(IR, IT, O.right() + 1, IB));
+        if (Fill)
+            FBrushRects.push_back(BoxRect(IL, IT, IR, IB));
+    }
+    FillRects(*P, FBrushRects, false);
+    FillRects(*P, FPenRects, true);
+}
+
+// Ellipses
+
+// Rows of the ellipse inscribed in the box: a pixel belongs to it when its centre lies inside
+// (or on) the ellipse through the box's outer edges. Built from the top half and mirrored, so
+// the shape is symmetric to the pixel.
+void TCanvas::EllipseRows(int Left, int Top, int Right, int Bottom, std::vector<TSpan>& Rows)
+{
+    const int W = Right - Left;
+    const int H = Bottom - Top;
+    Rows.assign(static_cast<std::size_t>(std::max(H, 0)), TSpan{});
+    if (W <= 0 || H <= 0)
+        return;
+    const double A = W / 2.0;
+    const double B = H / 2.0;
+    for (int K = 0; K < (H + 1) / 2; ++K) {
+        const double DY = (B - (K + 0.5)) / B;
+        const double T = 1.0 - DY * DY;
+        if (T < 0)
+            continue;
+        const double HalfWidth = A * std::sqrt(T);
+        const int Last = std::min(W - 1, static_cast<int>(std::floor(A - 0.5 + HalfWidth)));
+        const int First = W - 1 - Last;
+        if (First > Last)
+            continue;
+        const TSpan S{Left + First, Left + Last};
+        Rows[static_cast<std::size_t>(K)] = S;
+        Rows[static_cast<std::size_t>(H - 1 - K)] = S;
+    }
+}
+
+void TCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
+{
+    Normalise(Left, Top, Right, Bottom);
+    if (Left == Right || Top == Bottom)
+        return;
+    const bool Pen = HasPen();
+    const bool Fill = HasFill();
+    if (!Pen && !Fill)
+        return;
+    TPainterScope P(*this);
+    if (!P)
+        return;
+    SetupMode(*P);
+
+    if (FAntialias) {
+        // Smooth: Qt's curve, the outline through the border pixels' centres.
+        const int W = PenWidth();
+        const double Inset = !Pen ? 0.0 : FPen.Style() == psInsideFrame ? W / 2.0 : 0.5;
+        P->setPen(MakePen());
+        P->setBrush(Fill ? MakeBrush() : QBrush(Qt::NoBrush));
+        P->drawEllipse(
+            QRectF(Left + Inset, Top + Inset, Right - Left - 2 * Inset, Bottom - Top - 2 * Inset));
+        return;
+    }
+
+    FBrushRects.clear();
+    FPenRects.clear();
+    const auto AddRow = [](std::vector<QRect>& List, int Y, int First, int Last) {
+        if (First <= Last)
+            List.emplace_back(First, Y, Last - First + 1, 1);
+    };
+
+    if (!Pen || !SolidPen()) {
+        if (Fill) {
+            EllipseRows(Left, Top, Right, Bottom, FOuterRows);
+            for (std::size_t K = 0; K < FOuterRows.size(); ++K)
+                AddRow(FBrushRects, Top + static_cast<int>(K), FOuterRows[K].First,
+                       FOuterRows[K].Last);
+            FillRects(*P, FBrushRects, false);
+        }
+        if (Pen) {
+            P->setPen(MakePen());
+            P->setBrush(Qt::NoBrush);
+            if (PenWidth() == 1)
+                P->drawEllipse(QRectF(Left + 0.5, Top + 0.5, Right - Left - 1, Bottom - Top - 1));
+            else
+                P->drawEllipse(QRectF(Left + 0.5, Top + 0.5, Right - Left - 1, Bottom - Top - 1));
+        }
+        return;
+    }
+
+    const int W = PenWidth();
+    if (W == 1) {
+        // The outline is every pixel of the shape with a neighbour above, below, left or
+        // right outside it; the rest is the fill.
+        EllipseRows(Left, Top, Right, Bottom, FOuterRows);
+        const int H = static_cast<int>(FOuterRows.size());
+        for (int K = 0; K < H; ++K) {
+            const TSpan S = FOuterRows[static_cast<std::size_t>(K)];
+            if (S.First > S.Last)
+                continue;
+            const TSpan Above = K > 0 ? FOuterRows[static_cast<std::size_t>(K - 1)] : TSpan{};
+            const TSpan Below = K + 1 < H ? FOuterRows[static_cast<std::size_t>(K + 1)] : TSpan{};
+            const int InFirst = std::max({Above.First, Below.First, S.First + 1});
+            const int InLast = std::min({Above.Last, Below.Last, S.Last - 1});
+            const int Y = Top + K;
+            if (Above.First > Above.Last || Below.First > Below.Last || InFirst > InLast) {
+                AddRow(FPenRects, Y, S.First, S.Last);
+                continue;
+            }
+            AddRow(FPenRects, Y, S.First, InFirst - 1);
+            AddRow(FPenRects, Y, InLast + 1, S.Last);
+            if (Fill)
+                AddRow(FBrushRects, Y, InFirst, InLast);
+        }
+    } else {
+        // A wide pen is the ring between the ellipse of the grown box and that of the shrunk
+        // box (centred on the border, or inside it for psInsideFrame); the inner one is the fill.
+        const int Out = FPen.Style() == psInsideFrame ? 0 : W / 2;
+        const int In = W - Out;
+        EllipseRows(Left - Out, Top - Out, Right + Out, Bottom + Out, FOuterRows);
+        EllipseRows(Left + In, Top + In, Right - In, Bottom - In, FInnerRows);
+        const int InnerTop = Top + In;
+        for (std::size_t K = 0; K < FOuterRows.size(); ++K) {
+            const TSpan S = FOuterRows[K];
+            if (S.First > S.Last)
+                continue;
+            const int Y = Top - Out + static_cast<int>(K);
+            const int IK = Y - InnerTop;
+            TSpan I{};
+            if (IK >= 0 && IK < static_cast<int>(FInnerRows.size()))
+                I = FInnerRows[static_cast<std::size_t>(IK)];
+            if (I.First > I.Last) {
+                AddRow(FPenRects, Y, S.First, S.Last);
+                continue;
+            }
+            AddRow(FPenRects, Y, S.First, I.First - 1);
+            AddRow(FPenRects, Y, I.Last + 1, S.Last);
+            if (Fill)
+                AddRow(FBrushRects, Y, I.First, I.Last);
+        }
+    }
+    FillRects(*P, FBrushRects, false);
+    FillRects(*P, FPenRects, true);
+}
+
+// Polygons
+
+void TCanvas::Polygon(const TPoint* Points, int Count)
+{
+    if (!Points || Count < 2)
+        return;
+    const bool Pen = HasPen();
+    const bool Fill = HasFill();
+    if (!Pen && !Fill)
+        return;
+    TPainterScope P(*this);
+    if (!P)
+        return;
+    SetupMode(*P);
+    const bool Cosmetic = PenWidth() == 1 && !FAntialias;
+    if (FAntialias || (Pen && !Cosmetic)) {
+        FPointsF.clear();
+        for (int I = 0; I < Count; ++I)
+            FPointsF.push_back(Centre(Points[I].X, Points[I].Y));
+    }
+    if (!FAntialias) {
+        // The fill covers the pixels whose centres lie inside (alternate rule); the outline
+        // runs through the corner pixels themselves.
+        FPoints.clear();
+        for (int I = 0; I < Count; ++I)
+            FPoints.emplace_back(Points[I].X, Points[I].Y);
+        if (Fill) {
+            P->setPen(Qt::NoPen);
+            P->setBrush(MakeBrush());
+            P->drawPolygon(FPoints.data(), Count, Qt::OddEvenFill);
+        }
+        if (Pen) {
+            P->setPen(MakePen());
+            P->setBrush(Qt::NoBrush);
+            if (Cosmetic)
+                P->drawPolygon(FPoints.data(), Count, Qt::OddEvenFill);
+            else
+                P->drawPolygon(FPointsF.data(), Count, Qt::OddEvenFill);
+        }
+        return;
+    }
+    P->setPen(MakePen());
+    P->setBrush(Fill ? MakeBrush() : QBrush(Qt::NoBrush));
+    P->drawPolygon(FPointsF.data(), Count, Qt::OddEvenFill);
+}
+
+// Pixels
+
+TColor TCanvas::Pixels(int X, int Y) const
+{
+    if (!FTarget || X < 0 || Y < 0 || X >= FTarget->width() || Y >= FTarget->height())
+        return clNone;
+    if (FTarget->format() == QImage::Format_RGB888) {
+        const uchar* Px = FTarget->constScanLine(Y) + 3 * X;
+        return RGB(Px[0], Px[1], Px[2]);
+    }
+    return FromQColor(QColor::fromRgb(FTarget->pixel(X, Y)));
+}
+
+void TCanvas::SetPixel(int X, int Y, TColor Color)
+{
+    TPainterScope P(*this);
+    if (!P)
+        return;
+    P->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    P->fillRect(QRect(X, Y, 1, 1), ToQColor(Color, FAlpha));
+}
+
+// Text
+
+const QFont& TCanvas::CurrentFont() const
+{
+    if (!FFontValid || FFontKeyName != FFont.Name() || FFontKeySize != FFont.Size() ||
+        FFontKeyStyle != FFont.Style() || FFontKeyAntialias != FAntialiasText) {
+        FFontKeyName = FFont.Name();
+        FFontKeySize = FFont.Size();
+        FFontKeyStyle = FFont.Style();
+        FFontKeyAntialias = FAntialiasText;
+        FQFont = FFont.ToQFont();
+        FQFont.setStyleStrategy(FAntialiasText ? QFont::PreferAntialias : QFont::NoAntialias);
+        FMetrics = FTarget && !FTarget->isNull() ? std::make_unique<QFontMetrics>(FQFont, FTarget)
+                                                 : std::make_unique<QFontMetrics>(FQFont);
+        FFontValid = true;
+    }
+    return FQFont;
+}
+
+const QFontMetrics& TCanvas::Metrics() const
+{
+    CurrentFont();
+    return *FMetrics;
+}
+
+int TCanvas::TextWidth(const std::string& Text) const
+{
+    return Metrics().horizontalAdvance(QString::fromStdString(Text));
+}
+
+int TCanvas::TextHeight(const std::string&) const
+{
+    return Metrics().height();
+}
+
+void TCanvas::TextOut(int X, int Y, const std::string& Text)
+{
+    if (Text.empty())
+        return;
+    TPainterScope P(*this);
+    if (!P)
+        return;
+    const QString S = QString::fromStdString(Text);
+    const QFontMetrics& M = Metrics();
+    P->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    P->setRenderHint(QPainter::TextAntialiasing, FAntialiasText);
+    P->setBackgroundMode(Qt::TransparentMode);
+    if (FBackMode == bkOpaque)
+        P->fillRect(QRect(X, Y, M.horizontalAdvance(S), M.height()), ToQColor(FBackColor, FAlpha));
+    P->setFont(CurrentFont());
+    P->setPen(ToQColor(FFont.Color(), FAlpha));
+    P->drawText(QPoint(X, Y + M.ascent()), S);
+}
+
+// Images
+
+void TCanvas::Draw(int X, int Y, const QImage& Image)
+{
+    if (Image.isNull())
+        return;
+    TPainterScope P(*this);
+    if (!P)
+        return;
+    P->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (&Image == FTarget)
+        P->drawImage(QPoint(X, Y), Image.copy());
+    else
+        P->drawImage(QPoint(X, Y), Image);
+}
+
+void TCanvas::CopyRect(const TRect& Dest, const QImage& Source, const TRect& SourceRect)
+{
+    if (Source.isNull() || Dest.Width() <= 0 || Dest.Height() <= 0 || SourceRect.Width() <= 0 ||
+        SourceRect.Height() <= 0)
+        return;
+    TPainterScope P(*this);
+    if (!P)
+        return;
+    const QRect To = BoxRect(Dest.Left, Dest.Top, Dest.Right, Dest.Bottom);
+    const QRect From =
+        BoxRect(SourceRect.Left, SourceRect.Top, SourceRect.Right, SourceRect.Bottom);
+    P->setCompositionMode(QPainter::CompositionMode_Source);
+    if (&Source == FTarget)
+        P->drawImage(To, Source.copy(From));
+    else
+        P->drawImage(To, Source, From);
+}
+
+} // namespace vorn
