@@ -163,6 +163,8 @@ public:
     }
 
     operator std::vector<TPropInfo>() && { return std::move(FProps); }
+    // The chained calls yield an lvalue, so a built list converts without std::move too.
+    operator std::vector<TPropInfo>() & { return FProps; }
 
 private:
     template <class V>
