@@ -1,0 +1,514 @@
+// The tree diagram: nodes with a text in an outline layout, a connection from each parent to
+// each child, expand/collapse boxes, a selection and the click events. Everything paints into
+// an image through the panel's canvas; a widget host (chart/VornTreeWidget.h) shows it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/VornPanelExtended.h"
+#include "platform/core/Classes.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Types.h"
+
+namespace vorn {
+
+class TCustomTree;
+class TTreeNodeShape;
+class TTreeConnection;
+
+enum TPanningMode { pmNone, pmHorizontal, pmVertical, pmBoth };
+enum TTreeShowCross { scAuto, scAlways, scNever };
+extern const TEnumInfo PanningModeInfo;
+extern const TEnumInfo TreeShowCrossInfo;
+
+// A press on a node: Sender is the node, X and Y the press in the tree's client pixels.
+using TClickShapeEvent = std::function<void(TTreeNodeShape* Sender, TMouseButton Button,
+                                            TShiftState Shift, int X, int Y)>;
+// A press that nothing in the diagram took.
+using TTreeClick =
+    std::function<void(TCustomTree* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TClickConnectionEvent = std::function<void(TTreeConnection* Sender, TMouseButton Button,
+                                                 TShiftState Shift, int X, int Y)>;
+using TTreeShapeEvent = std::function<void(TTreeNodeShape* Shape)>;
+
+// Factories standing for the node and connection classes new nodes are made of.
+using TTreeNodeShapeClass = std::function<std::unique_ptr<TTreeNodeShape>()>;
+using TTreeConnectionClass = std::function<std::unique_ptr<TTreeConnection>()>;
+
+// A pen that can be hidden.
+class TTreePen : public TPen {
+public:
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    void Assign(const TPersistent& Source) override;
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+private:
+    bool FVisible = true;
+};
+
+// Which edges of a node the layout manager places.
+class TTreeAutoPosition {
+public:
+    bool Left() const { return FLeft; }
+    void SetLeft(bool Value);
+    bool Top() const { return FTop; }
+    void SetTop(bool Value);
+
+private:
+    friend class TTreeNodeShape;
+    TTreeNodeShape* FOwner = nullptr;
+    bool FLeft = true;
+    bool FTop = true;
+};
+
+// One node. Created by the tree (AddRootNode / AddChildNode), owned by it and freed by
+// ClearNodes or the tree's destruction.
+class TTreeNodeShape : public TPersistent {
+public:
+    // An AutoSize node is its text's size plus this padding on each side.
+    static constexpr int TextPaddingX = 2;
+    static constexpr int TextPaddingY = 1;
+
+    TTreeNodeShape();
+    ~TTreeNodeShape() override;
+    TTreeNodeShape(const TTreeNodeShape&) = delete;
+    TTreeNodeShape& operator=(const TTreeNodeShape&) = delete;
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+    TCustomTree* Tree() const { return FTree; }
+
+    std::string Text() const { return FText; }
+    void SetText(const std::string& Value);
+
+    // Parent and children, in creation order.
+    TTreeNodeShape* Parent() const { return FParent; }
+    const std::vector<TTreeNodeShape*>& Children() const { return FChildren; }
+    int Count() const { return static_cast<int>(FChildren.size()); }
+    int Level() const;
+    // Creates a child with Text (initially at the parent's X0 + 19, 1) and returns it; does
+    // not repaint. Raises an Exception for a node that belongs to no tree.
+    TTreeNodeShape* AddChildNode(const std::string& Text);
+
+    // Whether the children are shown.
+    bool Expanded() const { return FExpanded; }
+    void SetExpanded(bool Value);
+    void Toggle() { SetExpanded(!FExpanded); }
+    // A root is visible; a child exactly while its parent is visible and expanded.
+    bool Visible() const { return FVisible; }
+
+    bool Selected() const { return FSelected; }
+    void SetSelected(bool Value);
+
+    // Bounds in tree pixels: columns X0 … X1 − 1, rows Y0 … Y1 − 1.
+    int X0() const { return FX0; }
+    int Y0() const { return FY0; }
+    int X1() const { return FX1; }
+    int Y1() const { return FY1; }
+    void SetX0(int Value);
+    void SetY0(int Value);
+    // Setting the far edges turns AutoSize off.
+    void SetX1(int Value);
+    void SetY1(int Value);
+    int Width() const { return FX1 - FX0; }
+    int Height() const { return FY1 - FY0; }
+    TRect Bounds() const { return TRect{FX0, FY0, FX1, FY1}; }
+    // True: the size follows the text (text width and height of Font plus the padding).
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    TTreeAutoPosition& AutoPosition() { return FAutoPosition; }
+    const TTreeAutoPosition& AutoPosition() const { return FAutoPosition; }
+
+    TTreeShowCross ShowCross() const { return FShowCross; }
+    void SetShowCross(TTreeShowCross Value);
+
+    // The application's reference; the tree never reads, copies or frees it.
+    void* Data() const { return FData; }
+    void SetData(void* Value) { FData = Value; }
+
+    // The node's border pen. Until a node has a pen of its own it draws with the tree's
+    // DefaultFormat border; this accessor gives it its own copy on first use. The const
+    // overload and CurrentBorder() never copy.
+    TTreePen& Border();
+    const TTreePen& Border() const { return CurrentBorder(); }
+    const TTreePen& CurrentBorder() const;
+    bool HasOwnBorder() const { return FBorder != nullptr; }
+
+    TBrush& Brush() { return FBrush; }
+    const TBrush& Brush() const { return FBrush; }
+    TFont& Font() { return FFont; }
+    const TFont& Font() const { return FFont; }
+
+    // The node's own events, fired after the tree's.
+    TClickShapeEvent OnClick;
+    TClickShapeEvent OnDblClick;
+
+private:
+    friend class TCustomTree;
+    friend class TTreeAutoPosition;
+    friend class TTreeExplorerAlignChild;
+
+    void Repaint();
+    void LayoutChanged();
+    void Measure();
+    void Place(int X, int Y);
+    void UpdateFarEdges();
+
+    TCustomTree* FTree = nullptr;
+    TTreeNodeShape* FParent = nullptr;
+    std::vector<TTreeNodeShape*> FChildren; // not owned: the tree owns every node
+    std::string FText;
+    int FX0 = 0, FY0 = 0, FX1 = 0, FY1 = 0;
+    int FTextWidth = 0, FTextHeight = 0;
+    bool FAutoSize = true;
+    bool FExpanded = false;
+    bool FVisible = true;
+    bool FSelected = false;
+    TTreeShowCross FShowCross = scAuto;
+    TTreeAutoPosition FAutoPosition;
+    void* FData = nullptr;
+    std::unique_ptr<TTreePen> FBorder; // null: the DefaultFormat border
+    TBrush FBrush;
+    TFont FFont;
+};
+
+// The line from a parent to one of its children.
+class TTreeConnection : public TPersistent {
+public:
+    TTreeConnection();
+    ~TTreeConnection() override;
+    TTreeConnection(const TTreeConnection&) = delete;
+    TTreeConnection& operator=(const TTreeConnection&) = delete;
+
+    TTreeNodeShape* FromShape() const { return FFromShape; }
+    TTreeNodeShape* ToShape() const { return FToShape; }
+    TTreePen& Border() { return FBorder; }
+    const TTreePen& Border() const { return FBorder; }
+    // Copies the drawing settings (not the two ends).
+    void Assign(const TPersistent& Source) override;
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+private:
+    friend class TCustomTree;
+    TTreeNodeShape* FFromShape = nullptr;
+    TTreeNodeShape* FToShape = nullptr;
+    TTreePen FBorder;
+};
+
+// The outline layout: every shown node below the previous one, children indented.
+class TTreeExplorerAlignChild {
+public:
+    static constexpr int Indent = 19;
+    static constexpr int Margin = 5;
+    static constexpr int VertGap = 1;
+    static constexpr int Top = 2;
+
+    virtual ~TTreeExplorerAlignChild() = default;
+    // Places every shown node whose position is automatic; returns the extent of the shown
+    // nodes (their union, tree pixels; empty at the origin when nothing is shown).
+    virtual TRect AlignTree(TCustomTree& Tree);
+    // Left edge of a child of Parent.
+    int ChildLeft(const TTreeNodeShape& Parent) const { return Parent.X0() + Indent + Margin; }
+    // Left edge of the first root: the margin, plus room for an expand box when any root
+    // shows one.
+    int RootLeft(const TCustomTree& Tree) const;
+
+protected:
+    static void PlaceNode(TTreeNodeShape& Node, int X, int Y) { Node.Place(X, Y); }
+};
+
+// What new nodes start from.
+class TTreeDefaultFormat : public TPersistent {
+public:
+    TTreeDefaultFormat();
+    ~TTreeDefaultFormat() override;
+
+    // The border shared by every node without a pen of its own.
+    TTreePen& Border() { return FBorder; }
+    const TTreePen& Border() const { return FBorder; }
+    TBrush& Brush() { return FBrush; }
+    TFont& Font() { return FFont; }
+    const TBrush& Brush() const { return FBrush; }
+    const TFont& Font() const { return FFont; }
+    // Template of new connections.
+    TTreeConnection& Connection() { return *FConnection; }
+    const TTreeConnection& Connection() const { return *FConnection; }
+    const TTreeNodeShapeClass& NodeClass() const { return FNodeClass; }
+    void SetNodeClass(TTreeNodeShapeClass Value);
+    const TTreeConnectionClass& ConnectionClass() const { return FConnectionClass; }
+    void SetConnectionClass(TTreeConnectionClass Value);
+    TTreeExplorerAlignChild& ChildManager() { return *FChildManager; }
+    // Null restores the outline layout.
+    void SetChildManager(std::unique_ptr<TTreeExplorerAlignChild> Value);
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+private:
+    TTreePen FBorder;
+    TBrush FBrush;
+    TFont FFont;
+    std::unique_ptr<TTreeConnection> FConnection;
+    TTreeNodeShapeClass FNodeClass;
+    TTreeConnectionClass FConnectionClass;
+    std::unique_ptr<TTreeExplorerAlignChild> FChildManager;
+};
+
+// The ordered list of selected nodes.
+class TSelectedShapeList : public TPersistent {
+public:
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TTreeNodeShape* Items(int Index) const { return FItems.at(static_cast<std::size_t>(Index)); }
+    const std::vector<TTreeNodeShape*>& List() const { return FItems; }
+    // The first selected node, or null.
+    TTreeNodeShape* FirstSelected() const { return FItems.empty() ? nullptr : FItems.front(); }
+    // Unselects every node (with unselect events).
+    void Clear();
+    // Selecting a node scrolls it into view.
+    bool ScrollToView() const { return FScrollToView; }
+    void SetScrollToView(bool Value) { FScrollToView = Value; }
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+private:
+    friend class TCustomTree;
+    friend class TTreeNodeShape;
+    TCustomTree* FTree = nullptr;
+    std::vector<TTreeNodeShape*> FItems; // not owned
+    bool FScrollToView = true;
+};
+
+// The page of the diagram in screen pixels, from the default printer while UsePrinter.
+class TTreePage : public TPersistent {
+public:
+    // Used when no printer can be queried: A4 at 96 pixels per inch.
+    static constexpr int DefaultWidth = 794;
+    static constexpr int DefaultHeight = 1123;
+
+    int Width() const;
+    int Height() const;
+    void SetWidth(int Value);  // sets UsePrinter False
+    void SetHeight(int Value); // sets UsePrinter False
+    // Reading it queries the printer once; it turns False when none can be queried.
+    bool UsePrinter() const;
+    void SetUsePrinter(bool Value);
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+    std::function<void()> OnChange;
+
+private:
+    void Resolve() const;
+    void Changed();
+
+    mutable int FWidth = DefaultWidth;
+    mutable int FHeight = DefaultHeight;
+    mutable bool FUsePrinter = true;
+    mutable bool FResolved = false;
+};
+
+// The vertical scroll bar a host shows beside the diagram. The offset runs from Min to
+// max(Min, Max − client height).
+class TTreeScrollBar : public TPersistent {
+public:
+    // True: the tree sets Max and Visible from the extent of the shown nodes.
+    bool Automatic() const { return FAutomatic; }
+    void SetAutomatic(bool Value);
+    int Min() const { return FMin; }
+    void SetMin(int Value);
+    int Max() const { return FMax; }
+    void SetMax(int Value);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value); // no effect while Automatic
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+    std::function<void()> OnChange;
+
+private:
+    friend class TCustomTree;
+    void SetAuto(int Max, bool Visible);
+    void Changed();
+
+    bool FAutomatic = true;
+    int FMin = 0;
+    int FMax = 1000;
+    bool FVisible = false;
+};
+
+// Expand/collapse boxes: a grey 1-pixel square of 2 × Size + 1 pixels with a black sign.
+class TTreeCrossBox : public TPersistent {
+public:
+    static constexpr int MaxSize = 64;
+    int Size() const { return FSize; }
+    // 1 … MaxSize; outside raises an Exception and keeps the size.
+    void SetSize(int Value);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+    std::function<void()> OnChange;
+
+private:
+    int FSize = 4;
+    bool FVisible = true;
+};
+
+class TCustomTree : public TCustomVornPanelExtended {
+public:
+    explicit TCustomTree(TComponent* AOwner = nullptr);
+    ~TCustomTree() override;
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+    // Every node in creation order; the roots; one connection per child.
+    const std::vector<std::unique_ptr<TTreeNodeShape>>& Shapes() const { return FShapes; }
+    const std::vector<TTreeNodeShape*>& Roots() const { return FRoots; }
+    const std::vector<std::unique_ptr<TTreeConnection>>& Connections() const
+    {
+        return FConnections;
+    }
+    static constexpr std::size_t InitialCapacity = 100;
+
+    // Removes every node, connection and the selection (no unselect events), resets the
+    // scroll offsets and the lists' capacity, and repaints, also when a step fails.
+    void ClearNodes();
+    bool Clearing() const { return FClearing; }
+    // Creates a root (initially at 0, 0) and repaints.
+    TTreeNodeShape* AddRootNode(const std::string& Text);
+
+    TSelectedShapeList& Selected() { return FSelected; }
+    const TSelectedShapeList& Selected() const { return FSelected; }
+    TTreeDefaultFormat& DefaultFormat() { return FDefaultFormat; }
+    const TTreeDefaultFormat& DefaultFormat() const { return FDefaultFormat; }
+
+    // Settings.
+    TPanningMode AllowPanning() const { return FAllowPanning; }
+    void SetAllowPanning(TPanningMode Value);
+    TMouseButton ScrollMouseButton() const { return FScrollMouseButton; }
+    void SetScrollMouseButton(TMouseButton Value);
+    TTreePage& Page() { return FPage; }
+    TTreeScrollBar& VertScrollBar() { return FVertScrollBar; }
+    const TTreeScrollBar& VertScrollBar() const { return FVertScrollBar; }
+    TTreeCrossBox& CrossBox() { return FCrossBox; }
+    const TTreeCrossBox& CrossBox() const { return FCrossBox; }
+    bool SingleSelection() const { return FSingleSelection; }
+    void SetSingleSelection(bool Value);
+    bool ShowRootCross() const { return FShowRootCross; }
+    void SetShowRootCross(bool Value);
+
+    // Redrawing: while False, changes mark nothing for repaint.
+    bool AutoRepaint() const { return FAutoRepaint; }
+    void SetAutoRepaint(bool Value) { FAutoRepaint = Value; }
+    // Invalidates, unless redrawing is suspended or the tree is clearing.
+    void Repaint();
+
+    // Layout. Expanding or collapsing relayouts at once (unless redrawing is suspended);
+    // other changes mark it, and it runs before painting and hit-testing.
+    void Realign();
+    bool LayoutDirty() const { return FLayoutDirty; }
+    void InvalidateLayout() { FLayoutDirty = true; }
+    // Union of the shown nodes after the last layout.
+    TRect Extent() const { return FExtent; }
+
+    // Whether Node shows an expand/collapse box, and where (tree pixels).
+    bool ShowsCross(const TTreeNodeShape& Node) const;
+    TRect CrossBoxRect(const TTreeNodeShape& Node) const;
+    // Hit-testing in tree pixels, after a layout.
+    TTreeNodeShape* ShapeAt(int X, int Y) const;
+    TTreeNodeShape* CrossBoxAt(int X, int Y) const;
+    TTreeConnection* ConnectionAt(int X, int Y) const;
+    // Scrolls so that Node is inside the client area.
+    void ScrollIntoView(const TTreeNodeShape& Node);
+
+    // Events.
+    TClickShapeEvent OnClickShape;
+    TClickShapeEvent OnDblClickShape;
+    TTreeClick OnClickBackground;
+    TClickConnectionEvent OnClickConnection;
+    TTreeShapeEvent OnNewShape;
+    TTreeShapeEvent OnSelectShape;
+    TTreeShapeEvent OnUnSelectShape;
+    TTreeShapeEvent OnExpandedChanged;
+
+    // Input (client pixels).
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DoubleClick(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    bool MouseWheel(TShiftState Shift, int WheelDelta, int X, int Y) override;
+    // Pixels scrolled by one wheel notch (delta 120).
+    static constexpr int WheelStep = 48;
+
+    // Draws the diagram on Canvas into its client rectangle Rect (client pixels).
+    void PaintTree(TCanvas& Canvas, const TRect& Rect);
+
+protected:
+    void Draw(const TRect& Rect) override;
+
+private:
+    friend class TTreeNodeShape;
+    friend class TSelectedShapeList;
+
+    enum class TDrag { None, Pan, Zoom };
+
+    TTreeNodeShape* AddNode(const std::string& Text, int X, int Y, TTreeNodeShape* Parent);
+    void FreeAll() noexcept;
+    void ResetLists();
+    void ClickShape(TTreeNodeShape* Node, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void StartDrag(TMouseButton Button, int X, int Y);
+    void SelectShape(TTreeNodeShape* Node);
+    void UnselectShape(TTreeNodeShape* Node, bool Notify);
+    void ExpandedChanged(TTreeNodeShape& Node);
+    void ClampOffsets(int& Horiz, int& Vert) const;
+    void DrawDiagram(TCanvas& Canvas, int Width, int Height, int OriginX, int OriginY);
+    void SettingChanged();
+
+    std::vector<std::unique_ptr<TTreeNodeShape>> FShapes;
+    std::vector<TTreeNodeShape*> FRoots;
+    std::vector<std::unique_ptr<TTreeConnection>> FConnections;
+    TSelectedShapeList FSelected;
+    TTreeDefaultFormat FDefaultFormat;
+    TTreePage FPage;
+    TTreeScrollBar FVertScrollBar;
+    TTreeCrossBox FCrossBox;
+    TPanningMode FAllowPanning = pmBoth;
+    TMouseButton FScrollMouseButton = mbRight;
+    bool FSingleSelection = true;
+    bool FShowRootCross = true;
+    bool FAutoRepaint = true;
+    bool FClearing = false;
+    bool FLayoutDirty = true;
+    bool FAligning = false;
+    TRect FExtent;
+    // Bumped by every ClearNodes: an event handler that cleared the tree invalidates the
+    // node a press was working on.
+    unsigned FGeneration = 0;
+
+    TDrag FDrag = TDrag::None;
+    TMouseButton FDragButton = mbLeft;
+    TPoint FDragStart;
+    TPoint FDragOffsets;
+    TPoint FDragCurrent;
+};
+
+// The published tree component.
+class TTree : public TCustomTree {
+public:
+    explicit TTree(TComponent* AOwner = nullptr) : TCustomTree(AOwner) {}
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+};
+
+} // namespace vorn
