@@ -42,8 +42,8 @@ struct TFloatPoint3D {
 
 // The two library-wide amounts a darkened box face loses per colour channel: side faces, and
 // top and bottom faces.
-extern int VornDarkSideAmount;   // 128
-extern int VornDarkTopAmount;    // 64
+extern int VornDarkSideAmount; // 128
+extern int VornDarkTopAmount;  // 64
 
 // Direction of a gradient fill.
 enum TGradientDirection { gdTopBottom, gdBottomTop, gdLeftRight, gdRightLeft };
@@ -241,9 +241,15 @@ public:
     virtual void FillRect(const TRect& R);
     virtual void Ellipse(int Left, int Top, int Right, int Bottom);
     virtual void Polygon(const TPoint* Points, int Count);
-    void Polygon(const TPointArray& Points) { Polygon(Points.data(), static_cast<int>(Points.size())); }
+    void Polygon(const TPointArray& Points)
+    {
+        Polygon(Points.data(), static_cast<int>(Points.size()));
+    }
     virtual void Polyline(const TPoint* Points, int Count);
-    void Polyline(const TPointArray& Points) { Polyline(Points.data(), static_cast<int>(Points.size())); }
+    void Polyline(const TPointArray& Points)
+    {
+        Polyline(Points.data(), static_cast<int>(Points.size()));
+    }
     virtual void TextOut(int X, int Y, const std::string& Text);
     int TextWidth(const std::string& Text) const { return ReferenceCanvas().TextWidth(Text); }
     int TextHeight(const std::string& Text) const { return ReferenceCanvas().TextHeight(Text); }
@@ -257,7 +263,8 @@ public:
     // 3D operations (TCanvas3D and its descendants).
     virtual TPoint ProjectPoint(int X, int Y, int Z) const = 0;
     TPoint ProjectPointZ(const TPoint& P, int Z) const { return ProjectPoint(P.X, P.Y, Z); }
-    virtual void Box3D(int Left, int Right, int Top, int Bottom, int Z0, int Z1, bool DarkSides) = 0;
+    virtual void Box3D(int Left, int Right, int Top, int Bottom, int Z0, int Z1,
+                       bool DarkSides) = 0;
     virtual void EllipseZ(int Left, int Top, int Right, int Bottom, int Z) = 0;
     virtual void PolygonZ(const TPoint* Points, int High, int Z) = 0;
     void PolygonZ(const TPointArray& Points, int High, int Z) { PolygonZ(Points.data(), High, Z); }
@@ -323,7 +330,12 @@ public:
     // The outline of the projected points (closed when Closed).
     void PolylineZ(const TPoint* Points, int High, int Z, bool Closed);
 
+protected:
+    // Projects Points[0 … High] at depth Z into a buffer reused between calls.
+    const TPointArray& ProjectAll(const TPoint* Points, int High, int Z);
+
 private:
+    TPointArray FScratch;
     TFloatPoint3D FRotationCenter;
     TRect FChartRect;
     int FWidth3D = 0;
@@ -390,10 +402,14 @@ private:
 // Free helpers on screen points.
 // Bounding rectangle of Points[0 … High] with inclusive Right and Bottom; empty when High < 0.
 TRect PointsExtent(const TPoint* Points, int High);
-inline TRect PointsExtent(const TPointArray& Points, int High) { return PointsExtent(Points.data(), High); }
+inline TRect PointsExtent(const TPointArray& Points, int High)
+{
+    return PointsExtent(Points.data(), High);
+}
 // Bounding rectangle of the first Count points with exclusive Right and Bottom (needs a point).
 TRect PolygonRect(const TPoint* Points, int Count);
-inline TRect PolygonRect(const TPointArray& Points, int Count) { return PolygonRect(Points.data(), Count); }
+// The array form gives the empty rectangle for an empty array.
+TRect PolygonRect(const TPointArray& Points, int Count);
 // Area of the polygon (shoelace formula, absolute value).
 double PolygonArea(const TPointArray& Points);
 // Centroid of the polygon written into Result; left unchanged for an empty array.

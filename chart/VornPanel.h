@@ -77,9 +77,9 @@ public:
     // Invalidation only marks the panel for a later paint and tells the host.
     void Invalidate();
     bool NeedsRepaint() const { return FDirty; }
-    std::function<void()> OnInvalidate;      // the widget host schedules an update
-    std::function<void()> OnViewChanged;     // view-changed broadcast (toolbar)
-    bool CancelMouse = false;                // set by a tool or handler that took the input
+    std::function<void()> OnInvalidate;  // the widget host schedules an update
+    std::function<void()> OnViewChanged; // view-changed broadcast (toolbar)
+    bool CancelMouse = false;            // set by a tool or handler that took the input
 
     // Paints the whole panel into Target (sized to the panel); clears the repaint mark.
     void PaintTo(QImage& Target);
@@ -99,7 +99,7 @@ public:
     // Keyboard focus, as the host reports it; SetFocus asks the host for it.
     bool Focused() const { return FFocused; }
     void SetFocus();
-    void FocusChanged(bool Focused); // from the host: fires OnEnter / OnExit
+    void FocusChanged(bool Focused);    // from the host: fires OnEnter / OnExit
     std::function<void()> RequestFocus; // set by the host
     std::function<void(TCustomVornPanel*)> OnEnter;
     std::function<void(TCustomVornPanel*)> OnExit;

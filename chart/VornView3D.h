@@ -65,7 +65,7 @@ public:
     TZoomText ZoomText() const { return FZoomText; }
     void SetZoomText(TZoomText Value);
 
-    std::function<void(int Zoom)> OnZoom;        // the zoom setter, with the rounded value
+    std::function<void(int Zoom)> OnZoom;            // the zoom setter, with the rounded value
     std::function<void(bool Horizontal)> OnScrolled; // an offset setter
 
     void Assign(const TPersistent& Source) override;

@@ -1,0 +1,207 @@
+#include "chart/VornPanel.h"
+
+#include <algorithm>
+
+#include "chart/VornCanvas.h"
+#include "chart/VornView3D.h"
+#include "platform/core/SysUtils.h"
+
+namespace vorn {
+
+const TEnumInfo PanMouseWheelInfo{"TPanMouseWheel", {"pmwNormal", "pmwInverted", "pmwNone"}};
+
+const TClassInfo& TVornPanning::StaticClassInfo()
+{
+    static const TClassInfo Info("TVornPanning", &TPersistent::StaticClassInfo(),
+                                 TPropertyList<TVornPanning>().Enumeration(
+                                     "MouseWheel", PanMouseWheelInfo, &TVornPanning::MouseWheel,
+                                     &TVornPanning::SetMouseWheel, std::optional(pmwNormal)));
+    return Info;
+}
+
+TCustomVornPanel::TCustomVornPanel(TComponent* AOwner)
+    : TComponent(AOwner), FCanvas(std::make_unique<TVornCanvas3D>()),
+      FView3DOptions(std::make_unique<TView3DOptions>(this))
+{
+}
+
+TCustomVornPanel::~TCustomVornPanel()
+{
+    // Rendering switches and other listeners let go of us while the canvas still lives.
+    BeginDestroy();
+}
+
+const TClassInfo& TCustomVornPanel::StaticClassInfo()
+{
+    static const TClassInfo Info(
+        "TCustomVornPanel", &TComponent::StaticClassInfo(),
+        TPropertyList<TCustomVornPanel>()
+            .Boolean("View3D", &TCustomVornPanel::View3D, &TCustomVornPanel::SetView3D, true)
+            .Integer("Chart3DPercent", &TCustomVornPanel::Chart3DPercent,
+                     &TCustomVornPanel::SetChart3DPercent, 15)
+            .Object("View3DOptions", &TCustomVornPanel::View3DOptionsObject)
+            .Object("Panning", &TCustomVornPanel::PanningObject)
+            .Color("Color", &TCustomVornPanel::Color, &TCustomVornPanel::SetColor, clBtnFace)
+            .Boolean("Monochrome", &TCustomVornPanel::Monochrome, &TCustomVornPanel::SetMonochrome,
+                     false));
+    return Info;
+}
+
+void TCustomVornPanel::SetBounds(int Width, int Height)
+{
+    Width = std::max(Width, 0);
+    Height = std::max(Height, 0);
+    if (Width == FWidth && Height == FHeight)
+        return;
+    FWidth = Width;
+    FHeight = Height;
+    Invalidate();
+}
+
+void TCustomVornPanel::SetCanvas(std::unique_ptr<TCanvas3D> Value)
+{
+    if (!Value || Value.get() == FCanvas.get())
+        return;
+    Value->AssignSettings(*FCanvas);
+    FCanvas = std::move(Value);
+    Invalidate();
+}
+
+void TCustomVornPanel::SetView3D(bool Value)
+{
+    if (FView3D != Value) {
+        FView3D = Value;
+        Invalidate();
+    }
+    if (OnViewChanged)
+        OnViewChanged();
+}
+
+void TCustomVornPanel::SetChart3DPercent(int Value)
+{
+    constexpr int MinPercent = 1;
+    constexpr int MaxPercent = 100;
+    if (Value < MinPercent || Value > MaxPercent)
+        throw Exception(
+            Format("3D effect percent must be between %d and %d", MinPercent, MaxPercent));
+    if (FChart3DPercent != Value) {
+        FChart3DPercent = Value;
+        Invalidate();
+    }
+}
+
+void TCustomVornPanel::SetColor(TColor Value)
+{
+    if (FColor != Value) {
+        FColor = Value;
+        Invalidate();
+    }
+}
+
+void TCustomVornPanel::SetMonochrome(bool Value)
+{
+    if (FMonochrome != Value) {
+        FMonochrome = Value;
+        Invalidate();
+    }
+}
+
+void TCustomVornPanel::CalcWidth3D(int ChartWidth, int MaxZOrder)
+{
+    const TBox3DDepth Depth = vorn::CalcWidth3D(*this, ChartWidth, MaxZOrder);
+    FWidth3D = Depth.Width3D;
+    FHeight3D = Depth.Height3D;
+}
+
+void TCustomVornPanel::Invalidate()
+{
+    FDirty = true;
+    if (OnInvalidate)
+        OnInvalidate();
+}
+
+void TCustomVornPanel::FillBackground(const TRect& Rect)
+{
+    TVornCanvas& C = *FCanvas;
+    C.Brush().SetStyle(bsSolid);
+    C.Brush().SetColor(FMonochrome ? clWhite : FColor);
+    C.FillRect(Rect);
+}
+
+namespace {
+
+// Ends the canvas's painting however Draw leaves.
+class TPaintingScope {
+public:
+    TPaintingScope(TVornCanvas& Canvas, QImage& Target) : FCanvas(Canvas)
+    {
+        Canvas.BeginPainting(Target);
+    }
+    ~TPaintingScope() { FCanvas.EndPainting(); }
+    TPaintingScope(const TPaintingScope&) = delete;
+    TPaintingScope& operator=(const TPaintingScope&) = delete;
+
+private:
+    TVornCanvas& FCanvas;
+};
+
+} // namespace
+
+void TCustomVornPanel::PaintTo(QImage& Target)
+{
+    FDirty = false;
+    if (Target.isNull())
+        return;
+    // QPainter cannot paint on palette images.
+    if (Target.format() == QImage::Format_Indexed8 || Target.format() == QImage::Format_Mono ||
+        Target.format() == QImage::Format_MonoLSB)
+        Target = Target.convertToFormat(QImage::Format_RGB32);
+    FCanvas->SetMonochrome(FMonochrome);
+    TPaintingScope Scope(*FCanvas, Target);
+    Draw(ClientRect());
+}
+
+QImage TCustomVornPanel::Render(int Width, int Height)
+{
+    SetBounds(Width, Height);
+    QImage Image(FWidth, FHeight, QImage::Format_RGB32);
+    if (Image.isNull()) {
+        FDirty = false;
+        return Image;
+    }
+    Image.fill(Qt::white);
+    PaintTo(Image);
+    return Image;
+}
+
+void TCustomVornPanel::MouseDown(TMouseButton, TShiftState, int, int) {}
+void TCustomVornPanel::MouseMove(TShiftState, int, int) {}
+void TCustomVornPanel::MouseUp(TMouseButton, TShiftState, int, int) {}
+void TCustomVornPanel::DoubleClick(TMouseButton, TShiftState, int, int) {}
+bool TCustomVornPanel::MouseWheel(TShiftState, int, int, int)
+{
+    return false;
+}
+void TCustomVornPanel::KeyDown(int, TShiftState) {}
+void TCustomVornPanel::MouseLeave() {}
+
+void TCustomVornPanel::SetFocus()
+{
+    if (RequestFocus)
+        RequestFocus();
+}
+
+void TCustomVornPanel::FocusChanged(bool Focused)
+{
+    if (FFocused == Focused)
+        return;
+    FFocused = Focused;
+    if (Focused) {
+        if (OnEnter)
+            OnEnter(this);
+    } else if (OnExit) {
+        OnExit(this);
+    }
+}
+
+} // namespace vorn
