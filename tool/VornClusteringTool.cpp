@@ -1,0 +1,252 @@
+#include "tool/VornClusteringTool.h"
+
+#include <vector>
+
+#include "chart/VornChart.h"
+#include "chart/VornProcs.h"
+#include "chart/VornSeries.h"
+#include "platform/core/SysUtils.h"
+
+namespace vorn {
+
+const TEnumInfo ClusteringMethodInfo{"TClusteringMethod", {"cmKMeans", "cmHierarchical", "cmQT"}};
+
+namespace {
+
+// A free-standing marker: hidden, filled in Color, no outline, size 4, a circle.
+std::unique_ptr<TSeriesPointer> NewMarker(TColor Color)
+{
+    auto p = std::make_unique<TSeriesPointer>(nullptr);
+    p->SetVisible(false);
+    p->Brush().SetColor(Color);
+    p->Pen().SetVisible(false);
+    p->SetSize(4);
+    p->SetStyle(psCircle);
+    return p;
+}
+
+} // namespace
+
+const TClassInfo& TClusteringTool::StaticClassInfo()
+{
+    using T = TClusteringTool;
+    static const TClassInfo info(
+        "TClusteringTool", &TVornCustomToolSeries::StaticClassInfo(),
+        TPropertyList<T>()
+            .Boolean("ColorEach", &T::ColorEach, &T::SetColorEach, true)
+            .Enumeration<TDistanceMethod>("Distance", DistanceMethodInfo, &T::Distance,
+                                          &T::SetDistance, dmEuclidean)
+            .Enumeration<TLinkageMethod>("Linkage", LinkageMethodInfo, &T::Linkage, &T::SetLinkage,
+                                         lmNone)
+            .Enumeration<TClusteringMethod>("Method", ClusteringMethodInfo, &T::Method,
+                                            &T::SetMethod, cmKMeans)
+            .Single("MinkowskiLambda", &T::MinkowskiLambda, &T::SetMinkowskiLambda, std::nullopt)
+            .Object("Hierarchical", &T::Hierarchical)
+            .Object("KMeans", &T::KMeans)
+            .Object("QTClustering", &T::QTClustering)
+            .Object("Centers", &T::Centers)
+            .Object("Centroids", &T::Centroids)
+            .Boolean("ShowBounds", &T::ShowBounds, &T::SetShowBounds, true)
+            .Integer("Transparency", &T::Transparency, &T::SetTransparency, 75));
+    return info;
+}
+
+TClusteringTool::TClusteringTool(TComponent* AOwner) : TVornCustomToolSeries(AOwner)
+{
+    FProvider = std::make_unique<TSeriesProvider>();
+    FColorEach = true;
+    FShowBounds = true;
+    FTransparency = 75;
+    FCenters = NewMarker(clRed);
+    FCentroids = NewMarker(clLime);
+    Brush().SetColor(clWhite);
+    SetMinkowskiLambda(3);
+    FHierarchical = std::make_unique<THierarchicalClustering>(FProvider.get());
+    FKMeans = std::make_unique<TKMeansClustering>(FProvider.get());
+    FQTClustering = std::make_unique<TQTClustering>(FProvider.get());
+}
+
+TClusteringTool::~TClusteringTool()
+{
+    FQTClustering.reset();
+    FKMeans.reset();
+    FHierarchical.reset();
+    FProvider.reset();
+    FCentroids.reset();
+    FCenters.reset();
+}
+
+void TClusteringTool::SetSeries(TChartSeries* Value)
+{
+    TChartSeries* old = Series();
+    TVornCustomToolSeries::SetSeries(Value);
+    if (Value != old)
+        Clear();
+    FCenters->SetParentChart(ParentChart());
+    FCentroids->SetParentChart(ParentChart());
+    FProvider->SetSeries(Series());
+}
+
+void TClusteringTool::SetParentChart(TCustomAxisPanel* Value)
+{
+    TVornCustomToolSeries::SetParentChart(Value);
+    // The markers draw on their parent's canvas: never leave them on a chart the tool left.
+    FCenters->SetParentChart(ParentChart());
+    FCentroids->SetParentChart(ParentChart());
+}
+
+TCluster* TClusteringTool::Execute()
+{
+    FProvider->SetSeries(Series());
+    TCluster* root;
+    switch (FMethod) {
+    case cmKMeans:
+        root = FKMeans->Execute();
+        break;
+    case cmHierarchical:
+        root = FHierarchical->Execute();
+        break;
+    default:
+        root = FQTClustering->Execute();
+        break;
+    }
+    if (FColorEach)
+        ColorClusters(CurrentRoot());
+    return root;
+}
+
+void TClusteringTool::Clear()
+{
+    FHierarchical->Root()->Clear();
+    FKMeans->Root()->Clear();
+    FQTClustering->Root()->Clear();
+    FProvider->ClearCache();
+}
+
+TCluster* TClusteringTool::CurrentRoot() const
+{
+    switch (FMethod) {
+    case cmKMeans:
+        return FKMeans->Root();
+    case cmHierarchical:
+        return FHierarchical->Root();
+    default:
+        return FQTClustering->Root();
+    }
+}
+
+void TClusteringTool::ClusterData(const TCluster* Cluster, TClusterPoint& Point) const
+{
+    Point = *Cluster->Data();
+}
+
+void TClusteringTool::ClusterPoints(const TCluster* Cluster, TPointArray& Target) const
+{
+    FProvider->AddScreenPoints(Cluster, Target);
+}
+
+void TClusteringTool::ResetColors()
+{
+    TChartSeries* s = Series();
+    if (!s)
+        return;
+    const int n = s->PointCount();
+    for (int i = 0; i < n; ++i)
+        s->SetPointColor(i, clDefault);
+}
+
+void TClusteringTool::ColorClusters(const TCluster* Root)
+{
+    ResetColors();
+    TChartSeries* s = Series();
+    if (!s || !Root)
+        return;
+    // Leaves of a tree made before the series lost points are skipped, not written past it.
+    const int count = s->PointCount();
+    std::vector<const TCluster*> stack;
+    for (int i = 0; i < Root->Count(); ++i) {
+        // Without a chart the default palette gives the colours, as a chart without a palette
+        // of its own does.
+        const TColor color =
+            ParentChart() ? ParentChart()->PaletteColor(i) : DefaultPaletteColor(i);
+        stack.assign(1, Root->Clusters(i));
+        while (!stack.empty()) {
+            const TCluster* n = stack.back();
+            stack.pop_back();
+            const PClusterPoint d = n->Data();
+            if (d && d->Index >= 0 && d->Index < count)
+                s->SetPointColor(d->Index, color);
+            for (int c = n->Count() - 1; c >= 0; --c)
+                stack.push_back(n->Clusters(c));
+        }
+    }
+}
+
+void TClusteringTool::SetColorEach(bool Value)
+{
+    if (Value == FColorEach)
+        return;
+    FColorEach = Value;
+    if (FColorEach)
+        ColorClusters(CurrentRoot());
+    else
+        ResetColors();
+}
+
+void TClusteringTool::SetLinkage(TLinkageMethod Value)
+{
+    FKMeans->SetLinkage(Value);
+    FHierarchical->SetLinkage(Value);
+    FQTClustering->SetLinkage(Value);
+}
+
+void TClusteringTool::SetMethod(TClusteringMethod Value)
+{
+    if (Value == FMethod)
+        return;
+    FMethod = Value;
+    if (FColorEach)
+        ColorClusters(CurrentRoot());
+    if (FShowBounds || FCenters->Visible() || FCentroids->Visible())
+        InvalidateChart();
+}
+
+void TClusteringTool::SetMinkowskiLambda(float Value)
+{
+    if (Value == 0.0f)
+        throw Exception("Minkowski Lambda cannot be zero");
+    FProvider->SetLambda(Value);
+    FProvider->SetInvLambda(1.0f / Value);
+}
+
+void TClusteringTool::SetCenters(const TSeriesPointer& Value)
+{
+    FCenters->Assign(Value);
+    InvalidateChart();
+}
+
+void TClusteringTool::SetCentroids(const TSeriesPointer& Value)
+{
+    FCentroids->Assign(Value);
+    InvalidateChart();
+}
+
+void TClusteringTool::SetTransparency(int Value)
+{
+    if (Value == FTransparency)
+        return;
+    FTransparency = Value;
+    InvalidateChart();
+}
+
+void RegisterClusteringTool()
+{
+    RegisterChartTools({ChartToolClass<TClusteringTool>()});
+}
+
+void UnregisterClusteringTool()
+{
+    UnregisterChartTools({ChartToolClass<TClusteringTool>()});
+}
+
+} // namespace vorn

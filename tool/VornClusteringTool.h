@@ -1,0 +1,133 @@
+// The clustering chart tool: clusters the points of its series with k-means, hierarchical or
+// quality-threshold clustering, colours the points by cluster, draws each cluster's bounds,
+// centroid and centre after the chart has painted, and gives the statistics of one cluster.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "chart/VornCanvas.h"
+#include "chart/VornPointer.h"
+#include "chart/VornTools.h"
+#include "engine/VornClustering.h"
+#include "platform/graphics/Types.h"
+#include "tool/VornSeriesProvider.h"
+
+namespace vorn {
+
+// Which algorithm Execute runs and whose result is shown.
+enum TClusteringMethod : std::uint8_t { cmKMeans, cmHierarchical, cmQT };
+extern const TEnumInfo ClusteringMethodInfo;
+
+// Figures of one node of a cluster tree.
+struct TClusterStats {
+    // Sum of the products of the X and Y deviations from their means (not divided by n).
+    double Covariance = 0;
+    // Pearson correlation of X and Y; 1 when it is undefined (X or Y does not vary).
+    double Correlation = 0;
+    // Sum of the squared distances of the node's points from its centre, under the metric.
+    double SumSquares = 0;
+};
+
+class TClusteringTool : public TVornCustomToolSeries {
+public:
+    explicit TClusteringTool(TComponent* AOwner);
+    // Frees the algorithms (and so their trees) before the provider's point cache.
+    ~TClusteringTool() override;
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+
+    std::string EditorClassName() const override { return "TClusteringToolEditor"; }
+    std::string ToolDescription() const override { return "Clustering"; }
+    std::string ToolLongDescription() const override { return ToolDescription(); }
+
+    // Draws the current result on tceAfterDraw, then the inherited handling.
+    void ToolEvent(TToolChartEvent Event) override;
+    // A different series discards all three results and the point cache.
+    void SetSeries(TChartSeries* Value) override;
+    // The markers follow the tool to its chart.
+    void SetParentChart(TCustomAxisPanel* Value) override;
+
+    // Runs the algorithm Method selects on the series' points and returns its root.
+    TCluster* Execute();
+    // Empties the three results, then the point cache. Colours stay as they are.
+    void Clear();
+    // The root of the algorithm Method selects; never null.
+    TCluster* CurrentRoot() const;
+    // The node's record: a cluster's centre (Index −1) or a leaf's point.
+    void ClusterData(const TCluster* Cluster, TClusterPoint& Point) const;
+    // Appends the current screen positions of the series points under the node.
+    void ClusterPoints(const TCluster* Cluster, TPointArray& Target) const;
+    // Every point of the series back to clDefault.
+    void ResetColors();
+    // ResetColors, then the points of top-level cluster i in the chart's palette colour i.
+    void ColorClusters(const TCluster* Root);
+
+    // Statistics of any node of a tree.
+    void CalcStats(const TCluster* Cluster, TClusterStats& Stats) const;
+    // Centroid on screen of the outline of the node's points.
+    TSinglePoint ClusterCentroid(const TCluster* Cluster) const;
+
+    // Drawing of one top-level cluster, flat or as a box.
+    void DrawCluster2D(const TCluster* Cluster);
+    void DrawCluster3D(const TCluster* Cluster);
+    void DrawMarker(TSeriesPointer& Pointer, int X, int Y);
+    void DrawMarker(TSeriesPointer& Pointer, int X, int Y, int Z);
+    // The screen rectangle that holds R placed at depth Z.
+    TRect ProjectedBounds(const TRect& R, int Z) const;
+    // The smallest and largest X, Y and Z of the node's points, as floats.
+    struct TClusterRange {
+        float MinX, MaxX, MinY, MaxY, MinZ, MaxZ;
+    };
+    // False when the node has no points.
+    bool ClusterRange(const TCluster* Cluster, TClusterRange& Range) const;
+
+    // Published properties.
+    bool ColorEach() const { return FColorEach; }
+    void SetColorEach(bool Value);
+    TDistanceMethod Distance() const { return FProvider->DistanceMethod(); }
+    void SetDistance(TDistanceMethod Value) { FProvider->SetDistanceMethod(Value); }
+    TLinkageMethod Linkage() const { return FKMeans->Linkage(); }
+    void SetLinkage(TLinkageMethod Value);
+    TClusteringMethod Method() const { return FMethod; }
+    void SetMethod(TClusteringMethod Value);
+    float MinkowskiLambda() const { return FProvider->Lambda(); }
+    // 0 (or −0) raises "Minkowski Lambda cannot be zero" and keeps the lambda in force.
+    void SetMinkowskiLambda(float Value);
+    THierarchicalClustering* Hierarchical() const { return FHierarchical.get(); }
+    TKMeansClustering* KMeans() const { return FKMeans.get(); }
+    TQTClustering* QTClustering() const { return FQTClustering.get(); }
+    TSeriesPointer* Centers() const { return FCenters.get(); }
+    void SetCenters(const TSeriesPointer& Value);
+    TSeriesPointer* Centroids() const { return FCentroids.get(); }
+    void SetCentroids(const TSeriesPointer& Value);
+    bool ShowBounds() const { return FShowBounds; }
+    void SetShowBounds(bool Value) { ChangeFlag(FShowBounds, Value); }
+    int Transparency() const { return FTransparency; }
+    void SetTransparency(int Value);
+
+    // Shared by the three algorithms; the example hands it to the quality indices.
+    TSeriesProvider* Provider() const { return FProvider.get(); }
+
+private:
+    bool FShowBounds = true;
+    std::unique_ptr<TSeriesPointer> FCenters;
+    std::unique_ptr<TSeriesPointer> FCentroids;
+    bool FColorEach = true;
+    TClusteringMethod FMethod = cmKMeans;
+    std::unique_ptr<TSeriesProvider> FProvider;
+    TVornTransparency FTransparency = 75;
+    std::unique_ptr<THierarchicalClustering> FHierarchical;
+    std::unique_ptr<TKMeansClustering> FKMeans;
+    std::unique_ptr<TQTClustering> FQTClustering;
+};
+
+// Puts TClusteringTool into the chart tool classes (and the streaming registry); calling it
+// again changes nothing. The program calls it once at start-up.
+void RegisterClusteringTool();
+// Takes it out of the chart tool classes at the end.
+void UnregisterClusteringTool();
+
+} // namespace vorn

@@ -1,0 +1,151 @@
+// The clustering tool's drawing over the chart: bounds, centroid and centre of each top-level
+// cluster, flat for a two-dimensional series and as a box for a series with a Z list.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "chart/VornChart.h"
+#include "chart/VornSeries.h"
+#include "tool/VornClusteringTool.h"
+
+namespace vorn {
+
+void TClusteringTool::ToolEvent(TToolChartEvent Event)
+{
+    // Nothing to draw on without a chart or a series (the result is empty then anyway).
+    if (Event == tceAfterDraw && ParentChart() && FProvider->Series()) {
+        const TCluster* root = CurrentRoot();
+        for (int i = 0; i < root->Count(); ++i) {
+            const TCluster* c = root->Clusters(i);
+            if (TBaseClustering::IsUnclustered(c))
+                continue;
+            if (FProvider->Is3D())
+                DrawCluster3D(c);
+            else
+                DrawCluster2D(c);
+        }
+    }
+    TVornCustomToolSeries::ToolEvent(Event);
+}
+
+void TClusteringTool::DrawMarker(TSeriesPointer& Pointer, int X, int Y)
+{
+    Pointer.ApplyToCanvas(ParentChart()->Canvas(), Pointer.Brush().Color());
+    Pointer.DrawAt(X, Y);
+}
+
+void TClusteringTool::DrawMarker(TSeriesPointer& Pointer, int X, int Y, int Z)
+{
+    Pointer.ApplyToCanvas(ParentChart()->Canvas(), Pointer.Brush().Color());
+    Pointer.SetPointerZ(Z);
+    Pointer.DrawAt(X, Y);
+}
+
+TRect TClusteringTool::ProjectedBounds(const TRect& R, int Z) const
+{
+    const TCanvas3D& canvas = ParentChart()->Canvas();
+    const TPoint corners[4] = {canvas.ProjectPointZ(TPoint{R.Left, R.Top}, Z),
+                               canvas.ProjectPoint(R.Right, R.Top, Z),
+                               canvas.ProjectPointZ(TPoint{R.Right, R.Bottom}, Z),
+                               canvas.ProjectPoint(R.Left, R.Bottom, Z)};
+    return PointsExtent(corners, 3);
+}
+
+void TClusteringTool::DrawCluster2D(const TCluster* Cluster)
+{
+    TChartSeries* s = FProvider->Series();
+    TCanvas3D& canvas = ParentChart()->Canvas();
+    if (FCenters->Visible()) {
+        TClusterPoint p;
+        ClusterData(Cluster, p);
+        DrawMarker(*FCenters, s->XValueToScreen(p.X), s->YValueToScreen(p.Y));
+    }
+    if (!FCentroids->Visible() && !FShowBounds)
+        return;
+    TPointArray pts;
+    ClusterPoints(Cluster, pts);
+    if (pts.empty())
+        return; // no point of the series left under the node
+    TVornCanvas::ConvexHull(pts);
+    if (FCentroids->Visible()) {
+        const TSinglePoint cg = PolygonCentroid(pts);
+        DrawMarker(*FCentroids, static_cast<int>(std::lrint(cg.X)),
+                   static_cast<int>(std::lrint(cg.Y)));
+    }
+    if (FShowBounds) {
+        canvas.ApplyPen(Pen());
+        canvas.ApplyBrush(Brush());
+        const int high = static_cast<int>(pts.size()) - 1;
+        const TRect r = PointsExtent(pts, high);
+        const TRect r2 = ProjectedBounds(r, 0);
+        auto blend = canvas.BeginTransparency(r2, FTransparency);
+        canvas.PolygonZ(pts, high, 0);
+        canvas.EndTransparency(std::move(blend));
+    }
+}
+
+bool TClusteringTool::ClusterRange(const TCluster* Cluster, TClusterRange& Range) const
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    Range = TClusterRange{inf, -inf, inf, -inf, inf, -inf};
+    bool any = false;
+    auto widen = [](float V, float& Min, float& Max) {
+        if (V < Min)
+            Min = V;
+        if (V > Max)
+            Max = V;
+    };
+    std::vector<const TCluster*> stack{Cluster};
+    while (!stack.empty()) {
+        const TCluster* n = stack.back();
+        stack.pop_back();
+        if (n->Count() == 0) {
+            const PClusterPoint d = n->Data();
+            if (!d)
+                continue;
+            any = true;
+            widen(static_cast<float>(d->X), Range.MinX, Range.MaxX);
+            widen(static_cast<float>(d->Y), Range.MinY, Range.MaxY);
+            widen(static_cast<float>(d->Z), Range.MinZ, Range.MaxZ);
+            continue;
+        }
+        for (int i = n->Count() - 1; i >= 0; --i)
+            stack.push_back(n->Clusters(i));
+    }
+    return any;
+}
+
+void TClusteringTool::DrawCluster3D(const TCluster* Cluster)
+{
+    TChartSeries* s = FProvider->Series();
+    TCanvas3D& canvas = ParentChart()->Canvas();
+    const TChartDepthAxis& depth = ParentChart()->DepthAxis();
+    if (FCenters->Visible()) {
+        TClusterPoint p;
+        ClusterData(Cluster, p);
+        DrawMarker(*FCenters, s->XValueToScreen(p.X), s->YValueToScreen(p.Y),
+                   depth.ValueToScreen(p.Z));
+    }
+    if (!FShowBounds && !FCentroids->Visible())
+        return;
+    TClusterRange r;
+    if (!ClusterRange(Cluster, r))
+        return;
+    const int x0 = s->XValueToScreen(r.MinX), x1 = s->XValueToScreen(r.MaxX);
+    const int y0 = s->YValueToScreen(r.MinY), y1 = s->YValueToScreen(r.MaxY);
+    const int z0 = depth.ValueToScreen(r.MinZ), z1 = depth.ValueToScreen(r.MaxZ);
+    const TPoint face[4] = {canvas.ProjectPoint(x0, y1, z0), canvas.ProjectPoint(x0, y1, z1),
+                            canvas.ProjectPoint(x0, y0, z1), canvas.ProjectPoint(x0, y0, z0)};
+    if (FShowBounds) {
+        canvas.ApplyPen(Pen());
+        canvas.ApplyBrush(Brush());
+        const TRect rect = PolygonRect(face, 4);
+        auto blend = canvas.BeginTransparency(rect, FTransparency);
+        canvas.Box3D(x0, x1, y1, y0, z0, z1, true);
+        canvas.EndTransparency(std::move(blend));
+    }
+    if (FCentroids->Visible())
+        DrawMarker(*FCentroids, (x0 + x1) / 2, (y1 + y0) / 2, (z0 + z1) / 2);
+}
+
+} // namespace vorn
