@@ -211,13 +211,13 @@ public:
     virtual void Assign(const TPersistent& Source);
 };
 
-// The text stream of published properties (format in ARCHITECTURE.md). Writes only the values
-// that differ from their declared defaults (and every property without a default); nested
+// The text stream of published properties (format at the top of Classes.cpp). Writes only the
+// values that differ from their declared defaults (and every property without a default); nested
 // objects are written as blocks, and an empty block is left out.
 std::string WriteProperties(const TPersistent& Object);
 // Reads a text written by WriteProperties back through the setters. Bad text (unknown
-// property, wrong type, unknown enumeration name, broken nesting) raises an Exception naming
-// the line and the property; values read before the error stay set.
+// property, wrong type, unknown enumeration name, broken nesting, a setter that raises) raises
+// EReadError naming the line and the property; values read before the error stay set.
 void ReadProperties(TPersistent& Object, std::string_view Text);
 
 enum TOperation { opInsert, opRemove };
@@ -245,10 +245,14 @@ public:
     // True from the start of destruction on.
     bool Destroying() const { return FDestroying; }
 
-    // AComponent's Notification is called with opRemove before this component is gone.
+    // Both ways: AComponent's Notification gets opRemove before this component is gone, and
+    // this one's before AComponent is. Components of one owner are not listed: they hear of
+    // each other through the owner. Ignored while either of the two is being destroyed.
     void FreeNotification(TComponent* AComponent);
     void RemoveFreeNotification(TComponent* AComponent);
     // Told that AComponent is inserted or is about to go (free notification, owner broadcast).
+    // The base drops AComponent from the free-notification lists on opRemove and passes the
+    // news on to the owned components; an override calls it.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
 
 protected:

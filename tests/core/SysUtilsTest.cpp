@@ -114,7 +114,7 @@ TEST(DecimalSeparator, ScopeRestoresThePreviousSeparator)
 }
 
 // The separator is taken from the environment on first use, so these run in a fresh process.
-TEST(DecimalSeparatorDeathTest, StartsAsTheLocalesOrDotForAnUnknownLocale)
+TEST(DecimalSeparatorDeathTest, StartsAsDotForAnUnknownLocale)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -123,11 +123,16 @@ TEST(DecimalSeparatorDeathTest, StartsAsTheLocalesOrDotForAnUnknownLocale)
             std::exit(DecimalSeparator() == '.' ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(DecimalSeparatorDeathTest, StartsAsTheLocalesSeparator)
+{
     try {
         std::locale probe("de_DE.UTF-8");
     } catch (const std::exception&) {
         GTEST_SKIP() << "no locale with a comma separator is installed (de_DE.UTF-8)";
     }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             setenv("LC_ALL", "de_DE.UTF-8", 1);
