@@ -34,7 +34,10 @@ public:
 
 // Text to number. Leading and trailing blanks are allowed; anything else that is not part of
 // the number raises EConvertError with "'<text>' is not a valid integer value" or
-// "'<text>' is not a valid floating point value".
+// "'<text>' is not a valid floating point value". Integers are 32-bit, decimal or hexadecimal
+// after "$" or "0x" (range-checked too: "$FFFFFFFF" is an error, not -1). Floats take the
+// process decimal separator only, an optional exponent, no "inf"/"nan" words; a magnitude
+// beyond a double is an error, one too small to represent reads as zero.
 int StrToInt(const std::string& S);
 double StrToFloat(const std::string& S);
 bool TryStrToInt(const std::string& S, int& Value);
