@@ -1,19 +1,153 @@
 #include "cli/VornClusterRun.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "chart/VornCanvas.h"
+#include "chart/VornChart.h"
+#include "chart/VornSeries.h"
+#include "cli/VornClusterReport.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
+#include "tool/VornClusteringTool.h"
 
 namespace vorn {
+
+namespace {
+
+// Takes the tool out of the chart tool classes when the process ends.
+struct TToolRegistration {
+    TToolRegistration() { RegisterClusteringTool(); }
+    ~TToolRegistration() { UnregisterClusteringTool(); }
+};
+
+// Painting text needs a GUI application; a batch run has no display.
+std::unique_ptr<QGuiApplication> MakeGuiApplication()
+{
+    if (QGuiApplication::instance())
+        return nullptr;
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "vorncluster";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+std::unique_ptr<TChartSeries> MakeSeries(const TPointTable& Points, bool ThreeD)
+{
+    std::unique_ptr<TChartSeries> series;
+    const int n = Points.Count();
+    if (ThreeD) {
+        auto s = std::make_unique<TPoint3DSeries>(nullptr);
+        s->BeginBatch();
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            s->AddPoint3D(Points.X[k], Points.Y[k], Points.Z.empty() ? 0.0 : Points.Z[k]);
+        }
+        s->EndBatch();
+        series = std::move(s);
+    } else {
+        auto s = std::make_unique<TPointSeries>(nullptr);
+        // Input order, so that a leaf's index is its input row.
+        s->XValues().SetOrder(loNone);
+        s->BeginBatch();
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            s->AddPoint(Points.X[k], Points.Y[k]);
+        }
+        s->EndBatch();
+        series = std::move(s);
+    }
+    return series;
+}
+
+void ApplySettings(TClusteringTool& Tool, const TClusterOptions& O)
+{
+    if (O.Method)
+        Tool.SetMethod(static_cast<TClusteringMethod>(*O.Method));
+    if (O.Distance)
+        Tool.SetDistance(static_cast<TDistanceMethod>(*O.Distance));
+    if (O.Linkage)
+        Tool.SetLinkage(static_cast<TLinkageMethod>(*O.Linkage));
+    if (O.Clusters) {
+        if (Tool.Method() == cmHierarchical)
+            Tool.Hierarchical()->SetNumClusters(*O.Clusters);
+        else
+            Tool.KMeans()->SetNumClusters(*O.Clusters);
+    }
+    if (O.MaxIterations)
+        Tool.KMeans()->SetMaxIterations(*O.MaxIterations);
+    if (O.Lambda)
+        Tool.SetMinkowskiLambda(*O.Lambda);
+    if (O.QTMinCount)
+        Tool.QTClustering()->SetMinCount(*O.QTMinCount);
+    if (O.QTMaxDiameter)
+        Tool.QTClustering()->SetMaxDiameter(*O.QTMaxDiameter);
+    Tool.Centers()->SetVisible(O.Centers);
+    Tool.Centroids()->SetVisible(O.Centroids);
+    Tool.SetShowBounds(!O.NoBounds);
+}
+
+} // namespace
 
 void StartClusterProcess()
 {
     MaskFPUExceptions();
     Randomize();
+    static TToolRegistration registration;
 }
 
-std::string RunClustering(const TPointTable&, const TClusterOptions&)
+std::string RunClustering(const TPointTable& Points, const TClusterOptions& O)
 {
-    throw Exception("the clustering tool is not built yet");
+    const bool threeD = Points.Columns == 3 || O.Force3D;
+    std::unique_ptr<QGuiApplication> app;
+    if (!O.PngFile.empty())
+        app = MakeGuiApplication();
+
+    TChart chart(nullptr);
+    chart.SetView3D(threeD);
+    std::unique_ptr<TChartSeries> series = MakeSeries(Points, threeD);
+    chart.AddSeries(series.get());
+    TClusteringTool tool(nullptr);
+    tool.SetName("ClusteringTool1");
+    tool.SetParentChart(&chart);
+    tool.SetSeries(series.get());
+    ApplySettings(tool, O);
+
+    const auto start = std::chrono::steady_clock::now();
+    TCluster* root = tool.Execute();
+    const auto stop = std::chrono::steady_clock::now();
+
+    TClusterReport report;
+    report.Root = root;
+    report.PointCount = Points.Count();
+    report.ElapsedMs = std::chrono::duration<double, std::milli>(stop - start).count();
+    const TClusterIndices indices = TBaseClustering::CalcIndices(tool.Provider(), root);
+    report.DaviesBouldin = indices.DaviesBouldin;
+    report.Dunn = indices.Dunn;
+
+    if (!O.PngFile.empty()) {
+        chart.SetCanvas(std::make_unique<TGDIPlusCanvas>());
+        const QImage image = chart.Render(O.Width, O.Height);
+        if (image.isNull() || !image.save(QString::fromStdString(O.PngFile), "PNG"))
+            throw Exception("cannot write the picture to '" + O.PngFile + "'");
+    }
+
+    switch (O.Format) {
+    case TOutputFormat::Json:
+        return JsonReport(report);
+    case TOutputFormat::Csv:
+        return CsvReport(report);
+    case TOutputFormat::Text:
+        break;
+    }
+    return TextReport(report);
 }
 
 } // namespace vorn
