@@ -344,6 +344,7 @@ private:
     void CloseOnDemand();
     void FillRects(QPainter& P, const std::vector<QRect>& Rects, bool WithPenColor);
     void StrokeRect(QPainter& P, int Left, int Top, int Right, int Bottom);
+    void ThinLines(QPainter& P, const TPoint* Points, int Count, bool Closed);
     static void EllipseRows(int Left, int Top, int Right, int Bottom, std::vector<TSpan>& Rows);
     const QFont& CurrentFont() const;
     const QFontMetrics& Metrics() const;
@@ -359,7 +360,7 @@ private:
     std::vector<TSpan> FInnerRows;
     std::vector<QPoint> FPoints;
     std::vector<QPointF> FPointsF;
-    std::vector<QLine> FLines;
+    std::vector<QRect> FGapRects;
     // The font as Qt sees it, rebuilt when the canvas font's settings change.
     mutable QFont FQFont;
     mutable std::unique_ptr<QFontMetrics> FMetrics;

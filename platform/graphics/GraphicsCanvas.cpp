@@ -1,10 +1,11 @@
 // The canvas over QPainter with the pixel rules of the classic desktop API.
 //
-// Coordinates are pixel indices. Aliased solid outlines of rectangles and ellipses and all
-// rectangle and ellipse fills are laid down as lists of whole-pixel rectangles, so every pixel
-// is painted exactly once (exact coverage, and pen modes such as xor stay reversible). Lines,
-// polygons and styled outlines go through Qt's stroker: a cosmetic pen at integer
-// coordinates for one-pixel pens, a geometric pen through the pixel centres (+0.5) otherwise.
+// Coordinates are pixel indices. Aliased drawing with one-pixel pens, solid outlines of
+// rectangles and ellipses and all rectangle and ellipse fills are laid down as lists of
+// whole-pixel rectangles, so every pixel is painted exactly once (exact coverage, and pen modes
+// such as xor stay reversible); one-pixel lines are stepped here, end point left out. Wide
+// pens, polygon fills, dashed ellipses and smooth drawing go through Qt's stroker and filler,
+// with lines through the pixel centres (+0.5).
 #include "platform/graphics/Graphics.h"
 
 #include <algorithm>
@@ -364,12 +365,121 @@ void TCanvas::FillRects(QPainter& P, const std::vector<QRect>& Rects, bool WithP
 // A styled outline along the border pixels of the box.
 void TCanvas::StrokeRect(QPainter& P, int Left, int Top, int Right, int Bottom)
 {
+    if (PenWidth() == 1 && !FAntialias) {
+        const TPoint Corners[] = {
+            {Left, Top}, {Right - 1, Top}, {Right - 1, Bottom - 1}, {Left, Bottom - 1}};
+        ThinLines(P, Corners, 4, true);
+        return;
+    }
     P.setPen(MakePen());
     P.setBrush(Qt::NoBrush);
-    if (PenWidth() == 1 && !FAntialias)
-        P.drawRect(QRect(Left, Top, Right - Left - 1, Bottom - Top - 1));
-    else
-        P.drawRect(QRectF(Left + 0.5, Top + 0.5, Right - Left - 1, Bottom - Top - 1));
+    P.drawRect(QRectF(Left + 0.5, Top + 0.5, Right - Left - 1, Bottom - Top - 1));
+}
+
+namespace {
+
+// Gathers the pixels of a stepped line into horizontal or vertical runs, one rectangle each.
+class TRunList {
+public:
+    explicit TRunList(std::vector<QRect>& Rects) : FRects(Rects) {}
+    ~TRunList() { Flush(); }
+    TRunList(const TRunList&) = delete;
+    TRunList& operator=(const TRunList&) = delete;
+
+    void Add(int X, int Y)
+    {
+        if (FCount > 0) {
+            const bool Beside = Y == FLastY && std::abs(X - FLastX) == 1;
+            const bool Under = X == FLastX && std::abs(Y - FLastY) == 1;
+            if ((Beside && FDir != 2) || (Under && FDir != 1)) {
+                FDir = Beside ? 1 : 2;
+                Extend(X, Y);
+                return;
+            }
+            Flush();
+        }
+        FLeft = FRight = FLastX = X;
+        FTop = FBottom = FLastY = Y;
+        FCount = 1;
+        FDir = 0;
+    }
+    void Flush()
+    {
+        if (FCount > 0)
+            FRects.emplace_back(FLeft, FTop, FRight - FLeft + 1, FBottom - FTop + 1);
+        FCount = 0;
+    }
+
+private:
+    void Extend(int X, int Y)
+    {
+        FLeft = std::min(FLeft, X);
+        FRight = std::max(FRight, X);
+        FTop = std::min(FTop, Y);
+        FBottom = std::max(FBottom, Y);
+        FLastX = X;
+        FLastY = Y;
+        ++FCount;
+    }
+
+    std::vector<QRect>& FRects;
+    int FLeft = 0, FTop = 0, FRight = 0, FBottom = 0, FLastX = 0, FLastY = 0;
+    int FCount = 0;
+    int FDir = 0; // 0 one pixel, 1 horizontal, 2 vertical
+};
+
+} // namespace
+
+// One-pixel aliased lines through the points, each stepped from its start to just before its
+// end (all octants, error term halfway), so every pixel of a closed or open figure is drawn
+// once. Styled pens follow their dash pattern along the whole figure; the gaps take the
+// background colour when it is opaque.
+void TCanvas::ThinLines(QPainter& P, const TPoint* Points, int Count, bool Closed)
+{
+    FPenRects.clear();
+    FGapRects.clear();
+    const QList<qreal> Dashes = SolidPen() ? QList<qreal>() : DashesFor(FPen.Style());
+    int Dash = 0; // index into Dashes
+    int DashLeft = Dashes.isEmpty() ? 0 : static_cast<int>(Dashes[0]);
+    {
+        TRunList Ink(FPenRects);
+        TRunList Gap(FGapRects);
+        const int Segments = Closed ? Count : Count - 1;
+        for (int S = 0; S < Segments; ++S) {
+            const TPoint A = Points[S];
+            const TPoint B = Points[(S + 1) % Count];
+            const int DX = std::abs(B.X - A.X), SX = A.X < B.X ? 1 : -1;
+            const int DY = -std::abs(B.Y - A.Y), SY = A.Y < B.Y ? 1 : -1;
+            const int Steps = std::max(DX, -DY);
+            int Err = DX + DY;
+            int X = A.X, Y = A.Y;
+            for (int I = 0; I < Steps; ++I) {
+                if (Dashes.isEmpty() || Dash % 2 == 0)
+                    Ink.Add(X, Y);
+                else
+                    Gap.Add(X, Y);
+                if (!Dashes.isEmpty() && --DashLeft == 0) {
+                    Dash = (Dash + 1) % static_cast<int>(Dashes.size());
+                    DashLeft = static_cast<int>(Dashes[Dash]);
+                }
+                const int E2 = 2 * Err;
+                if (E2 >= DY) {
+                    Err += DY;
+                    X += SX;
+                }
+                if (E2 <= DX) {
+                    Err += DX;
+                    Y += SY;
+                }
+            }
+        }
+    }
+    FillRects(P, FPenRects, true);
+    if (FBackMode == bkOpaque && !FGapRects.empty()) {
+        P.setPen(Qt::NoPen);
+        P.setBrush(ToQColor(FBackColor, FAlpha));
+        P.drawRects(FGapRects.data(), static_cast<int>(FGapRects.size()));
+    }
 }
 
 // Lines
@@ -390,9 +500,10 @@ void TCanvas::LineTo(int X, int Y)
         return;
     SetupMode(*P);
     P->setPen(MakePen());
-    if (PenWidth() == 1 && !FAntialias)
-        P->drawLine(QPoint(From.X, From.Y), QPoint(X, Y));
-    else
+    if (PenWidth() == 1 && !FAntialias) {
+        const TPoint Ends[] = {From, FPenPos};
+        ThinLines(*P, Ends, 2, false);
+    } else
         P->drawLine(Centre(From.X, From.Y), Centre(X, Y));
 }
 
@@ -407,12 +518,7 @@ void TCanvas::Polyline(const TPoint* Points, int Count)
     P->setPen(MakePen());
     P->setBrush(Qt::NoBrush);
     if (PenWidth() == 1 && !FAntialias) {
-        // Segment by segment, each without its end point: every pixel is drawn once and the
-        // last point is left out, as LineTo does.
-        FLines.clear();
-        for (int I = 1; I < Count; ++I)
-            FLines.emplace_back(Points[I - 1].X, Points[I - 1].Y, Points[I].X, Points[I].Y);
-        P->drawLines(FLines.data(), static_cast<int>(FLines.size()));
+        ThinLines(*P, Points, Count, false);
     } else {
         FPointsF.clear();
         for (int I = 0; I < Count; ++I)
@@ -557,12 +663,10 @@ void TCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
             FillRects(*P, FBrushRects, false);
         }
         if (Pen) {
+            // Styled outline: Qt's curve through the border pixels' centres.
             P->setPen(MakePen());
             P->setBrush(Qt::NoBrush);
-            if (PenWidth() == 1)
-                P->drawEllipse(QRectF(Left + 0.5, Top + 0.5, Right - Left - 1, Bottom - Top - 1));
-            else
-                P->drawEllipse(QRectF(Left + 0.5, Top + 0.5, Right - Left - 1, Bottom - Top - 1));
+            P->drawEllipse(QRectF(Left + 0.5, Top + 0.5, Right - Left - 1, Bottom - Top - 1));
         }
         return;
     }
@@ -644,7 +748,7 @@ void TCanvas::Polygon(const TPoint* Points, int Count)
     }
     if (!FAntialias) {
         // The fill covers the pixels whose centres lie inside (alternate rule); the outline
-        // runs through the corner pixels themselves.
+        // runs through the corner pixels themselves, each pixel once.
         FPoints.clear();
         for (int I = 0; I < Count; ++I)
             FPoints.emplace_back(Points[I].X, Points[I].Y);
@@ -657,7 +761,7 @@ void TCanvas::Polygon(const TPoint* Points, int Count)
             P->setPen(MakePen());
             P->setBrush(Qt::NoBrush);
             if (Cosmetic)
-                P->drawPolygon(FPoints.data(), Count, Qt::OddEvenFill);
+                ThinLines(*P, Points, Count, true);
             else
                 P->drawPolygon(FPointsF.data(), Count, Qt::OddEvenFill);
         }
