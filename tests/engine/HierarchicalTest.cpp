@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include "tests/engine/EngineTestSupport.h"
+
+namespace vorn {
+namespace {
+
+using test::ChildIndices;
+using test::TVectorProvider;
+
+// The shape of a tree: leaves as their point index, merged nodes as (left right).
+std::string Shape(const TCluster* Node)
+{
+    if (Node->Count() == 0)
+        return std::to_string(Node->Data()->Index);
+    std::string s = "(";
+    for (int i = 0; i < Node->Count(); ++i) {
+        if (i > 0)
+            s += ' ';
+        s += Shape(Node->Clusters(i));
+    }
+    s += ')';
+    return s;
+}
+
+std::string TopShape(const TCluster* Root)
+{
+    std::string s;
+    for (int i = 0; i < Root->Count(); ++i) {
+        if (i > 0)
+            s += ' ';
+        s += Shape(Root->Clusters(i));
+    }
+    return s;
+}
+
+TEST(Hierarchical, MergesTheClosestPairAndCentresOnTheMidpoint)
+{
+    TVectorProvider provider = TVectorProvider::Line({0, 1, 3});
+    THierarchicalClustering h(&provider);
+    h.SetNumClusters(1);
+    TCluster* root = h.Execute();
+    ASSERT_EQ(root->Count(), 1);
+    EXPECT_EQ(TopShape(root), "((0 1) 2)");
+    const TCluster* top = root->Clusters(0);
+    EXPECT_EQ(top->Clusters(0)->Data()->X, 0.5);
+    EXPECT_EQ(top->Data()->X, 1.75); // the midpoint of 0.5 and 3, not the mean of the points
+    EXPECT_EQ(top->Data()->Index, -1);
+    EXPECT_EQ(root->Data()->X, 1.75);
+    EXPECT_EQ(h.Count(), 1);
+    EXPECT_EQ(h.Matrix(), nullptr);
+
+    // Three points and NumClusters 5: exactly one merge.
+    h.SetNumClusters(5);
+    h.Execute();
+    EXPECT_EQ(TopShape(h.Root()), "(0 1) 2");
+    EXPECT_EQ(h.Count(), 2);
+    EXPECT_EQ(h.Root()->Data()->X, (0.5 + 3) / 2);
+}
+
+TEST(Hierarchical, EdgeCases)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<double> X;
+        int NumClusters;
+        TLinkageMethod Linkage;
+        const char* Shape;
+    };
+    const Case cases[] = {
+        {{7}, 1, lmNone, "0"},                    // nothing to merge
+        {{0, 1, 10, 11}, 3, lmNone, "(0 1) 2 3"}, // equal pairs: the lower one first
+        {{0, 1, 10, 11}, 2, lmNone, "(0 1) (2 3)"},
+        {{10, 11, 0, 1}, 3, lmSingle, "(0 1) 2 3"},
+        {{0, 1, inf}, 1, lmNone, "(0 1) 2"}, // no usable distance left: stop early
+        {{0, 1, inf, inf}, 1, lmAverage, "(0 1) 2 3"},
+        // Complete linkage: after (1 2) row 0 loses its minimum (1.2 to point 1) to the merged
+        // node, now 2 away, and must be rescanned to find 1.5 to point 3.
+        {{0, 1.2, 2, -1.5}, 2, lmComplete, "(0 3) (1 2)"},
+        {{0, 1.2, 2, -1.5}, 2, lmSingle, "(0 (1 2)) 3"},
+    };
+    for (const Case& c : cases) {
+        TVectorProvider provider = TVectorProvider::Line(c.X);
+        THierarchicalClustering h(&provider);
+        h.SetNumClusters(c.NumClusters);
+        h.SetLinkage(c.Linkage);
+        h.Execute();
+        EXPECT_EQ(TopShape(h.Root()), c.Shape);
+        EXPECT_EQ(h.Count(), h.Root()->Count());
+    }
+    TVectorProvider one = TVectorProvider::Line({7});
+    THierarchicalClustering h(&one);
+    h.Execute();
+    EXPECT_EQ(h.Root()->Data()->X, 7);
+}
+
+// A plain model of the merge, written from the rules rather than the data structure: all
+// distances between the current top-level nodes are recomputed for every merge (the lower
+// position first), and each row's minimum is kept as the node it points to. A row forgets
+// its minimum (and is rescanned for the earliest smallest entry) when that node leaves or is
+// replaced by a larger distance; a new smaller distance takes over; an equal one does not.
+class TReferenceMerge {
+public:
+    TReferenceMerge(TClusterProvider& Provider, TLinkageMethod Linkage, int NumClusters)
+        : FProvider(Provider), FDistance(&Provider), FRoot(true), FNumClusters(NumClusters)
+    {
+        FDistance.SetLinkage(Linkage);
+        FRoot.SetData(Provider.NewData(nullptr));
+    }
+
+    TCluster& Run()
+    {
+        const int n = FProvider.PointCount();
+        for (int p = 0; p < n; ++p)
+            FNodes.push_back(FRoot.AddCluster(FProvider.PointData(p), false));
+        FRows.assign(static_cast<std::size_t>(n), {});
+        for (int i = 0; i < n; ++i)
+            Rescan(i);
+        do {
+            float best = VornNoDistance;
+            int p = -1, q = -1;
+            for (int i = 0; i < Size(); ++i)
+                if (best > FRows[i].Value) {
+                    best = FRows[i].Value;
+                    p = i;
+                    q = Position(FRows[i].Target);
+                }
+            if (p < 0)
+                break;
+            TCluster* a = FNodes[p];
+            TCluster* b = FNodes[q];
+            auto* c = new TCluster(true);
+            c->SetData(FProvider.NewData(nullptr));
+            c->Add(a);
+            c->Add(b);
+            FProvider.CalcCenter(c);
+            FRoot.SetItems(p, c);
+            FRoot.Delete(q);
+            FNodes[p] = c;
+            FNodes.erase(FNodes.begin() + q);
+            FRows.erase(FRows.begin() + q);
+            for (int i = 0; i < q; ++i)
+                FRows[i].Dirty = FRows[i].Target == b;
+            Rescan(p);
+            for (int k = 0; k < p; ++k) {
+                TRow& row = FRows[k];
+                if (row.Dirty)
+                    continue;
+                const float d = Distance(k, p);
+                if (!(d >= row.Value)) {
+                    row.Value = d;
+                    row.Target = c;
+                } else if (row.Target == a) {
+                    row.Dirty = true;
+                }
+            }
+            for (int i = 0; i < q; ++i)
+                if (FRows[i].Dirty)
+                    Rescan(i);
+        } while (Size() > FNumClusters);
+        FProvider.CalcCenter(&FRoot);
+        return FRoot;
+    }
+
+private:
+    struct TRow {
+        float Value = VornNoDistance;
+        const TCluster* Target = nullptr;
+        bool Dirty = false;
+    };
+    int Size() const { return static_cast<int>(FNodes.size()); }
+    int Position(const TCluster* Node) const
+    {
+        return static_cast<int>(std::find(FNodes.begin(), FNodes.end(), Node) - FNodes.begin());
+    }
+    float Distance(int I, int J) { return FDistance.ClusterDistance(FNodes[I], FNodes[J]); }
+    void Rescan(int I)
+    {
+        TRow row;
+        for (int j = I + 1; j < Size(); ++j) {
+            const float d = Distance(I, j);
+            if (!(d >= row.Value)) {
+                row.Value = d;
+                row.Target = FNodes[j];
+            }
+        }
+        FRows[I] = row;
+    }
+
+    TClusterProvider& FProvider;
+    TKMeansClustering FDistance; // any algorithm object measures ClusterDistance
+    TCluster FRoot;
+    int FNumClusters;
+    std::vector<TCluster*> FNodes;
+    std::vector<TRow> FRows;
+};
+
+// Trees equal in shape, leaves and every centre, bit for bit.
+void ExpectSameTree(const TCluster* A, const TCluster* B, const std::string& Where)
+{
+    ASSERT_EQ(A->Count(), B->Count()) << Where;
+    ASSERT_EQ(A->Data()->Index, B->Data()->Index) << Where;
+    ASSERT_EQ(A->Data()->X, B->Data()->X) << Where;
+    ASSERT_EQ(A->Data()->Y, B->Data()->Y) << Where;
+    for (int i = 0; i < A->Count(); ++i)
+        ExpectSameTree(A->Clusters(i), B->Clusters(i), Where);
+}
+
+TEST(Hierarchical, MatchesAPlainModelOnRandomAndTiedData)
+{
+    RandSeed(2024);
+    const TLinkageMethod linkages[] = {lmNone, lmSingle, lmComplete, lmAverage, lmWard};
+    for (int run = 0; run < 100; ++run) {
+        const int n = 2 + Random(45);
+        // Every other run on a coarse grid, so equal distances abound.
+        TVectorProvider provider(test::RandomPoints(n, run % 2 ? 1.0 : 0));
+        for (TLinkageMethod linkage : linkages) {
+            const int k = Random(6);
+            THierarchicalClustering h(&provider);
+            h.SetLinkage(linkage);
+            h.SetNumClusters(k);
+            TCluster* root = h.Execute();
+            TReferenceMerge reference(provider, linkage, k);
+            std::ostringstream where;
+            where << "run " << run << " n " << n << " linkage " << linkage << " k " << k;
+            ExpectSameTree(root, &reference.Run(), where.str());
+            ASSERT_TRUE(test::EachPointOnce(root, n)) << where.str();
+            // n leaves, n − k merged nodes of two children each below k top-level nodes.
+            // (at least one merge happens, even when k ≥ n)
+            ASSERT_EQ(root->Count(), std::max(1, std::min(k, n - 1))) << where.str();
+            std::function<int(const TCluster*)> merged = [&](const TCluster* c) {
+                if (c->Count() == 0)
+                    return 0;
+                EXPECT_EQ(c->Count(), 2);
+                return 1 + merged(c->Clusters(0)) + merged(c->Clusters(1));
+            };
+            int merges = 0;
+            for (int i = 0; i < root->Count(); ++i)
+                merges += merged(root->Clusters(i));
+            ASSERT_EQ(merges, n - root->Count()) << where.str();
+        }
+    }
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tests/engine/EngineTestSupport.h"
+
+namespace vorn {
+namespace {
+
+using test::ChildIndices;
+using test::SeedFor;
+using test::TVectorProvider;
+
+TEST(KMeans, EqualDistancesGoToTheLowerCentreAndDuplicateSeedsDie)
+{
+    // Seeds on points 0 and 2; point 1 is as near to both and joins cluster 0.
+    TVectorProvider provider = TVectorProvider::Line({0, 1, 2});
+    TKMeansClustering kmeans(&provider);
+    kmeans.SetNumClusters(2);
+    kmeans.SetMaxIterations(1);
+    SeedFor({0, 2}, 3);
+    kmeans.Execute();
+    ASSERT_EQ(kmeans.Root()->Count(), 2);
+    EXPECT_EQ(ChildIndices(kmeans.Root()->Clusters(0)), (std::vector<int>{0, 1}));
+    EXPECT_EQ(ChildIndices(kmeans.Root()->Clusters(1)), (std::vector<int>{2}));
+
+    // Two seeds on one point: the second gets nothing, moves to the origin (too far to win a
+    // point back) and is removed at the end.
+    provider = TVectorProvider::Line({10, 11, 12});
+    kmeans.SetMaxIterations(1000);
+    SeedFor({1, 1}, 3);
+    kmeans.Execute();
+    ASSERT_EQ(kmeans.Root()->Count(), 1);
+    EXPECT_EQ(ChildIndices(kmeans.Root()->Clusters(0)), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(kmeans.Root()->Clusters(0)->Data()->X, 11);
+
+    // Near enough, the emptied cluster wins points back at the origin in the second pass.
+    provider = TVectorProvider::Line({0, 1, 2});
+    SeedFor({1, 1}, 3);
+    kmeans.Execute();
+    ASSERT_EQ(kmeans.Root()->Count(), 2);
+    EXPECT_EQ(ChildIndices(kmeans.Root()->Clusters(0)), (std::vector<int>{1, 2}));
+    EXPECT_EQ(ChildIndices(kmeans.Root()->Clusters(1)), (std::vector<int>{0}));
+}
+
+TEST(KMeans, OnePointAndFiveSeeds)
+{
+    TVectorProvider provider({{2, 3, 4, 0}});
+    TKMeansClustering kmeans(&provider);
+    RandSeed(7);
+    kmeans.Execute();
+    ASSERT_EQ(kmeans.Root()->Count(), 1);
+    const TCluster* c = kmeans.Root()->Clusters(0);
+    ASSERT_EQ(c->Count(), 1);
+    EXPECT_EQ(c->Clusters(0)->Data(), provider.PointData(0));
+    EXPECT_EQ(c->Data()->X, 2);
+    EXPECT_EQ(c->Data()->Y, 3);
+    EXPECT_EQ(c->Data()->Z, 4);
+    EXPECT_EQ(c->Data()->Index, -1);
+}
+
+TEST(KMeans, OnePassWithMaxIterationsOne)
+{
+    // With seeds on 0 and 1, point 3 joins cluster 1 in the first pass; a second pass would
+    // move point 1 to cluster 0 (centre 0 against 2).
+    TVectorProvider provider = TVectorProvider::Line({0, 1, 3});
+    TKMeansClustering kmeans(&provider);
+    kmeans.SetNumClusters(2);
+    for (int maxIterations : {1, 0, -5}) {
+        kmeans.SetMaxIterations(maxIterations);
+        SeedFor({0, 1}, 3);
+        provider.Distances = 0;
+        kmeans.Execute();
+        EXPECT_EQ(provider.Distances, 3 * 2);
+        ASSERT_EQ(kmeans.Root()->Count(), 2);
+        EXPECT_EQ(ChildIndices(kmeans.Root()->Clusters(1)), (std::vector<int>{1, 2}));
+        EXPECT_EQ(kmeans.Root()->Clusters(1)->Data()->X, 2);
+    }
+    kmeans.SetMaxIterations(1000);
+    SeedFor({0, 1}, 3);
+    kmeans.Execute();
+    EXPECT_EQ(ChildIndices(kmeans.Root()->Clusters(0)), (std::vector<int>{0, 1}));
+    EXPECT_EQ(ChildIndices(kmeans.Root()->Clusters(1)), (std::vector<int>{2}));
+}
+
+TEST(KMeans, ZeroOrNegativeClusterCounts)
+{
+    TVectorProvider provider = TVectorProvider::Line({0, 1, 2});
+    TKMeansClustering kmeans(&provider);
+    kmeans.SetNumClusters(0);
+    EXPECT_EQ(kmeans.Execute()->Count(), 0);
+
+    // A previous result, then a negative count: the range error comes before any draw, and
+    // the root is left empty.
+    kmeans.SetNumClusters(2);
+    kmeans.Execute();
+    ASSERT_GT(kmeans.Root()->Count(), 0);
+    kmeans.SetNumClusters(-1);
+    RandSeed(99);
+    EXPECT_THROW(kmeans.Execute(), ERangeError);
+    EXPECT_EQ(GetRandSeed(), 99u);
+    EXPECT_EQ(kmeans.Root()->Count(), 0);
+    EXPECT_NE(kmeans.Root()->Data(), nullptr);
+
+    // A count whose working table cannot fit fails cleanly too.
+    kmeans.SetNumClusters(std::numeric_limits<int>::max());
+    provider.SetPoints(std::vector<TClusterPoint>(100000));
+    EXPECT_THROW(kmeans.Execute(), Exception);
+    EXPECT_EQ(kmeans.Root()->Count(), 0);
+}
+
+TEST(KMeans, PointsNoCentreReachesStayOutside)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TVectorProvider provider({{0, 0, 0, 0}, {1, 0, 0, 0}, {inf, 0, 0, 0}, {5, 0, 0, 0}});
+    TKMeansClustering kmeans(&provider);
+    kmeans.SetNumClusters(2);
+    SeedFor({0, 3}, 4);
+    kmeans.Execute();
+    EXPECT_EQ(test::Leaves(kmeans.Root()), (std::vector<int>{0, 1, 3}));
+
+    // A NaN point is nearer than anything (a NaN distance is not greater than or equal to the
+    // best) and poisons a centre; the run must still stay within its arrays.
+    provider.Points()[2].X = nan;
+    for (std::uint32_t seed = 1; seed < 20; ++seed) {
+        RandSeed(seed);
+        kmeans.Execute();
+        std::vector<int> leaves = test::Leaves(kmeans.Root());
+        std::sort(leaves.begin(), leaves.end());
+        EXPECT_TRUE(std::adjacent_find(leaves.begin(), leaves.end()) == leaves.end());
+    }
+}
+
+TEST(KMeans, RandomRunsConvergeToConsistentPartitions)
+{
+    RandSeed(12345);
+    for (int run = 0; run < 40; ++run) {
+        const int n = 1 + Random(120);
+        TVectorProvider provider(test::RandomPoints(n, run % 2 ? 0.25 : 0));
+        TKMeansClustering kmeans(&provider);
+        kmeans.SetNumClusters(1 + Random(8));
+        TCluster* root = kmeans.Execute();
+        ASSERT_TRUE(test::EachPointOnce(root, n)) << "run " << run;
+        ASSERT_LE(root->Count(), kmeans.NumClusters());
+        for (int c = 0; c < root->Count(); ++c) {
+            const TCluster* cluster = root->Clusters(c);
+            ASSERT_GT(cluster->Count(), 0);
+            double x = 0, y = 0;
+            for (int i = 0; i < cluster->Count(); ++i) {
+                ASSERT_EQ(cluster->Clusters(i)->Count(), 0);
+                x += cluster->Clusters(i)->Data()->X;
+                y += cluster->Clusters(i)->Data()->Y;
+            }
+            EXPECT_EQ(cluster->Data()->X, x / cluster->Count());
+            EXPECT_EQ(cluster->Data()->Y, y / cluster->Count());
+        }
+        // Converged: every point's nearest centre (the lower one on a tie) is its own.
+        for (int c = 0; c < root->Count(); ++c) {
+            for (int i = 0; i < root->Clusters(c)->Count(); ++i) {
+                const PClusterPoint p = root->Clusters(c)->Clusters(i)->Data();
+                float best = VornNoDistance;
+                int nearest = -1;
+                for (int k = 0; k < root->Count(); ++k) {
+                    const float d = provider.PointDistance(p, root->Clusters(k)->Data());
+                    if (d < best) {
+                        best = d;
+                        nearest = k;
+                    }
+                }
+                ASSERT_EQ(nearest, c) << "run " << run << " point " << p->Index;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vorn
