@@ -585,7 +585,9 @@ const TClassInfo& TTreePage::StaticClassInfo()
         TPropertyList<TTreePage>()
             .Integer("Width", &TTreePage::Width, &TTreePage::SetWidth, std::nullopt)
             .Integer("Height", &TTreePage::Height, &TTreePage::SetHeight, std::nullopt)
-            .Boolean("UsePrinter", &TTreePage::UsePrinter, &TTreePage::SetUsePrinter, true));
+            // Always stored and read last: the size setters turn it off.
+            .Boolean("UsePrinter", &TTreePage::UsePrinter, &TTreePage::SetUsePrinter,
+                     std::nullopt));
     return info;
 }
 
@@ -637,14 +639,14 @@ void TTreeScrollBar::SetAuto(int Max, bool Visible)
 
 const TClassInfo& TTreeScrollBar::StaticClassInfo()
 {
-    // Automatic comes last so that a stored Visible applies before it takes over.
+    // Automatic comes first: a stored Visible only holds once Automatic is off.
     static const TClassInfo info(
         "TTreeScrollBar", &TPersistent::StaticClassInfo(),
         TPropertyList<TTreeScrollBar>()
+            .Boolean("Automatic", &TTreeScrollBar::Automatic, &TTreeScrollBar::SetAutomatic, true)
             .Integer("Min", &TTreeScrollBar::Min, &TTreeScrollBar::SetMin, 0)
             .Integer("Max", &TTreeScrollBar::Max, &TTreeScrollBar::SetMax, 1000)
-            .Boolean("Visible", &TTreeScrollBar::Visible, &TTreeScrollBar::SetVisible, false)
-            .Boolean("Automatic", &TTreeScrollBar::Automatic, &TTreeScrollBar::SetAutomatic, true));
+            .Boolean("Visible", &TTreeScrollBar::Visible, &TTreeScrollBar::SetVisible, false));
     return info;
 }
 
