@@ -117,9 +117,8 @@ public:
     void AssignAutoColors();
 
     // Layout of the last painting.
+    // (Width3D and Height3D are the panel's.)
     TRect ChartRect() const { return FChartRect; }
-    int Width3D() const { return FWidth3D; }
-    int Height3D() const { return FHeight3D; }
 
     // Painting events.
     TChartNotifyEvent OnBeforeDrawChart;
@@ -161,8 +160,10 @@ public:
 
 protected:
     void Draw(const TRect& Rect) override;
-    // Titles and legend: draws them and shrinks R by the room they take.
-    virtual void DrawTitlesAndLegend(TRect& R) { (void)R; }
+    // Titles and legend: LayoutTitlesAndLegend places them and shrinks R by the room they
+    // take; DrawTitlesAndLegend draws them where they were placed.
+    virtual void LayoutTitlesAndLegend(TRect& R) { (void)R; }
+    virtual void DrawTitlesAndLegend() {}
 
 private:
     friend class TChartSeries;
@@ -171,13 +172,14 @@ private:
 
     void CalcLayout(const TRect& Rect);
     void CalcAxes();
+    void SeriesMargins(int& Left, int& Right, int& Top, int& Bottom) const;
     void DrawWalls();
     void DrawAxes();
     void DrawAxis(TChartAxis& Axis);
     void DrawDepthAxis();
     void DrawSeries();
     void ResetCanvas();
-    bool WallFaces(int Which) const;
+    void DrawWall(TChartWall& Wall);
 
     std::vector<TChartSeries*> FSeriesList;
     TChartTools FTools;
@@ -200,8 +202,6 @@ private:
     int FNextListener = 1;
 
     TRect FChartRect;
-    int FWidth3D = 0;
-    int FHeight3D = 0;
 
     bool FAllowZoom = true;
     bool FZooming = false;
@@ -222,12 +222,19 @@ public:
     TChartLegend& Legend() { return *FLegend; }
 
 protected:
-    void DrawTitlesAndLegend(TRect& R) override;
+    void LayoutTitlesAndLegend(TRect& R) override;
+    void DrawTitlesAndLegend() override;
 
 private:
+    void DrawTitle(TChartTitle& Title, const TRect& R);
+
     std::unique_ptr<TChartTitle> FTitle;
     std::unique_ptr<TChartTitle> FFoot;
     std::unique_ptr<TChartLegend> FLegend;
+    TRect FTitleRect;
+    TRect FFootRect;
+    TRect FLegendRect;
+    std::vector<TChartSeries*> FLegendItems; // the series listed in the last layout
 };
 
 } // namespace vorn

@@ -168,6 +168,8 @@ public:
     const TChartValueLists& ValueLists() const { return FValueLists; }
     TChartValueList& XValues() const { return *FXValues; }
     TChartValueList& YValues() const { return *FYValues; }
+    TChartValueList* XValuesObject() const { return FXValues; }
+    TChartValueList* YValuesObject() const { return FYValues; }
 
     // One stored colour per point; null until a point gets a colour other than clDefault.
     const TColorList* ColorList() const { return FColorList.get(); }
@@ -308,6 +310,7 @@ public:
     static const TClassInfo& StaticClassInfo();
 
     TChartValueList& ZValues() const { return *FZValues; }
+    TChartValueList* ZValuesObject() const { return FZValues; }
     // Full form: stores Z as the pending Z value, then AddPoint.
     virtual int AddPoint3D(double X, double Y, double Z, const std::string& Label,
                            TColor Color = clDefault);
@@ -340,6 +343,7 @@ public:
 
 private:
     std::unique_ptr<TSeriesPointer> FPointer;
+    std::vector<int> FDrawOrder; // painting order in 3D, kept between paintings
 };
 
 } // namespace vorn

@@ -1,0 +1,381 @@
+#include "chart/VornAxis.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "chart/VornCanvas.h"
+#include "chart/VornChart.h"
+#include "chart/VornSeries.h"
+#include "platform/core/SysUtils.h"
+
+namespace vorn {
+
+const TEnumInfo AxisLabelStyleInfo{"TAxisLabelStyle",
+                                   {"talAuto", "talNone", "talValue", "talMark", "talText"}};
+
+TChartAxis::TChartAxis(TCustomAxisPanel* AParent, TAxisKind AKind) : FParent(AParent), FKind(AKind)
+{
+    FLabelsFont.SetColor(clBlack);
+    FGridPen.SetColor(clGray);
+    FGridPen.SetStyle(psDot);
+    auto repaint = [this](TGraphicsObject*) { Changed(); };
+    FLabelsFont.OnChange = repaint;
+    FAxisPen.OnChange = repaint;
+    FGridPen.OnChange = repaint;
+}
+
+TChartAxis::~TChartAxis()
+{
+    FLabelsFont.OnChange = nullptr;
+    FAxisPen.OnChange = nullptr;
+    FGridPen.OnChange = nullptr;
+}
+
+const TClassInfo& TChartAxis::StaticClassInfo()
+{
+    static const TClassInfo info(
+        "TChartAxis", &TPersistent::StaticClassInfo(),
+        std::move(
+            TPropertyList<TChartAxis>()
+                .Boolean("Visible", &TChartAxis::Visible, &TChartAxis::SetVisible, true)
+                .Boolean("Automatic", &TChartAxis::Automatic, &TChartAxis::SetAutomatic, true)
+                .Double("Minimum", &TChartAxis::Minimum, &TChartAxis::SetMinimum, 0.0)
+                .Double("Maximum", &TChartAxis::Maximum, &TChartAxis::SetMaximum, 0.0)
+                .Boolean("Inverted", &TChartAxis::Inverted, &TChartAxis::SetInverted, false)
+                .Double("Increment", &TChartAxis::Increment, &TChartAxis::SetIncrement, 0.0)
+                .Enumeration("LabelStyle", AxisLabelStyleInfo, &TChartAxis::LabelStyle,
+                             &TChartAxis::SetLabelStyle, std::optional(talAuto))
+                .Boolean("LabelsVisible", &TChartAxis::LabelsVisible, &TChartAxis::SetLabelsVisible,
+                         true)
+                .Boolean("GridVisible", &TChartAxis::GridVisible, &TChartAxis::SetGridVisible, true)
+                .String("Title", &TChartAxis::Title, &TChartAxis::SetTitle, std::string())));
+    return info;
+}
+
+void TChartAxis::Changed()
+{
+    if (FParent)
+        FParent->Invalidate();
+}
+
+void TChartAxis::SetVisible(bool Value)
+{
+    if (Value != FVisible) {
+        FVisible = Value;
+        Changed();
+    }
+}
+
+void TChartAxis::SetAutomatic(bool Value)
+{
+    if (Value != FAutomatic) {
+        FAutomatic = Value;
+        Changed();
+    }
+}
+
+void TChartAxis::SetMinimum(double Value)
+{
+    if (Value != FMinimum) {
+        FMinimum = Value;
+        Changed();
+    }
+}
+
+void TChartAxis::SetMaximum(double Value)
+{
+    if (Value != FMaximum) {
+        FMaximum = Value;
+        Changed();
+    }
+}
+
+void TChartAxis::SetMinMax(double Min, double Max)
+{
+    if (Min > Max)
+        std::swap(Min, Max);
+    FAutomatic = false;
+    FMinimum = Min;
+    FMaximum = Max;
+    Changed();
+}
+
+void TChartAxis::SetInverted(bool Value)
+{
+    if (Value != FInverted) {
+        FInverted = Value;
+        Changed();
+    }
+}
+
+void TChartAxis::SetIncrement(double Value)
+{
+    // A negative or non-finite step would never reach the end of the axis.
+    if (!(Value >= 0) || !std::isfinite(Value))
+        throw Exception(Format("Axis increment must be zero or positive"));
+    if (Value != FIncrement) {
+        FIncrement = Value;
+        Changed();
+    }
+}
+
+void TChartAxis::SetLabelStyle(TAxisLabelStyle Value)
+{
+    if (Value != FLabelStyle) {
+        FLabelStyle = Value;
+        Changed();
+    }
+}
+
+void TChartAxis::SetLabelsVisible(bool Value)
+{
+    if (Value != FLabelsVisible) {
+        FLabelsVisible = Value;
+        Changed();
+    }
+}
+
+void TChartAxis::SetGridVisible(bool Value)
+{
+    if (Value != FGridVisible) {
+        FGridVisible = Value;
+        Changed();
+    }
+}
+
+void TChartAxis::SetTitle(const std::string& Value)
+{
+    if (Value != FTitle) {
+        FTitle = Value;
+        Changed();
+    }
+}
+
+int TChartAxis::ValueToScreen(double Value) const
+{
+    if (FIMaximum == FIMinimum)
+        return (FIStartPos + FIEndPos) / 2;
+    switch (FKind) {
+    case akHorizontal: {
+        const int d = RoundPixel((Value - FIMinimum) * FIScale);
+        return FInverted ? FIEndPos - d : FIStartPos + d;
+    }
+    case akVertical: {
+        const int d = RoundPixel((Value - FIMinimum) * FIScale);
+        return FInverted ? FIStartPos + d : FIEndPos - d;
+    }
+    case akDepth:
+        return FInverted ? RoundPixel((FIMaximum - Value) * FIScale)
+                         : RoundPixel((Value - FIMinimum) * FIScale);
+    }
+    return 0;
+}
+
+double TChartAxis::ScreenToValue(int Position) const
+{
+    if (FIScale == 0)
+        return FIMinimum;
+    double d = 0;
+    switch (FKind) {
+    case akHorizontal:
+        d = FInverted ? FIEndPos - Position : Position - FIStartPos;
+        break;
+    case akVertical:
+        d = FInverted ? Position - FIStartPos : FIEndPos - Position;
+        break;
+    case akDepth:
+        return FInverted ? FIMaximum - Position / FIScale : FIMinimum + Position / FIScale;
+    }
+    return FIMinimum + d / FIScale;
+}
+
+void TChartAxis::SetPositions(int StartPos, int EndPos)
+{
+    FIStartPos = StartPos;
+    FIEndPos = std::max(StartPos, EndPos);
+}
+
+void TChartAxis::CalcRange(int LowMargin, int HighMargin)
+{
+    double lo = 0, hi = 0;
+    bool any = false;
+    if (FAutomatic) {
+        if (FParent) {
+            for (int i = 0; i < FParent->SeriesCount(); ++i) {
+                const TChartSeries* s = FParent->Series(i);
+                if (!s->Active())
+                    continue;
+                double a = 0, b = 0;
+                bool has = false;
+                switch (FKind) {
+                case akHorizontal:
+                    has = s->HorizRange(a, b);
+                    break;
+                case akVertical:
+                    has = s->VertRange(a, b);
+                    break;
+                case akDepth:
+                    if (auto* s3 = dynamic_cast<const TCustom3DSeries*>(s))
+                        has = s3->DepthRange(a, b);
+                    break;
+                }
+                // Values that are not finite have no place on the axis.
+                if (!has || !std::isfinite(a) || !std::isfinite(b))
+                    continue;
+                if (!any) {
+                    lo = a;
+                    hi = b;
+                    any = true;
+                } else {
+                    lo = std::min(lo, a);
+                    hi = std::max(hi, b);
+                }
+            }
+        }
+    } else {
+        lo = FMinimum;
+        hi = FMaximum;
+        any = true;
+        LowMargin = HighMargin = 0;
+    }
+    const int size = IAxisSize();
+    if (any && hi > lo && size > 0) {
+        // Widen the range so that the margins stay free in pixels.
+        int room = size - LowMargin - HighMargin;
+        if (room < 1) {
+            room = size;
+            LowMargin = HighMargin = 0;
+        }
+        const double perUnit = room / (hi - lo);
+        FIMinimum = lo - LowMargin / perUnit;
+        FIMaximum = hi + HighMargin / perUnit;
+    } else {
+        FIMinimum = lo;
+        FIMaximum = hi;
+    }
+    FIScale = FIMaximum > FIMinimum ? size / (FIMaximum - FIMinimum) : 0;
+}
+
+std::string TChartAxis::LabelValue(double Value) const
+{
+    // Multiples of a decimal step carry binary noise; the step's own scale removes it.
+    if (FIIncrement > 0 && std::fabs(Value) < FIIncrement * 1e-9)
+        Value = 0;
+    return FloatToStr(Value);
+}
+
+double TChartAxis::ChooseIncrement(double Range, int Room, int LabelSize) const
+{
+    if (FIncrement > 0 && Range / FIncrement <= 10000)
+        return FIncrement;
+    const int count = std::max(1, Room / std::max(1, LabelSize));
+    const double raw = Range / count;
+    if (!(raw > 0) || !std::isfinite(raw))
+        return 0;
+    const double unit = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * unit >= raw * (1 - 1e-12))
+            return m * unit;
+    return 10 * unit;
+}
+
+bool TChartAxis::UsesPointLabels() const
+{
+    if (FKind != akHorizontal || FLabelStyle == talValue || FLabelStyle == talNone)
+        return false;
+    if (!FParent)
+        return false;
+    for (int i = 0; i < FParent->SeriesCount(); ++i) {
+        const TChartSeries* s = FParent->Series(i);
+        if (s->Active() && !s->Labels().empty())
+            return true;
+    }
+    return false;
+}
+
+std::vector<TChartAxis::TAxisLabel> TChartAxis::Labels(const TCanvas3D& Canvas) const
+{
+    std::vector<TAxisLabel> result;
+    if (FLabelStyle == talNone || !FLabelsVisible)
+        return result;
+    const int textHeight = Canvas.TextHeight("0");
+    if (UsesPointLabels()) {
+        // Each point's label at its position, skipping those that would overlap.
+        for (int i = 0; i < FParent->SeriesCount(); ++i) {
+            const TChartSeries* s = FParent->Series(i);
+            if (!s->Active() || s->Labels().empty())
+                continue;
+            int lastEnd = INT32_MIN;
+            for (int p = 0; p < s->PointCount(); ++p) {
+                const std::string text = s->PointLabel(p);
+                if (text.empty())
+                    continue;
+                const int pos = ValueToScreen(s->XValues().ValueAt(p));
+                const int w = Canvas.TextWidth(text);
+                if (pos - w / 2 <= lastEnd)
+                    continue;
+                lastEnd = pos + w / 2 + 4;
+                result.push_back({pos, text});
+            }
+            break;
+        }
+        return result;
+    }
+    if (FIMaximum == FIMinimum) {
+        // One value (or none): a single label in the middle.
+        result.push_back({ValueToScreen(FIMinimum), LabelValue(FIMinimum)});
+        return result;
+    }
+    const double range = FIMaximum - FIMinimum;
+    const int room = std::abs(IAxisSize());
+    int labelSize = textHeight + 8;
+    if (FKind != akVertical) {
+        const int w = std::max(Canvas.TextWidth(FloatToStr(FIMinimum)),
+                               Canvas.TextWidth(FloatToStr(FIMaximum)));
+        labelSize = std::max(labelSize, w + 12);
+    }
+    FIIncrement = ChooseIncrement(range, room, labelSize);
+    if (!(FIIncrement > 0))
+        return result;
+    const double first = std::ceil(FIMinimum / FIIncrement - 1e-9);
+    for (int k = 0; k < 1000; ++k) {
+        const double v = (first + k) * FIIncrement;
+        if (v > FIMaximum + FIIncrement * 1e-9)
+            break;
+        result.push_back({ValueToScreen(v), LabelValue(v)});
+    }
+    return result;
+}
+
+int TChartAxis::LabelsSize(TCanvas3D& Canvas) const
+{
+    if (!FVisible || !FLabelsVisible || FLabelStyle == talNone)
+        return 0;
+    TFont save;
+    save.Assign(Canvas.Font());
+    Canvas.Font().Assign(FLabelsFont);
+    int size = 0;
+    if (FKind == akVertical) {
+        for (const TAxisLabel& l : Labels(Canvas))
+            size = std::max(size, Canvas.TextWidth(l.Text));
+    } else {
+        size = Canvas.TextHeight("0");
+    }
+    Canvas.Font().Assign(save);
+    return size;
+}
+
+TChartDepthAxis::TChartDepthAxis(TCustomAxisPanel* AParent) : TChartAxis(AParent, akDepth)
+{
+    // Shown only when asked for.
+    SetVisible(false);
+}
+
+const TClassInfo& TChartDepthAxis::StaticClassInfo()
+{
+    static const TClassInfo info("TChartDepthAxis", &TChartAxis::StaticClassInfo(),
+                                 TPropertyList<TChartDepthAxis>());
+    return info;
+}
+
+} // namespace vorn
