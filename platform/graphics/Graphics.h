@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -333,8 +334,10 @@ private:
 
     void Setup(QPainter& P, bool UsePen, bool UseBrush) const;
     void SetupMode(QPainter& P) const;
-    QPen MakePen() const;
-    QBrush MakeBrush() const;
+    const QPen& MakePen() const;
+    const QBrush& MakeBrush() const;
+    const QBrush& PenBrush() const;
+    const QBrush& BackBrush() const;
     QColor PenColor() const;
     bool HasPen() const;
     bool HasFill() const;
@@ -361,6 +364,31 @@ private:
     std::vector<QPoint> FPoints;
     std::vector<QPointF> FPointsF;
     std::vector<QRect> FGapRects;
+    // Qt's pen and brushes for the current settings, rebuilt only when a setting changes, so
+    // a run of shapes with the same pen and brush does not allocate.
+    struct TPenKey {
+        TColor Color = 0;
+        int Width = 0;
+        TPenStyle Style = psSolid;
+        TPenMode Mode = pmCopy;
+        int Alpha = 0;
+        bool Antialias = false;
+        friend bool operator==(const TPenKey&, const TPenKey&) = default;
+    };
+    struct TBrushKey {
+        TColor Color = 0;
+        TBrushStyle Style = bsSolid;
+        int Alpha = 0;
+        friend bool operator==(const TBrushKey&, const TBrushKey&) = default;
+    };
+    mutable std::optional<TPenKey> FPenKey;
+    mutable QPen FQPen;
+    mutable std::optional<TBrushKey> FBrushKey;
+    mutable QBrush FQBrush;
+    mutable std::optional<TBrushKey> FPenBrushKey;
+    mutable QBrush FQPenBrush;
+    mutable std::optional<TBrushKey> FBackBrushKey;
+    mutable QBrush FQBackBrush;
     // The font as Qt sees it, rebuilt when the canvas font's settings change.
     mutable QFont FQFont;
     mutable std::unique_ptr<QFontMetrics> FMetrics;

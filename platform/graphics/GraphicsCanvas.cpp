@@ -296,38 +296,76 @@ QColor TCanvas::PenColor() const
     return ToQColor(FPen.Color(), FAlpha);
 }
 
-QPen TCanvas::MakePen() const
+const QPen& TCanvas::MakePen() const
 {
-    if (!HasPen())
-        return QPen(Qt::NoPen);
+    const TPenKey Key{
+        FPen.Color(), FPen.Width(), FPen.Style(), FPen.Mode(), std::clamp(FAlpha, 0, 255),
+        FAntialias};
+    if (FPenKey && *FPenKey == Key)
+        return FQPen;
+    FPenKey = Key;
+    if (!HasPen()) {
+        FQPen = QPen(Qt::NoPen);
+        return FQPen;
+    }
     const int W = PenWidth();
-    QPen Pen(PenColor());
+    FQPen = QPen(PenColor());
     if (W == 1) {
-        // One pixel: cosmetic when aliased (integer coordinates, end point left out by the
-        // flat cap), a one-pixel line through the pixel centres when smooth.
-        Pen.setWidth(FAntialias ? 1 : 0);
-        Pen.setCapStyle(Qt::FlatCap);
-        Pen.setJoinStyle(Qt::MiterJoin);
+        // One pixel: cosmetic when aliased, a one-pixel line through the pixel centres when
+        // smooth. (Aliased one-pixel lines are stepped by ThinLines; this pen serves the
+        // styled ellipse and Painter().)
+        FQPen.setWidth(FAntialias ? 1 : 0);
+        FQPen.setCapStyle(Qt::FlatCap);
+        FQPen.setJoinStyle(Qt::MiterJoin);
         if (!SolidPen())
-            Pen.setDashPattern(DashesFor(FPen.Style()));
+            FQPen.setDashPattern(DashesFor(FPen.Style()));
     } else {
         // Wide pens are geometric: round ends and joins, dashes scaled with the width.
-        Pen.setWidth(W);
-        Pen.setCapStyle(Qt::RoundCap);
-        Pen.setJoinStyle(Qt::RoundJoin);
-        Pen.setStyle(WideStyleFor(FPen.Style()));
+        FQPen.setWidth(W);
+        FQPen.setCapStyle(Qt::RoundCap);
+        FQPen.setJoinStyle(Qt::RoundJoin);
+        FQPen.setStyle(WideStyleFor(FPen.Style()));
     }
-    return Pen;
+    return FQPen;
 }
 
-QBrush TCanvas::MakeBrush() const
+const QBrush& TCanvas::MakeBrush() const
 {
-    if (FBrush.Bitmap() && !FBrush.Bitmap()->Image().isNull())
-        return QBrush(FBrush.Bitmap()->Image());
+    if (FBrush.Bitmap() && !FBrush.Bitmap()->Image().isNull()) {
+        // Not cached: the pattern's pixels may change under the same bitmap.
+        FBrushKey.reset();
+        FQBrush = QBrush(FBrush.Bitmap()->Image());
+        return FQBrush;
+    }
+    const TBrushKey Key{FBrush.Color(), FBrush.Style(), std::clamp(FAlpha, 0, 255)};
+    if (FBrushKey && *FBrushKey == Key)
+        return FQBrush;
+    FBrushKey = Key;
     const Qt::BrushStyle Style = HatchFor(FBrush.Style());
-    if (Style == Qt::NoBrush)
-        return QBrush(Qt::NoBrush);
-    return QBrush(ToQColor(FBrush.Color(), FAlpha), Style);
+    FQBrush = Style == Qt::NoBrush ? QBrush(Qt::NoBrush)
+                                   : QBrush(ToQColor(FBrush.Color(), FAlpha), Style);
+    return FQBrush;
+}
+
+// Solid brushes in the pen's and in the background colour, for pixels laid down as rectangles.
+const QBrush& TCanvas::PenBrush() const
+{
+    const TBrushKey Key{FPen.Color(), bsSolid, std::clamp(FAlpha, 0, 255)};
+    if (!FPenBrushKey || !(*FPenBrushKey == Key)) {
+        FPenBrushKey = Key;
+        FQPenBrush = QBrush(PenColor());
+    }
+    return FQPenBrush;
+}
+
+const QBrush& TCanvas::BackBrush() const
+{
+    const TBrushKey Key{FBackColor, bsSolid, std::clamp(FAlpha, 0, 255)};
+    if (!FBackBrushKey || !(*FBackBrushKey == Key)) {
+        FBackBrushKey = Key;
+        FQBackBrush = QBrush(ToQColor(FBackColor, FAlpha));
+    }
+    return FQBackBrush;
 }
 
 // Per call: the pen mode, smoothing and what shows behind hatches and dashes.
@@ -338,7 +376,7 @@ void TCanvas::SetupMode(QPainter& P) const
     P.setRenderHint(QPainter::TextAntialiasing, FAntialiasText);
     if (FBackMode == bkOpaque) {
         P.setBackgroundMode(Qt::OpaqueMode);
-        P.setBackground(QBrush(ToQColor(FBackColor, FAlpha)));
+        P.setBackground(BackBrush());
     } else {
         P.setBackgroundMode(Qt::TransparentMode);
     }
@@ -358,7 +396,7 @@ void TCanvas::FillRects(QPainter& P, const std::vector<QRect>& Rects, bool WithP
     if (Rects.empty())
         return;
     P.setPen(Qt::NoPen);
-    P.setBrush(WithPenColor ? QBrush(PenColor()) : MakeBrush());
+    P.setBrush(WithPenColor ? PenBrush() : MakeBrush());
     P.drawRects(Rects.data(), static_cast<int>(Rects.size()));
 }
 
@@ -477,7 +515,7 @@ void TCanvas::ThinLines(QPainter& P, const TPoint* Points, int Count, bool Close
     FillRects(P, FPenRects, true);
     if (FBackMode == bkOpaque && !FGapRects.empty()) {
         P.setPen(Qt::NoPen);
-        P.setBrush(ToQColor(FBackColor, FAlpha));
+        P.setBrush(BackBrush());
         P.drawRects(FGapRects.data(), static_cast<int>(FGapRects.size()));
     }
 }
