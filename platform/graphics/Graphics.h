@@ -322,6 +322,8 @@ public:
 
     // The QPainter set up with the current pen, brush, font, antialiasing and clip, for
     // drawing that the calls above do not cover; valid until the next call on this canvas.
+    // Outside BeginPaint it is opened for the purpose and closed by that next call. Restore
+    // any other state changed on it (QPainter::save/restore): later calls share it.
     QPainter& Painter();
 
 private:
