@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/VornPointer.h"
 #include "chart/VornTools.h"
 #include "platform/core/Classes.h"
 #include "platform/graphics/Graphics.h"
@@ -17,7 +18,6 @@ namespace vorn {
 class TChartSeries;
 class TChartAxis;
 class TCanvas3D;
-class TSeriesPointer;
 
 enum TChartListOrder { loNone, loAscending, loDescending };
 extern const TEnumInfo ChartListOrderInfo;
