@@ -252,24 +252,24 @@ void TTreeNodeShape::SetExpanded(bool Value)
     if (FExpanded == Value)
         return;
     FExpanded = Value;
-    // Children follow: shown exactly while every ancestor is visible and expanded. Iterative,
-    // since a merge tree of many points can be as deep as it has points.
-    std::vector<TTreeNodeShape*> stack;
+    // Children follow: shown exactly while every ancestor is visible and expanded. Only
+    // subtrees whose root changes are walked (the others are consistent already), and
+    // iteratively, since a merge tree of many points can be as deep as it has points.
     const bool show = FVisible && FExpanded;
-    for (TTreeNodeShape* c : FChildren) {
-        c->FVisible = show;
-        if (c->FExpanded)
-            stack.push_back(c);
-    }
+    std::vector<TTreeNodeShape*> stack;
+    auto update = [&stack](TTreeNodeShape* Node, bool Show) {
+        for (TTreeNodeShape* c : Node->FChildren)
+            if (c->FVisible != Show) {
+                c->FVisible = Show;
+                if (c->FExpanded)
+                    stack.push_back(c);
+            }
+    };
+    update(this, show);
     while (!stack.empty()) {
         TTreeNodeShape* n = stack.back();
         stack.pop_back();
-        const bool s = n->FVisible; // expanded: children share the parent's visibility
-        for (TTreeNodeShape* c : n->FChildren) {
-            c->FVisible = s;
-            if (c->FExpanded)
-                stack.push_back(c);
-        }
+        update(n, n->FVisible); // expanded: children share the parent's visibility
     }
     if (FTree)
         FTree->ExpandedChanged(*this);
