@@ -310,7 +310,8 @@ void TVornBlend::DoBlend(int Percent)
 // TVornCanvas
 
 TVornCanvas::TVornCanvas()
-    : FReferenceCanvas(std::make_unique<TCanvas>()), FGradient(std::make_unique<TVornGradient>())
+    : FReferenceCanvas(std::make_unique<TCanvas>()), FGradient(std::make_unique<TVornGradient>()),
+      FPattern(std::make_unique<TBitmap>())
 {
 }
 
@@ -374,6 +375,12 @@ void TVornCanvas::AssignSettings(const TVornCanvas& Source)
     const TCanvas& From = *Source.FReferenceCanvas;
     To.Pen().Assign(From.Pen());
     To.Brush().Assign(From.Brush());
+    if (const TBitmap* Pattern = To.Brush().Bitmap()) {
+        const TBrushStyle Style = To.Brush().Style();
+        FPattern->Image() = Pattern->Image();
+        To.Brush().SetBitmap(FPattern.get());
+        To.Brush().SetStyle(Style);
+    }
     To.Font().Assign(From.Font());
     To.SetBackMode(From.BackMode());
     To.SetBackColor(From.BackColor());
@@ -396,12 +403,13 @@ void TVornCanvas::ApplyBrushColors(const TChartBrush& Brush, TColor FillColor, T
     if (FMonochrome)
         FillColor = clWhite;
     TBrush& B = this->Brush();
-    if (TBitmap* Image = Brush.Image(); Image && Image->Width() > 0 && Image->Height() > 0) {
+    const TBitmap* Image = Brush.Image();
+    if (!Image || Image->Width() <= 0 || Image->Height() <= 0)
+        Image = Brush.Bitmap();
+    if (Image) {
         B.SetStyle(bsClear);
-        B.SetBitmap(Image);
-    } else if (Brush.Bitmap()) {
-        B.SetStyle(bsClear);
-        B.SetBitmap(Brush.Bitmap());
+        FPattern->Image() = Image->Image();
+        B.SetBitmap(FPattern.get());
     } else {
         B.SetBitmap(nullptr);
         if (B.Color() != FillColor)

@@ -279,6 +279,9 @@ private:
 
     std::unique_ptr<TCanvas> FReferenceCanvas;
     std::unique_ptr<TVornGradient> FGradient;
+    // The pattern fill the canvas brush points at: our own (implicitly shared) copy, so a
+    // chart brush freed after ApplyBrush leaves nothing dangling.
+    std::unique_ptr<TBitmap> FPattern;
     QImage FBuffer;
     QImage* FTarget = nullptr;
     TRect FBounds;
