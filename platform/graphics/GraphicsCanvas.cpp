@@ -571,12 +571,15 @@ void TCanvas::FillRect(const TRect& R)
 {
     int L = R.Left, T = R.Top, Rt = R.Right, B = R.Bottom;
     Normalise(L, T, Rt, B);
-    if (L == Rt || T == B || !HasFill())
+    const bool Pattern = FBrush.Bitmap() && !FBrush.Bitmap()->Image().isNull();
+    if (L == Rt || T == B || (!Pattern && FBrush.Style() == bsClear))
         return;
     TPainterScope P(*this);
     if (!P)
         return;
     SetupMode(*P);
+    // A plain brush fill: the pen's mode does not apply, as on the platform.
+    P->setCompositionMode(QPainter::CompositionMode_SourceOver);
     FBrushRects.assign(1, BoxRect(L, T, Rt, B));
     FillRects(*P, FBrushRects, false);
 }

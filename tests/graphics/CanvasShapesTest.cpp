@@ -283,6 +283,9 @@ TEST_F(CanvasShapes, PenModesXorAndNotInvertThePixelsOnce)
     C.Pen().SetMode(pmNop);
     C.Rectangle(0, 0, 8, 7);
     EXPECT_EQ(Art(Bitmap.Image()), Before);
+    // FillRect is a plain brush fill whatever the pen's mode.
+    C.FillRect(MakeRect(0, 0, 1, 1));
+    EXPECT_EQ(C.Pixels(0, 0), clAqua);
 }
 
 TEST_F(CanvasShapes, DashesAndHatchesShowTheBackgroundOnlyWhenOpaque)
