@@ -24,8 +24,14 @@ struct TRect {
 
 using TPointArray = std::vector<TPoint>;
 
-inline TPoint MakePoint(int X, int Y) { return TPoint{X, Y}; }
-inline TRect MakeRect(int Left, int Top, int Right, int Bottom) { return TRect{Left, Top, Right, Bottom}; }
+inline TPoint MakePoint(int X, int Y)
+{
+    return TPoint{X, Y};
+}
+inline TRect MakeRect(int Left, int Top, int Right, int Bottom)
+{
+    return TRect{Left, Top, Right, Bottom};
+}
 
 } // namespace vorn
 
@@ -34,7 +40,13 @@ namespace vorn {
 // Mouse buttons and the shift state of an input event, as the desktop platform reports them.
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TShiftStateBit : unsigned {
-    ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
+    ssShift = 1,
+    ssAlt = 2,
+    ssCtrl = 4,
+    ssLeft = 8,
+    ssRight = 16,
+    ssMiddle = 32,
+    ssDouble = 64
 };
 using TShiftState = unsigned; // a set of TShiftStateBit
 
