@@ -55,6 +55,10 @@ void TKMeansClustering::Run()
     std::vector<int> position(static_cast<std::size_t>(k) * static_cast<std::size_t>(n), -1);
     std::vector<TCluster*> clusters(static_cast<std::size_t>(k));
     std::vector<PClusterPoint> centres(static_cast<std::size_t>(k));
+    // The points of each cluster in leaf order. Only the entries of a cluster's own points
+    // are ever read from its Position row, so a move renumbers just the points behind the
+    // leaf that leaves, instead of passing over the whole row.
+    std::vector<std::vector<int>> members(static_cast<std::size_t>(k));
     for (int c = 0; c < k; ++c) {
         clusters[c] = root->Clusters(c);
         centres[c] = clusters[c]->Data();
@@ -85,15 +89,17 @@ void TKMeansClustering::Run()
             ++moves;
             TCluster* target = clusters[nearest];
             target->AddCluster(point, false);
+            members[nearest].push_back(p);
             if (current >= 0) {
                 TCluster* source = clusters[current];
                 int* sourcePositions = position.data() + static_cast<std::size_t>(current) * n;
                 const int leaf = sourcePositions[p];
                 delete source->Clusters(leaf);
                 source->Delete(leaf);
-                for (int q = 0; q < n; ++q)
-                    if (sourcePositions[q] > leaf)
-                        --sourcePositions[q];
+                std::vector<int>& left = members[current];
+                left.erase(left.begin() + leaf);
+                for (int i = leaf; i < static_cast<int>(left.size()); ++i)
+                    sourcePositions[left[i]] = i;
             }
             assignment[p] = nearest;
             position[static_cast<std::size_t>(nearest) * n + p] = target->Count() - 1;

@@ -177,3 +177,84 @@ TEST(KMeans, RandomRunsConvergeToConsistentPartitions)
 
 } // namespace
 } // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The passes written out plainly: the nearest centre by scanning, the leaf found and removed
+// through a full Position table that every move renumbers, empty clusters dropped at the end.
+std::vector<std::vector<int>> PlainKMeans(test::TVectorProvider& Provider, int K, int MaxIterations)
+{
+    const int n = Provider.PointCount();
+    std::vector<TClusterPoint> centres;
+    for (int c = 0; c < K; ++c)
+        centres.push_back(*Provider.PointData(Random(n)));
+    std::vector<std::vector<int>> leaves(static_cast<std::size_t>(K));
+    std::vector<int> assignment(static_cast<std::size_t>(n), -1);
+    std::vector<std::vector<int>> position(static_cast<std::size_t>(K),
+                                           std::vector<int>(static_cast<std::size_t>(n), -1));
+    int pass = 0, moves;
+    do {
+        moves = 0;
+        for (int p = 0; p < n; ++p) {
+            float best = VornNoDistance;
+            int nearest = -1;
+            for (int c = 0; c < K; ++c) {
+                const float d = Provider.PointDistance(Provider.PointData(p), &centres[c]);
+                if (!(d >= best)) {
+                    best = d;
+                    nearest = c;
+                }
+            }
+            const int current = assignment[p];
+            if (nearest < 0 || current == nearest)
+                continue;
+            ++moves;
+            leaves[nearest].push_back(p);
+            if (current >= 0) {
+                const int leaf = position[current][p];
+                leaves[current].erase(leaves[current].begin() + leaf);
+                for (int& q : position[current])
+                    if (q > leaf)
+                        --q;
+            }
+            assignment[p] = nearest;
+            position[nearest][p] = static_cast<int>(leaves[nearest].size()) - 1;
+        }
+        for (int c = 0; c < K; ++c) {
+            double x = 0, y = 0;
+            for (int p : leaves[c]) {
+                x += Provider.PointData(p)->X;
+                y += Provider.PointData(p)->Y;
+            }
+            const double m = static_cast<double>(leaves[c].size());
+            centres[c].X = leaves[c].empty() ? 0 : x / m;
+            centres[c].Y = leaves[c].empty() ? 0 : y / m;
+        }
+        ++pass;
+    } while (moves > 0 && pass < MaxIterations);
+    std::erase_if(leaves, [](const std::vector<int>& l) { return l.empty(); });
+    return leaves;
+}
+
+TEST(KMeans, MatchesThePlainPassesOnRandomAndTiedData)
+{
+    RandSeed(4711);
+    for (int run = 0; run < 60; ++run) {
+        const int n = 1 + Random(150);
+        TVectorProvider provider(test::RandomPoints(n, run % 2 ? 0.5 : 0));
+        TKMeansClustering kmeans(&provider);
+        kmeans.SetNumClusters(1 + Random(9));
+        kmeans.SetMaxIterations(run % 3 ? 1000 : 1 + Random(4));
+        const std::uint32_t seed = GetRandSeed();
+        TCluster* root = kmeans.Execute();
+        RandSeed(seed);
+        const auto expected = PlainKMeans(provider, kmeans.NumClusters(), kmeans.MaxIterations());
+        ASSERT_EQ(root->Count(), static_cast<int>(expected.size())) << "run " << run;
+        for (int c = 0; c < root->Count(); ++c)
+            ASSERT_EQ(ChildIndices(root->Clusters(c)), expected[c]) << "run " << run;
+    }
+}
+
+} // namespace
+} // namespace vorn

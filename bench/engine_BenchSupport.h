@@ -1,0 +1,69 @@
+// What the engine benchmarks share: a provider over an array of 2D points with the tool's
+// Euclidean distance, the example's random data, and the process's peak memory.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/VornClustering.h"
+#include "platform/core/System.h"
+
+namespace vorn::bench {
+
+// 2D Euclidean over an array, measured as the chart tool measures it: in extended precision
+// as p·sqrt(1 + (q/p)²), rounded once to a Single. Counts its distances.
+class TArrayProvider final : public TClusterProvider {
+public:
+    explicit TArrayProvider(std::vector<TClusterPoint> Points) : FPoints(std::move(Points))
+    {
+        for (std::size_t i = 0; i < FPoints.size(); ++i)
+            FPoints[i].Index = static_cast<int>(i);
+    }
+    float PointDistance(PClusterPoint A, PClusterPoint B) override
+    {
+        ++Distances;
+        long double p = std::fabs(static_cast<long double>(A->X) - B->X);
+        long double q = std::fabs(static_cast<long double>(A->Y) - B->Y);
+        if (q > p)
+            std::swap(p, q);
+        if (q == 0)
+            return static_cast<float>(p);
+        const long double r = q / p;
+        return static_cast<float>(p * std::sqrt(1 + r * r));
+    }
+    PClusterPoint PointData(int Index) override
+    {
+        return &FPoints[static_cast<std::size_t>(Index)];
+    }
+    int PointCount() override { return static_cast<int>(FPoints.size()); }
+
+    long long Distances = 0;
+
+private:
+    std::vector<TClusterPoint> FPoints;
+};
+
+// The example's random points: each coordinate r × 0.005 with r uniform in 0 … 999.
+inline std::vector<TClusterPoint> ExamplePoints(int N, std::uint32_t Seed = 1)
+{
+    RandSeed(Seed);
+    std::vector<TClusterPoint> points(static_cast<std::size_t>(N));
+    for (auto& p : points) {
+        p.X = Random(1000) * 0.005;
+        p.Y = Random(1000) * 0.005;
+    }
+    return points;
+}
+
+// The process's peak resident memory so far, in MB (the benchmarks run smallest first).
+inline double PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+} // namespace vorn::bench
