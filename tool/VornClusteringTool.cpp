@@ -6,26 +6,11 @@
 #include "chart/VornProcs.h"
 #include "chart/VornSeries.h"
 #include "platform/core/SysUtils.h"
+#include "tool/VornClusterMarker.h"
 
 namespace vorn {
 
 const TEnumInfo ClusteringMethodInfo{"TClusteringMethod", {"cmKMeans", "cmHierarchical", "cmQT"}};
-
-namespace {
-
-// A free-standing marker: hidden, filled in Color, no outline, size 4, a circle.
-std::unique_ptr<TSeriesPointer> NewMarker(TColor Color)
-{
-    auto p = std::make_unique<TSeriesPointer>(nullptr);
-    p->SetVisible(false);
-    p->Brush().SetColor(Color);
-    p->Pen().SetVisible(false);
-    p->SetSize(4);
-    p->SetStyle(psCircle);
-    return p;
-}
-
-} // namespace
 
 const TClassInfo& TClusteringTool::StaticClassInfo()
 {
@@ -57,8 +42,8 @@ TClusteringTool::TClusteringTool(TComponent* AOwner) : TVornCustomToolSeries(AOw
     FColorEach = true;
     FShowBounds = true;
     FTransparency = 75;
-    FCenters = NewMarker(clRed);
-    FCentroids = NewMarker(clLime);
+    FCenters = std::make_unique<TClusterMarker>(clRed);
+    FCentroids = std::make_unique<TClusterMarker>(clLime);
     Brush().SetColor(clWhite);
     SetMinkowskiLambda(3);
     FHierarchical = std::make_unique<THierarchicalClustering>(FProvider.get());

@@ -1,0 +1,19 @@
+// The free-standing marker the clustering tool draws at centres and centroids.
+#pragma once
+
+#include "chart/VornPointer.h"
+
+namespace vorn {
+
+// A series pointer that starts hidden, as a circle of size 4 without outline. It declares
+// those starting values as its stream defaults, so that a marker switched on (or set back to
+// a square) is written and read back as such.
+class TClusterMarker : public TSeriesPointer {
+public:
+    explicit TClusterMarker(TColor Color);
+
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo();
+};
+
+} // namespace vorn
