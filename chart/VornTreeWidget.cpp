@@ -229,9 +229,14 @@ void TVornTreeWidget::mouseDoubleClickEvent(QMouseEvent* Event)
     if (!FTree || !ToButton(Event->button(), b))
         return QWidget::mouseDoubleClickEvent(Event);
     const QPoint p = Event->position().toPoint();
+    // The second press of a double click is a press too, as on the desktop platform: the
+    // double-click event first, then the press with ssDouble.
+    const TShiftState shift = ToShift(Event->modifiers(), Event->buttons()) | ssDouble;
     Guarded([&] {
-        FTree->DoubleClick(b, ToShift(Event->modifiers(), Event->buttons()) | ssDouble, p.x(),
-                           p.y());
+        TCustomTree* tree = FTree;
+        tree->DoubleClick(b, shift, p.x(), p.y());
+        if (FTree == tree)
+            tree->MouseDown(b, shift, p.x(), p.y());
     });
     Event->accept();
 }
