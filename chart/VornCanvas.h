@@ -330,6 +330,7 @@ public:
     void RectangleY(int Left, int Y, int Right, int Z0, int Z1);
     void TextOut3D(int X, int Y, int Z, const std::string& Text);
     void SetPixel3D(int X, int Y, int Z, TColor Color);
+    TColor Pixels3D(int X, int Y, int Z) const;
     // The outline of the projected points (closed when Closed).
     void PolylineZ(const TPoint* Points, int High, int Z, bool Closed);
 

@@ -177,6 +177,12 @@ const TPointArray& TCanvas3D::ProjectAll(const TPoint* Points, int High, int Z)
     return FScratch;
 }
 
+TColor TCanvas3D::Pixels3D(int X, int Y, int Z) const
+{
+    const TPoint P = ProjectPoint(X, Y, Z);
+    return Pixels(P.X, P.Y);
+}
+
 void TCanvas3D::PolylineZ(const TPoint* Points, int High, int Z, bool Closed)
 {
     if (High < 0)

@@ -23,7 +23,8 @@ void TView3DOptions::Repaint()
 
 bool TView3DOptions::SetDouble(double& Field, double Value)
 {
-    if (Field == Value)
+    // An infinite or undefined value would collapse the whole projection: keep the old one.
+    if (Field == Value || !std::isfinite(Value))
         return false;
     Field = Value;
     Repaint();
@@ -71,7 +72,7 @@ int TView3DOptions::Zoom() const
 
 void TView3DOptions::SetZoomFloat(double Value)
 {
-    if (Value == FZoom)
+    if (Value == FZoom || !std::isfinite(Value))
         return;
     if (OnZoom)
         OnZoom(RoundPixel(Value));

@@ -41,7 +41,8 @@ public:
     // 0 … 100, 0 for none; above 100 is stored as 100 (below 0 as 0).
     int Perspective() const { return FPerspective; }
     void SetPerspective(int Value);
-    // Percent. The float setter does nothing for the current value; otherwise it fires
+    // Percent. The float setter does nothing for the current value (nor for an infinite or
+    // undefined one); otherwise it fires
     // OnZoom with the value rounded, keeps the value with its fractions and invalidates.
     int Zoom() const;
     void SetZoom(int Value) { SetZoomFloat(Value); }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,12 @@ TEST(View3DOptions, FloatZoomSetterKeepsFractionsAndNotifiesWithTheRoundedValue)
     V.SetZoom(71); // the integer property writes through the float setter
     EXPECT_EQ(Notified, (std::vector<int>{70, 71}));
     EXPECT_DOUBLE_EQ(V.ZoomFloat(), 71);
+
+    // Arithmetic gone wrong does not reach the projection.
+    V.SetZoomFloat(std::numeric_limits<double>::quiet_NaN());
+    V.SetZoomFloat(std::numeric_limits<double>::infinity());
+    EXPECT_DOUBLE_EQ(V.ZoomFloat(), 71);
+    EXPECT_EQ(Notified.size(), 2u);
 }
 
 TEST(View3DOptions, WheelZoomArithmetic)
