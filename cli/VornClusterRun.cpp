@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -33,6 +34,12 @@ std::unique_ptr<QGuiApplication> MakeGuiApplication()
         return nullptr;
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Standard error carries only the front-end's own message; Qt's notes about the
+    // headless environment would break that.
+    qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext&, const QString& Text) {
+        if (Type == QtCriticalMsg || Type == QtFatalMsg)
+            std::fprintf(stderr, "vorncluster: %s\n", Text.toLocal8Bit().constData());
+    });
     static int argc = 1;
     static char name[] = "vorncluster";
     static char* argv[] = {name, nullptr};

@@ -316,6 +316,7 @@ TEST_F(CliTest, PngHasTheAskedSizeAndColouredPoints)
     const auto r = RunCluster({"--iris", "0", "--seed", "1", "--png", png, "--size", "320x240",
                                "--centers", "--centroids"});
     ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
     QImage image(png);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(320, 240));
@@ -329,6 +330,7 @@ TEST_F(CliTest, PngHasTheAskedSizeAndColouredPoints)
     EXPECT_EQ(bad.Status, 2);
     EXPECT_TRUE(bad.Out.empty());
     EXPECT_NE(bad.Err.find("out.png"), std::string::npos) << bad.Err;
+    EXPECT_EQ(Lines(bad.Err).size(), 1u) << bad.Err;
 }
 
 } // namespace
