@@ -22,30 +22,22 @@ const TEnumInfo TreeShowCrossInfo{"TTreeShowCross", {"scAuto", "scAlways", "scNe
 
 namespace {
 
-// Text size in the pixels of an image, which is what the nodes are painted on. The metrics of
-// the last font are kept: a whole tree usually shares one.
-struct TTextSize {
-    int Width;
-    int Height;
-};
-
-TTextSize MeasureText(const TFont& Font, const std::string& Text)
+// Text size in the pixels of an image, which is what the nodes are painted on.
+TTreeTextSize MeasureWith(const QFontMetrics& Metrics, const std::string& Text)
 {
-    static QImage Device(1, 1, QImage::Format_RGB32);
-    static std::string LastName;
-    static int LastSize = -1;
-    static TFontStyles LastStyle = 0;
-    static std::unique_ptr<QFontMetrics> Metrics;
-    if (!QGuiApplication::instance()) // no font database without one: a rough estimate
-        return TTextSize{static_cast<int>(Text.size()) * Font.Size(), 2 * Font.Size()};
-    if (!Metrics || Font.Name() != LastName || Font.Size() != LastSize ||
-        Font.Style() != LastStyle) {
-        Metrics = std::make_unique<QFontMetrics>(Font.ToQFont(), &Device);
-        LastName = Font.Name();
-        LastSize = Font.Size();
-        LastStyle = Font.Style();
-    }
-    return TTextSize{Metrics->horizontalAdvance(QString::fromStdString(Text)), Metrics->height()};
+    return TTreeTextSize{Metrics.horizontalAdvance(QString::fromStdString(Text)), Metrics.height()};
+}
+
+std::unique_ptr<QFontMetrics> MetricsOf(const TFont& Font)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    return std::make_unique<QFontMetrics>(Font.ToQFont(), &device);
+}
+
+// Without an application there is no font database: a rough estimate instead.
+TTreeTextSize EstimateText(const TFont& Font, const std::string& Text)
+{
+    return TTreeTextSize{static_cast<int>(Text.size()) * Font.Size(), 2 * Font.Size()};
 }
 
 bool Inside(const TRect& R, int X, int Y)
@@ -198,7 +190,13 @@ void TTreeNodeShape::LayoutChanged()
 
 void TTreeNodeShape::Measure()
 {
-    const TTextSize s = MeasureText(FFont, FText);
+    TTreeTextSize s;
+    if (FTree)
+        s = FTree->MeasureText(FFont, FText);
+    else if (QGuiApplication::instance())
+        s = MeasureWith(*MetricsOf(FFont), FText);
+    else
+        s = EstimateText(FFont, FText);
     FTextWidth = s.Width;
     FTextHeight = s.Height;
     UpdateFarEdges();
@@ -295,7 +293,7 @@ void TTreeNodeShape::SetX0(int Value)
         return;
     FX0 = Value;
     UpdateFarEdges();
-    Repaint();
+    LayoutChanged(); // the children follow
 }
 
 void TTreeNodeShape::SetY0(int Value)
@@ -701,6 +699,21 @@ TCustomTree::~TCustomTree()
     FreeAll();
 }
 
+TTreeTextSize TCustomTree::MeasureText(const TFont& Font, const std::string& Text)
+{
+    if (!QGuiApplication::instance())
+        return EstimateText(Font, Text);
+    // A whole tree usually shares one font: its metrics are kept.
+    if (!FMetrics || Font.Name() != FMetricsName || Font.Size() != FMetricsSize ||
+        Font.Style() != FMetricsStyle) {
+        FMetrics = MetricsOf(Font);
+        FMetricsName = Font.Name();
+        FMetricsSize = Font.Size();
+        FMetricsStyle = Font.Style();
+    }
+    return MeasureWith(*FMetrics, Text);
+}
+
 void TCustomTree::FreeAll() noexcept
 {
     FClearing = true;
@@ -926,17 +939,20 @@ void TCustomTree::UnselectShape(TTreeNodeShape* Node, bool Notify)
 
 void TCustomTree::Realign()
 {
-    if (!FLayoutDirty || FAligning)
+    if (FAligning)
         return;
-    FAligning = true;
-    try {
-        FExtent = FDefaultFormat.ChildManager().AlignTree(*this);
-    } catch (...) {
+    if (FLayoutDirty) {
+        FAligning = true;
+        try {
+            FExtent = FDefaultFormat.ChildManager().AlignTree(*this);
+        } catch (...) {
+            FAligning = false;
+            throw;
+        }
         FAligning = false;
-        throw;
+        FLayoutDirty = false;
     }
-    FAligning = false;
-    FLayoutDirty = false;
+    // Also after a resize, which changes no position but the page of the bar.
     if (FVertScrollBar.Automatic()) {
         const int max = FExtent.Bottom + TTreeExplorerAlignChild::Top;
         const int page = VisibleTreeRect().Height();

@@ -13,6 +13,8 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Types.h"
 
+class QFontMetrics;
+
 namespace vorn {
 
 class TCustomTree;
@@ -33,6 +35,11 @@ using TTreeClick =
 using TClickConnectionEvent = std::function<void(TTreeConnection* Sender, TMouseButton Button,
                                                  TShiftState Shift, int X, int Y)>;
 using TTreeShapeEvent = std::function<void(TTreeNodeShape* Shape)>;
+
+struct TTreeTextSize {
+    int Width = 0;
+    int Height = 0;
+};
 
 // Factories standing for the node and connection classes new nodes are made of.
 using TTreeNodeShapeClass = std::function<std::unique_ptr<TTreeNodeShape>()>;
@@ -474,6 +481,7 @@ private:
     void ClampOffsets(int& Horiz, int& Vert) const;
     void DrawDiagram(TCanvas& Canvas, int Width, int Height, int OriginX, int OriginY);
     void SettingChanged();
+    TTreeTextSize MeasureText(const TFont& Font, const std::string& Text);
 
     std::vector<std::unique_ptr<TTreeNodeShape>> FShapes;
     std::vector<TTreeNodeShape*> FRoots;
@@ -495,6 +503,11 @@ private:
     // Bumped by every ClearNodes: an event handler that cleared the tree invalidates the
     // node a press was working on.
     unsigned FGeneration = 0;
+
+    std::unique_ptr<QFontMetrics> FMetrics; // of the last font measured
+    std::string FMetricsName;
+    int FMetricsSize = -1;
+    TFontStyles FMetricsStyle = 0;
 
     TDrag FDrag = TDrag::None;
     TMouseButton FDragButton = mbLeft;

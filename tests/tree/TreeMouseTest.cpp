@@ -210,5 +210,30 @@ TEST_F(TreeMouse, PanningDragsTheViewInTheAllowedDirections)
     }
 }
 
+TEST_F(TreeMouse, DraggingARectangleOnTheBackgroundZoomsOntoIt)
+{
+    Tree.FocusChanged(true);
+    Tree.SetBounds(200, 100);
+    Tree.MouseDown(mbLeft, 0, 100, 50);
+    Tree.MouseMove(ssLeft, 150, 75);
+    Tree.MouseUp(mbLeft, 0, 150, 75); // a quarter of each side
+    EXPECT_EQ(Tree.Zoom().Percent(), 400);
+    EXPECT_EQ(Tree.HorizOffset(), 100);
+    EXPECT_EQ(Tree.VertOffset(), 50);
+    EXPECT_EQ(Tree.ClientToTree(40, 20).X, 110);
+
+    Tree.MouseDown(mbLeft, 0, 150, 75); // up and to the left: back to the whole diagram
+    Tree.MouseMove(ssLeft, 100, 50);
+    Tree.MouseUp(mbLeft, 0, 100, 50);
+    EXPECT_EQ(Tree.Zoom().Percent(), 100);
+    EXPECT_EQ(Tree.VertOffset(), 0);
+
+    Tree.Zoom().SetAllow(false);
+    Tree.MouseDown(mbLeft, 0, 100, 50);
+    Tree.MouseMove(ssLeft, 150, 75);
+    Tree.MouseUp(mbLeft, 0, 150, 75);
+    EXPECT_EQ(Tree.Zoom().Percent(), 100);
+}
+
 } // namespace
 } // namespace vorn

@@ -63,6 +63,9 @@ TEST(TreeSettings, AutomaticScrollBarFollowsTheNodesAndIgnoresVisible)
     tree.Realign();
     EXPECT_TRUE(tree.VertScrollBar().Visible());
     EXPECT_EQ(tree.VertScrollBar().Max(), tree.Extent().Bottom + 2);
+    tree.SetBounds(100, 1000); // now everything fits
+    tree.Realign();
+    EXPECT_FALSE(tree.VertScrollBar().Visible());
 
     tree.VertScrollBar().SetAutomatic(false);
     tree.VertScrollBar().SetVisible(false);
