@@ -330,9 +330,21 @@ std::vector<TChartAxis::TAxisLabel> TChartAxis::Labels(const TCanvas3D& Canvas) 
     const int room = std::abs(IAxisSize());
     int labelSize = textHeight + 8;
     if (FKind != akVertical) {
-        const int w = std::max(Canvas.TextWidth(FloatToStr(FIMinimum)),
-                               Canvas.TextWidth(FloatToStr(FIMaximum)));
-        labelSize = std::max(labelSize, w + 12);
+        // The widest label depends on the step: try a short one, widen while they overlap.
+        labelSize = std::max(labelSize, Canvas.TextWidth("0000") + 12);
+        for (int pass = 0; pass < 4; ++pass) {
+            FIIncrement = ChooseIncrement(range, room, labelSize);
+            if (!(FIIncrement > 0))
+                break;
+            const double a = std::ceil(FIMinimum / FIIncrement - 1e-9) * FIIncrement;
+            const double b = std::floor(FIMaximum / FIIncrement + 1e-9) * FIIncrement;
+            const int w = std::max(Canvas.TextWidth(LabelValue(a)),
+                                   Canvas.TextWidth(LabelValue(b))) +
+                          12;
+            if (w <= labelSize)
+                break;
+            labelSize = w;
+        }
     }
     FIIncrement = ChooseIncrement(range, room, labelSize);
     if (!(FIIncrement > 0))
