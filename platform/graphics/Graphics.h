@@ -350,7 +350,10 @@ private:
     void FillRects(QPainter& P, const std::vector<QRect>& Rects, bool WithPenColor);
     void StrokeRect(QPainter& P, int Left, int Top, int Right, int Bottom);
     void ThinLines(QPainter& P, const TPoint* Points, int Count, bool Closed);
-    static void EllipseRows(int Left, int Top, int Right, int Bottom, std::vector<TSpan>& Rows);
+    static void EllipseRows(std::int64_t Left, std::int64_t Top, std::int64_t Right,
+                            std::int64_t Bottom, int FirstRow, int Count, int ColLo, int ColHi,
+                            std::vector<TSpan>& Rows);
+    QRect VisibleBounds() const;
     const QFont& CurrentFont() const;
     const QFontMetrics& Metrics() const;
 

@@ -9,7 +9,10 @@
 #include "platform/graphics/Graphics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 namespace vorn {
@@ -107,21 +110,39 @@ Qt::BrushStyle HatchFor(TBrushStyle Style)
     return Qt::SolidPattern;
 }
 
-// Dash lengths of the one-pixel styled pens, in pixels.
-QList<qreal> DashesFor(TPenStyle Style)
+// Dash lengths of the one-pixel styled pens, in pixels: on, off, on, off …
+struct TDashes {
+    const int* Lengths = nullptr;
+    int Count = 0;
+};
+
+TDashes DashesOf(TPenStyle Style)
 {
+    static constexpr int Dash[] = {18, 6};
+    static constexpr int Dot[] = {3, 3};
+    static constexpr int DashDot[] = {9, 6, 3, 6};
+    static constexpr int DashDotDot[] = {9, 3, 3, 3, 3, 3};
     switch (Style) {
     case psDash:
-        return {18, 6};
+        return {Dash, 2};
     case psDot:
-        return {3, 3};
+        return {Dot, 2};
     case psDashDot:
-        return {9, 6, 3, 6};
+        return {DashDot, 4};
     case psDashDotDot:
-        return {9, 3, 3, 3, 3, 3};
+        return {DashDotDot, 6};
     default:
         return {};
     }
+}
+
+QList<qreal> DashesFor(TPenStyle Style)
+{
+    const TDashes D = DashesOf(Style);
+    QList<qreal> L;
+    for (int I = 0; I < D.Count; ++I)
+        L.push_back(D.Lengths[I]);
+    return L;
 }
 
 Qt::PenStyle WideStyleFor(TPenStyle Style)
@@ -288,7 +309,8 @@ bool TCanvas::SolidPen() const
 
 int TCanvas::PenWidth() const
 {
-    return std::max(1, FPen.Width());
+    // Far wider than any image, yet safe to add to coordinates.
+    return std::clamp(FPen.Width(), 1, 1 << 16);
 }
 
 QColor TCanvas::PenColor() const
@@ -468,48 +490,109 @@ private:
 
 } // namespace
 
-// One-pixel aliased lines through the points, each stepped from its start to just before its
-// end (all octants, error term halfway), so every pixel of a closed or open figure is drawn
-// once. Styled pens follow their dash pattern along the whole figure; the gaps take the
-// background colour when it is opaque.
+// The pixels the canvas can change: the target, cut by the clip rectangle.
+QRect TCanvas::VisibleBounds() const
+{
+    if (!FTarget)
+        return QRect();
+    QRect R = FTarget->rect();
+    if (FClipped)
+        R &= BoxRect(FClip.Left, FClip.Top, FClip.Right, FClip.Bottom);
+    return R;
+}
+
+namespace {
+
+__extension__ typedef __int128 TWide; // products of two 33-bit coordinate differences
+
+// Step I of a line along its major axis: how far the minor axis has moved, the exact line
+// rounded to the nearest pixel (halves away from the start).
+std::int64_t MinorStep(std::int64_t I, std::int64_t Major, std::int64_t Minor)
+{
+    return static_cast<std::int64_t>((TWide(2) * I * Minor + Major) / (TWide(2) * Major));
+}
+
+// The first step in [Lo, Hi) whose minor offset is at least K (Hi when none): the offsets
+// never decrease along the line.
+std::int64_t FirstStepAtLeast(std::int64_t Lo, std::int64_t Hi, std::int64_t K, std::int64_t Major,
+                              std::int64_t Minor)
+{
+    while (Lo < Hi) {
+        const std::int64_t Mid = Lo + (Hi - Lo) / 2;
+        if (MinorStep(Mid, Major, Minor) >= K)
+            Hi = Mid;
+        else
+            Lo = Mid + 1;
+    }
+    return Lo;
+}
+
+} // namespace
+
+// One-pixel aliased lines through the points, each from its start to just before its end, so
+// every pixel of a closed or open figure is drawn once. Only the steps inside the visible
+// bounds are walked, however far off the ends lie. Styled pens follow their dash pattern
+// along the whole figure; the gaps take the background colour when it is opaque.
 void TCanvas::ThinLines(QPainter& P, const TPoint* Points, int Count, bool Closed)
 {
     FPenRects.clear();
     FGapRects.clear();
-    const QList<qreal> Dashes = SolidPen() ? QList<qreal>() : DashesFor(FPen.Style());
-    int Dash = 0; // index into Dashes
-    int DashLeft = Dashes.isEmpty() ? 0 : static_cast<int>(Dashes[0]);
+    const QRect Bounds = VisibleBounds();
+    if (Bounds.isEmpty())
+        return;
+    const TDashes Dashes = SolidPen() ? TDashes{} : DashesOf(FPen.Style());
+    std::array<bool, 32> Ink{};
+    int Period = 0;
+    for (int D = 0; D < Dashes.Count; ++D)
+        for (int K = 0; K < Dashes.Lengths[D]; ++K)
+            Ink[static_cast<std::size_t>(Period++)] = D % 2 == 0;
     {
-        TRunList Ink(FPenRects);
-        TRunList Gap(FGapRects);
+        TRunList Inked(FPenRects);
+        TRunList Gaps(FGapRects);
+        std::int64_t Walked = 0; // pixels along the figure so far, for the dash phase
         const int Segments = Closed ? Count : Count - 1;
         for (int S = 0; S < Segments; ++S) {
             const TPoint A = Points[S];
             const TPoint B = Points[(S + 1) % Count];
-            const int DX = std::abs(B.X - A.X), SX = A.X < B.X ? 1 : -1;
-            const int DY = -std::abs(B.Y - A.Y), SY = A.Y < B.Y ? 1 : -1;
-            const int Steps = std::max(DX, -DY);
-            int Err = DX + DY;
-            int X = A.X, Y = A.Y;
-            for (int I = 0; I < Steps; ++I) {
-                if (Dashes.isEmpty() || Dash % 2 == 0)
-                    Ink.Add(X, Y);
-                else
-                    Gap.Add(X, Y);
-                if (!Dashes.isEmpty() && --DashLeft == 0) {
-                    Dash = (Dash + 1) % static_cast<int>(Dashes.size());
-                    DashLeft = static_cast<int>(Dashes[Dash]);
-                }
-                const int E2 = 2 * Err;
-                if (E2 >= DY) {
-                    Err += DY;
-                    X += SX;
-                }
-                if (E2 <= DX) {
-                    Err += DX;
-                    Y += SY;
-                }
+            const std::int64_t DX = std::int64_t(B.X) - A.X, DY = std::int64_t(B.Y) - A.Y;
+            const bool XMajor = std::abs(DX) >= std::abs(DY);
+            const std::int64_t Major = XMajor ? std::abs(DX) : std::abs(DY);
+            const std::int64_t Minor = XMajor ? std::abs(DY) : std::abs(DX);
+            if (Major == 0)
+                continue;
+            const int MajorSign = (XMajor ? DX : DY) > 0 ? 1 : -1;
+            const int MinorSign = (XMajor ? DY : DX) >= 0 ? 1 : -1;
+            const std::int64_t MajorStart = XMajor ? A.X : A.Y;
+            const std::int64_t MinorStart = XMajor ? A.Y : A.X;
+            const std::int64_t MajorLo = XMajor ? Bounds.left() : Bounds.top();
+            const std::int64_t MajorHi = (XMajor ? Bounds.right() : Bounds.bottom()) + 1;
+            const std::int64_t MinorLo = XMajor ? Bounds.top() : Bounds.left();
+            const std::int64_t MinorHi = (XMajor ? Bounds.bottom() : Bounds.right()) + 1;
+            // Steps whose major coordinate is visible …
+            std::int64_t Lo = MajorSign > 0 ? MajorLo - MajorStart : MajorStart - MajorHi + 1;
+            std::int64_t Hi = MajorSign > 0 ? MajorHi - MajorStart : MajorStart - MajorLo + 1;
+            Lo = std::max<std::int64_t>(Lo, 0);
+            Hi = std::min<std::int64_t>(Hi, Major);
+            // … and of those, the ones whose minor coordinate is visible too.
+            const std::int64_t KLo =
+                MinorSign > 0 ? MinorLo - MinorStart : MinorStart - MinorHi + 1;
+            const std::int64_t KHi =
+                MinorSign > 0 ? MinorHi - 1 - MinorStart : MinorStart - MinorLo;
+            if (Lo < Hi) {
+                Lo = FirstStepAtLeast(Lo, Hi, KLo, Major, Minor);
+                Hi = FirstStepAtLeast(Lo, Hi, KHi + 1, Major, Minor);
             }
+            for (std::int64_t I = Lo; I < Hi; ++I) {
+                const std::int64_t M = MinorStart + MinorSign * MinorStep(I, Major, Minor);
+                const std::int64_t J = MajorStart + MajorSign * I;
+                const int X = static_cast<int>(XMajor ? J : M);
+                const int Y = static_cast<int>(XMajor ? M : J);
+                if (Period == 0 || Ink[static_cast<std::size_t>((Walked + I) % Period)])
+                    Inked.Add(X, Y);
+                else
+                    Gaps.Add(X, Y);
+            }
+            Walked += Major;
         }
     }
     FillRects(P, FPenRects, true);
@@ -587,6 +670,18 @@ void TCanvas::FillRect(const TRect& R)
 void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom)
 {
     Normalise(Left, Top, Right, Bottom);
+    // Edges far outside the visible bounds move in to just outside them (past the pen's
+    // reach): the same pixels change, and sizes stay far from overflowing.
+    const QRect V = VisibleBounds();
+    if (!V.isEmpty()) {
+        const int Reach = PenWidth() + 1;
+        const int XLo = V.left() - Reach, XHi = V.right() + 1 + Reach;
+        const int YLo = V.top() - Reach, YHi = V.bottom() + 1 + Reach;
+        Left = std::clamp(Left, XLo, XHi);
+        Right = std::clamp(Right, XLo, XHi);
+        Top = std::clamp(Top, YLo, YHi);
+        Bottom = std::clamp(Bottom, YLo, YHi);
+    }
     if (Left == Right || Top == Bottom)
         return;
     const bool Pen = HasPen();
@@ -635,31 +730,39 @@ void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom)
 
 // Ellipses
 
-// Rows of the ellipse inscribed in the box: a pixel belongs to it when its centre lies inside
-// (or on) the ellipse through the box's outer edges. Built from the top half and mirrored, so
-// the shape is symmetric to the pixel.
-void TCanvas::EllipseRows(int Left, int Top, int Right, int Bottom, std::vector<TSpan>& Rows)
+// Rows FirstRow … FirstRow + Count − 1 of the ellipse inscribed in the box: a pixel belongs to
+// it when its centre lies inside (or on) the ellipse through the box's outer edges. Each row is
+// computed from its distance to the centre, so the shape is symmetric to the pixel. Columns are
+// clamped to ColLo … ColHi (callers pass one beyond what is visible on each side).
+void TCanvas::EllipseRows(std::int64_t Left, std::int64_t Top, std::int64_t Right,
+                          std::int64_t Bottom, int FirstRow, int Count, int ColLo, int ColHi,
+                          std::vector<TSpan>& Rows)
 {
-    const int W = Right - Left;
-    const int H = Bottom - Top;
-    Rows.assign(static_cast<std::size_t>(std::max(H, 0)), TSpan{});
+    Rows.assign(static_cast<std::size_t>(std::max(Count, 0)), TSpan{});
+    const std::int64_t W = Right - Left;
+    const std::int64_t H = Bottom - Top;
     if (W <= 0 || H <= 0)
         return;
-    const double A = W / 2.0;
-    const double B = H / 2.0;
-    for (int K = 0; K < (H + 1) / 2; ++K) {
-        const double DY = (B - (K + 0.5)) / B;
+    const double A = static_cast<double>(W) / 2.0;
+    const double B = static_cast<double>(H) / 2.0;
+    for (int K = 0; K < Count; ++K) {
+        const std::int64_t Row = std::int64_t(FirstRow) + K - Top;
+        if (Row < 0 || Row >= H)
+            continue;
+        const std::int64_t FromEdge = std::min(Row, H - 1 - Row);
+        const double DY = (B - (static_cast<double>(FromEdge) + 0.5)) / B;
         const double T = 1.0 - DY * DY;
         if (T < 0)
             continue;
         const double HalfWidth = A * std::sqrt(T);
-        const int Last = std::min(W - 1, static_cast<int>(std::floor(A - 0.5 + HalfWidth)));
-        const int First = W - 1 - Last;
+        const std::int64_t Last = std::min<std::int64_t>(
+            W - 1, static_cast<std::int64_t>(std::floor(A - 0.5 + HalfWidth)));
+        const std::int64_t First = W - 1 - Last;
         if (First > Last)
             continue;
-        const TSpan S{Left + First, Left + Last};
-        Rows[static_cast<std::size_t>(K)] = S;
-        Rows[static_cast<std::size_t>(H - 1 - K)] = S;
+        Rows[static_cast<std::size_t>(K)] =
+            TSpan{static_cast<int>(std::clamp<std::int64_t>(Left + First, ColLo, ColHi)),
+                  static_cast<int>(std::clamp<std::int64_t>(Left + Last, ColLo, ColHi))};
     }
 }
 
@@ -683,10 +786,24 @@ void TCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
         const double Inset = !Pen ? 0.0 : FPen.Style() == psInsideFrame ? W / 2.0 : 0.5;
         P->setPen(MakePen());
         P->setBrush(Fill ? MakeBrush() : QBrush(Qt::NoBrush));
-        P->drawEllipse(
-            QRectF(Left + Inset, Top + Inset, Right - Left - 2 * Inset, Bottom - Top - 2 * Inset));
+        P->drawEllipse(QRectF(Left + Inset, Top + Inset, double(Right) - Left - 2 * Inset,
+                              double(Bottom) - Top - 2 * Inset));
         return;
     }
+
+    // Only the visible rows are built, with one more above and below for the outline's test.
+    const QRect V = VisibleBounds();
+    if (V.isEmpty())
+        return;
+    const bool Centred = Pen && SolidPen() && FPen.Style() != psInsideFrame;
+    const std::int64_t Grow = Centred ? PenWidth() / 2 : 0;
+    const std::int64_t Lo = std::max<std::int64_t>(V.top() - 1, Top - Grow - 1);
+    const std::int64_t Hi = std::min<std::int64_t>(V.bottom() + 1, Bottom + Grow);
+    if (Hi - Lo < 2)
+        return;
+    const int RowLo = static_cast<int>(Lo);
+    const int Rows = static_cast<int>(Hi - Lo + 1);
+    const int ColLo = V.left() - 1, ColHi = V.right() + 1;
 
     FBrushRects.clear();
     FPenRects.clear();
@@ -697,17 +814,18 @@ void TCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
 
     if (!Pen || !SolidPen()) {
         if (Fill) {
-            EllipseRows(Left, Top, Right, Bottom, FOuterRows);
-            for (std::size_t K = 0; K < FOuterRows.size(); ++K)
-                AddRow(FBrushRects, Top + static_cast<int>(K), FOuterRows[K].First,
-                       FOuterRows[K].Last);
+            EllipseRows(Left, Top, Right, Bottom, RowLo, Rows, ColLo, ColHi, FOuterRows);
+            for (int K = 1; K + 1 < Rows; ++K)
+                AddRow(FBrushRects, RowLo + K, FOuterRows[std::size_t(K)].First,
+                       FOuterRows[std::size_t(K)].Last);
             FillRects(*P, FBrushRects, false);
         }
         if (Pen) {
             // Styled outline: Qt's curve through the border pixels' centres.
             P->setPen(MakePen());
             P->setBrush(Qt::NoBrush);
-            P->drawEllipse(QRectF(Left + 0.5, Top + 0.5, Right - Left - 1, Bottom - Top - 1));
+            P->drawEllipse(
+                QRectF(Left + 0.5, Top + 0.5, double(Right) - Left - 1, double(Bottom) - Top - 1));
         }
         return;
     }
@@ -716,17 +834,16 @@ void TCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
     if (W == 1) {
         // The outline is every pixel of the shape with a neighbour above, below, left or
         // right outside it; the rest is the fill.
-        EllipseRows(Left, Top, Right, Bottom, FOuterRows);
-        const int H = static_cast<int>(FOuterRows.size());
-        for (int K = 0; K < H; ++K) {
-            const TSpan S = FOuterRows[static_cast<std::size_t>(K)];
+        EllipseRows(Left, Top, Right, Bottom, RowLo, Rows, ColLo, ColHi, FOuterRows);
+        for (int K = 1; K + 1 < Rows; ++K) {
+            const TSpan S = FOuterRows[std::size_t(K)];
             if (S.First > S.Last)
                 continue;
-            const TSpan Above = K > 0 ? FOuterRows[static_cast<std::size_t>(K - 1)] : TSpan{};
-            const TSpan Below = K + 1 < H ? FOuterRows[static_cast<std::size_t>(K + 1)] : TSpan{};
+            const TSpan Above = FOuterRows[std::size_t(K - 1)];
+            const TSpan Below = FOuterRows[std::size_t(K + 1)];
             const int InFirst = std::max({Above.First, Below.First, S.First + 1});
             const int InLast = std::min({Above.Last, Below.Last, S.Last - 1});
-            const int Y = Top + K;
+            const int Y = RowLo + K;
             if (Above.First > Above.Last || Below.First > Below.Last || InFirst > InLast) {
                 AddRow(FPenRects, Y, S.First, S.Last);
                 continue;
@@ -741,18 +858,16 @@ void TCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
         // box (centred on the border, or inside it for psInsideFrame); the inner one is the fill.
         const int Out = FPen.Style() == psInsideFrame ? 0 : W / 2;
         const int In = W - Out;
-        EllipseRows(Left - Out, Top - Out, Right + Out, Bottom + Out, FOuterRows);
-        EllipseRows(Left + In, Top + In, Right - In, Bottom - In, FInnerRows);
-        const int InnerTop = Top + In;
-        for (std::size_t K = 0; K < FOuterRows.size(); ++K) {
-            const TSpan S = FOuterRows[K];
+        EllipseRows(std::int64_t(Left) - Out, std::int64_t(Top) - Out, std::int64_t(Right) + Out,
+                    std::int64_t(Bottom) + Out, RowLo, Rows, ColLo, ColHi, FOuterRows);
+        EllipseRows(std::int64_t(Left) + In, std::int64_t(Top) + In, std::int64_t(Right) - In,
+                    std::int64_t(Bottom) - In, RowLo, Rows, ColLo, ColHi, FInnerRows);
+        for (int K = 1; K + 1 < Rows; ++K) {
+            const TSpan S = FOuterRows[std::size_t(K)];
             if (S.First > S.Last)
                 continue;
-            const int Y = Top - Out + static_cast<int>(K);
-            const int IK = Y - InnerTop;
-            TSpan I{};
-            if (IK >= 0 && IK < static_cast<int>(FInnerRows.size()))
-                I = FInnerRows[static_cast<std::size_t>(IK)];
+            const TSpan I = FInnerRows[std::size_t(K)];
+            const int Y = RowLo + K;
             if (I.First > I.Last) {
                 AddRow(FPenRects, Y, S.First, S.Last);
                 continue;

@@ -377,3 +377,63 @@ TEST_F(CanvasShapes, AntialiasSmoothsTheEdgesOfCurves)
     C.Ellipse(0, 0, 8, 7);
     EXPECT_NE(Art(Bitmap.Image()).find('?'), std::string::npos);
 }
+
+TEST_F(CanvasShapes, ClippingALineKeepsItsPixelsAndDashPhase)
+{
+    // Lines in all directions, solid and dashed: drawn whole, and again with a clip rectangle
+    // that cuts them; inside the clip both agree pixel for pixel.
+    struct Case {
+        int X0, Y0, X1, Y1;
+    };
+    const Case Cases[] = {{0, 0, 37, 11}, {37, 11, 0, 0}, {3, 11, 9, 0}, {39, 5, 0, 6}};
+    for (const TPenStyle Style : {psSolid, psDashDot}) {
+        for (const Case& K : Cases) {
+            TBitmap Whole(40, 12), Clipped(40, 12);
+            for (TBitmap* B : {&Whole, &Clipped}) {
+                B->Canvas().Pen().SetStyle(Style);
+                B->Canvas().SetBackMode(bkTransparent);
+            }
+            Clipped.Canvas().SetClipRect(MakeRect(5, 2, 30, 9));
+            for (TBitmap* B : {&Whole, &Clipped}) {
+                B->Canvas().MoveTo(K.X0, K.Y0);
+                B->Canvas().LineTo(K.X1, K.Y1);
+            }
+            for (int Y = 0; Y < 12; ++Y)
+                for (int X = 0; X < 40; ++X) {
+                    const bool Inside = X >= 5 && X < 30 && Y >= 2 && Y < 9;
+                    EXPECT_EQ(Clipped.Canvas().Pixels(X, Y),
+                              Inside ? Whole.Canvas().Pixels(X, Y) : clWhite)
+                        << K.X0 << "," << K.Y0 << " to " << K.X1 << "," << K.Y1 << " at " << X
+                        << "," << Y;
+                }
+        }
+    }
+}
+
+TEST_F(CanvasShapes, ShapesFarOffTheImageDrawOnlyTheirVisiblePart)
+{
+    C.MoveTo(-2000000000, 3);
+    C.LineTo(2000000000, 3);
+    C.MoveTo(-1000000000, -1000000000);
+    C.LineTo(1000000000, 1000000000);
+    EXPECT_EQ(Art(Bitmap.Image()), Picture("#.......", //
+                                           ".#......", //
+                                           "..#.....", //
+                                           "########", //
+                                           "....#...", //
+                                           ".....#..", //
+                                           "......#."));
+
+    // A huge rectangle: its outline is out of sight, its fill covers everything.
+    C.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
+    EXPECT_EQ(Art(Bitmap.Image()), Picture("rrrrrrrr", "rrrrrrrr", "rrrrrrrr", "rrrrrrrr",
+                                           "rrrrrrrr", "rrrrrrrr", "rrrrrrrr"));
+    // A huge circle whose left edge crosses the image: outline there, fill to the right.
+    C.Brush().SetColor(clLime);
+    C.Ellipse(4, -1000000000, 2000000004, 1000000000);
+    for (int Y = 0; Y < 7; ++Y) {
+        EXPECT_EQ(C.Pixels(3, Y), clRed);
+        EXPECT_EQ(C.Pixels(4, Y), clBlack);
+        EXPECT_EQ(C.Pixels(5, Y), clLime);
+    }
+}
