@@ -553,6 +553,8 @@ void TTreePage::Changed()
 
 void TTreePage::SetWidth(int Value)
 {
+    if (Value < 1)
+        throw Exception(Format("Page width must be greater than zero, not %d", Value));
     Resolve(); // keeps the printer's height
     FWidth = Value;
     FUsePrinter = false;
@@ -561,6 +563,8 @@ void TTreePage::SetWidth(int Value)
 
 void TTreePage::SetHeight(int Value)
 {
+    if (Value < 1)
+        throw Exception(Format("Page height must be greater than zero, not %d", Value));
     Resolve();
     FHeight = Value;
     FUsePrinter = false;

@@ -303,8 +303,8 @@ public:
 
     int Width() const;
     int Height() const;
-    void SetWidth(int Value);  // sets UsePrinter False
-    void SetHeight(int Value); // sets UsePrinter False
+    void SetWidth(int Value);  // sets UsePrinter False; below 1 raises an Exception
+    void SetHeight(int Value); // the same
     // Reading it queries the printer once; it turns False when none can be queried.
     bool UsePrinter() const;
     void SetUsePrinter(bool Value);

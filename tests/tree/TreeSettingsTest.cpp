@@ -24,6 +24,10 @@ TEST(TreeSettings, Defaults)
     EXPECT_TRUE(tree.SingleSelection());
     EXPECT_TRUE(tree.ShowRootCross());
     EXPECT_EQ(tree.CrossBox().Size(), 4);
+    tree.Page().SetWidth(771);
+    EXPECT_THROW(tree.Page().SetWidth(0), Exception);
+    EXPECT_THROW(tree.Page().SetHeight(-5), Exception);
+    EXPECT_EQ(tree.Page().Width(), 771);
     EXPECT_TRUE(tree.CrossBox().Visible());
     EXPECT_TRUE(tree.Selected().ScrollToView());
     EXPECT_TRUE(tree.DefaultFormat().Border().Visible());
@@ -135,6 +139,10 @@ TEST(TreeSettings, BadValuesAreRefusedAndKept)
     EXPECT_THROW(tree.CrossBox().SetSize(0), Exception);
     EXPECT_THROW(tree.CrossBox().SetSize(TTreeCrossBox::MaxSize + 1), Exception);
     EXPECT_EQ(tree.CrossBox().Size(), 4);
+    tree.Page().SetWidth(771);
+    EXPECT_THROW(tree.Page().SetWidth(0), Exception);
+    EXPECT_THROW(tree.Page().SetHeight(-5), Exception);
+    EXPECT_EQ(tree.Page().Width(), 771);
     TTreeNodeShape node; // part of no tree
     EXPECT_THROW(node.AddChildNode("x"), Exception);
     EXPECT_EQ(node.Count(), 0);
