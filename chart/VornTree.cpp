@@ -961,9 +961,10 @@ void TCustomTree::Realign()
         const int max = FExtent.Bottom + TTreeExplorerAlignChild::Top;
         const int page = VisibleTreeRect().Height();
         FVertScrollBar.SetAuto(max, max > page);
+        // Only the vertical offset is the bar's; a zoom may look beyond the nodes sideways.
         int h = HorizOffset(), v = VertOffset();
         ClampOffsets(h, v);
-        SetOffsets(h, v);
+        SetOffsets(HorizOffset(), v);
     }
 }
 

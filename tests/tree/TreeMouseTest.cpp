@@ -221,6 +221,8 @@ TEST_F(TreeMouse, DraggingARectangleOnTheBackgroundZoomsOntoIt)
     EXPECT_EQ(Tree.HorizOffset(), 100);
     EXPECT_EQ(Tree.VertOffset(), 50);
     EXPECT_EQ(Tree.ClientToTree(40, 20).X, 110);
+    Tree.Render(200, 100); // painting keeps the zoomed view
+    EXPECT_EQ(Tree.HorizOffset(), 100);
 
     Tree.MouseDown(mbLeft, 0, 150, 75); // up and to the left: back to the whole diagram
     Tree.MouseMove(ssLeft, 100, 50);
