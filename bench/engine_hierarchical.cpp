@@ -21,8 +21,12 @@ void Hierarchical(benchmark::State& State)
         static_cast<double>(n) * (n - 1) / 2 * sizeof(float) / (1024.0 * 1024.0);
     State.counters["peak_MB"] = PeakMegabytes();
 }
+// Smallest first, so the peak memory counter belongs to the size just run.
 BENCHMARK(Hierarchical)
-    ->ArgsProduct({{2000, 5000}, {lmNone, lmSingle, lmComplete, lmAverage, lmWard}})
+    ->ArgsProduct({{2000}, {lmNone, lmSingle, lmComplete, lmAverage, lmWard}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Hierarchical)
+    ->ArgsProduct({{5000}, {lmNone, lmSingle, lmComplete, lmAverage, lmWard}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace vorn::bench

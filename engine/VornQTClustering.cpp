@@ -77,7 +77,7 @@ void TQTClustering::Run()
     CheckWorkingMemory(static_cast<double>(n) * n, sizeof(float) + sizeof(TDistanceEntry) + 1);
     CalcPointDistances();
 
-    std::vector<bool> taken(size, false);
+    std::vector<std::uint8_t> taken(size, 0); // bytes, not bits: read in the walks
     // Neighbours of point a: entries a·n … a·n + n − 1, every point by ascending distance.
     std::vector<TDistanceEntry> neighbours(size * size);
     const float* table = FPointDistances.data();
@@ -124,11 +124,11 @@ void TQTClustering::Run()
         }
         if (seed == -1 || best < FMinCount)
             break;
-        taken[seed] = true;
+        taken[seed] = 1;
         TCluster* cluster = root->AddCluster(FProvider->NewData(nullptr), true);
         cluster->AddCluster(FProvider->PointData(seed), false);
         walk(seed, [&](int point) {
-            taken[point] = true;
+            taken[point] = 1;
             cluster->AddCluster(FProvider->PointData(point), false);
         });
         FProvider->CalcCenter(cluster);

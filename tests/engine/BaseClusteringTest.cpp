@@ -252,3 +252,39 @@ TEST(CalcIndices, DunnIsZeroWithoutAWidthOrASeparation)
 
 } // namespace
 } // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Claims more points than any working table could hold; reading one would crash.
+class THugeProvider : public TClusterProvider {
+public:
+    float PointDistance(PClusterPoint, PClusterPoint) override { return 0; }
+    PClusterPoint PointData(int) override { return nullptr; }
+    int PointCount() override { return 2000000000; }
+};
+
+TEST(BaseClustering, WorkingDataThatCannotFitFailsBeforeAnythingIsBuilt)
+{
+    THugeProvider provider;
+    TKMeansClustering kmeans(&provider);
+    kmeans.SetNumClusters(1000);
+    THierarchicalClustering hierarchical(&provider);
+    TQTClustering qt(&provider);
+    for (TBaseClustering* algorithm :
+         std::initializer_list<TBaseClustering*>{&kmeans, &hierarchical, &qt}) {
+        try {
+            algorithm->Execute();
+            ADD_FAILURE() << algorithm->ClassName() << " did not fail";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find("Not enough memory to cluster 2000000000 points"),
+                      std::string::npos)
+                << e.Message();
+        }
+        EXPECT_EQ(algorithm->Root()->Count(), 0);
+        EXPECT_TRUE(algorithm->PointDistances().empty());
+    }
+}
+
+} // namespace
+} // namespace vorn
