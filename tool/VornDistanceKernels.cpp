@@ -20,20 +20,6 @@ inline ext Max(ext A, ext B)
     return A > B ? A : B;
 }
 
-// Base^N for a whole N ≥ 0 by square and multiply.
-inline ext IntPower(ext Base, unsigned long N)
-{
-    ext result = 1;
-    while (N != 0) {
-        if (N & 1u)
-            result *= Base;
-        N >>= 1;
-        if (N != 0)
-            Base *= Base;
-    }
-    return result;
-}
-
 } // namespace
 
 long double Hypotenuse(long double U, long double V)
@@ -51,18 +37,25 @@ long double Hypotenuse(long double U, long double V)
     return p * std::sqrt(1 + r * r);
 }
 
+TRealExponent::TRealExponent(long double Value)
+    : FValue(Value), FZero(Value == 0),
+      FIntegral(Value == std::trunc(Value) && std::fabs(Value) <= static_cast<ext>(INT_MAX)),
+      FNegative(Value < 0)
+{
+    if (FIntegral)
+        FN = static_cast<unsigned long>(std::fabs(Value));
+}
+
+long double TRealExponent::ExpLog(long double Base) const
+{
+    // exp(e·ln b) in extended precision: the classic real power, and many times faster than
+    // powl on long double with the same float results.
+    return std::exp(FValue * std::log(Base));
+}
+
 long double RealPower(long double Base, long double Exponent)
 {
-    if (Exponent == 0)
-        return 1;
-    if (Base == 0 && Exponent > 0)
-        return 0;
-    if (Exponent == std::trunc(Exponent) && std::fabs(Exponent) <= static_cast<ext>(INT_MAX)) {
-        const long n = static_cast<long>(Exponent);
-        return n > 0 ? IntPower(Base, static_cast<unsigned long>(n))
-                     : 1 / IntPower(Base, static_cast<unsigned long>(-n));
-    }
-    return std::pow(Base, Exponent);
+    return TRealExponent(Exponent).Power(Base);
 }
 
 float Euclidean2D(const TClusterPoint* A, const TClusterPoint* B)
@@ -137,11 +130,7 @@ float Chebyshev3D(const TClusterPoint* A, const TClusterPoint* B)
 float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B, float Lambda,
                         float InvLambda, bool Is3D)
 {
-    const ext l = Lambda;
-    ext sum = RealPower(std::fabs(Diff(B->X, A->X)), l) + RealPower(std::fabs(Diff(B->Y, A->Y)), l);
-    if (Is3D)
-        sum += RealPower(std::fabs(Diff(B->Z, A->Z)), l);
-    return static_cast<float>(RealPower(sum, InvLambda));
+    return MinkowskiDistance(A, B, TRealExponent(Lambda), TRealExponent(InvLambda), Is3D);
 }
 
 } // namespace vorn

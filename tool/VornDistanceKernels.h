@@ -14,7 +14,7 @@ long double Hypotenuse(long double U, long double V);
 
 // Base^Exponent: exponent 0 gives 1, base 0 with a positive exponent gives 0, an integral
 // exponent is evaluated by repeated multiplication (its reciprocal when negative), anything
-// else through powl.
+// else as exp(Exponent · ln Base).
 long double RealPower(long double Base, long double Exponent);
 
 float Euclidean2D(const TClusterPoint* A, const TClusterPoint* B);
@@ -30,7 +30,60 @@ float Sorensen3D(const TClusterPoint* A, const TClusterPoint* B);
 float Chebyshev2D(const TClusterPoint* A, const TClusterPoint* B);
 float Chebyshev3D(const TClusterPoint* A, const TClusterPoint* B);
 
+// An exponent of RealPower prepared once, so that the inner loop does not test it again.
+class TRealExponent {
+public:
+    TRealExponent() = default;
+    explicit TRealExponent(long double Value);
+    long double Value() const { return FValue; }
+    // Base^Value exactly as RealPower gives it.
+    long double Power(long double Base) const
+    {
+        if (FZero)
+            return 1;
+        if (Base == 0 && FValue > 0)
+            return 0;
+        if (FIntegral)
+            return FNegative ? 1 / IntPower(Base, FN) : IntPower(Base, FN);
+        return ExpLog(Base);
+    }
+
+private:
+    static long double IntPower(long double Base, unsigned long N)
+    {
+        long double result = 1;
+        while (N != 0) {
+            if (N & 1u)
+                result *= Base;
+            N >>= 1;
+            if (N != 0)
+                Base *= Base;
+        }
+        return result;
+    }
+    long double ExpLog(long double Base) const;
+
+    long double FValue = 0;
+    bool FZero = true;
+    bool FIntegral = false;
+    bool FNegative = false;
+    unsigned long FN = 0;
+};
+
 // (|dX|^Lambda + |dY|^Lambda [+ |dZ|^Lambda])^InvLambda, rounded to float.
+inline float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B,
+                               const TRealExponent& Lambda, const TRealExponent& InvLambda,
+                               bool Is3D)
+{
+    using ext = long double;
+    ext sum = Lambda.Power(__builtin_fabsl(static_cast<ext>(B->X) - static_cast<ext>(A->X))) +
+              Lambda.Power(__builtin_fabsl(static_cast<ext>(B->Y) - static_cast<ext>(A->Y)));
+    if (Is3D)
+        sum += Lambda.Power(__builtin_fabsl(static_cast<ext>(B->Z) - static_cast<ext>(A->Z)));
+    return static_cast<float>(InvLambda.Power(sum));
+}
+
+// The same with the exponents given as floats (prepared on every call).
 float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B, float Lambda,
                         float InvLambda, bool Is3D);
 

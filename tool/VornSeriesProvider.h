@@ -36,7 +36,7 @@ public:
     float PointDistance(PClusterPoint A, PClusterPoint B) override
     {
         if (FDistanceMethod == dmMinkowski)
-            return MinkowskiDistance(A, B, FLambda, FInvLambda, FIs3D);
+            return MinkowskiDistance(A, B, FLambdaExponent, FInvLambdaExponent, FIs3D);
         return FKernel(A, B);
     }
     // A copy of Source (or 0, 0, 0) with Index −1, owned by the caller.
@@ -57,9 +57,17 @@ public:
     void SetDistanceMethod(TDistanceMethod Value);
     // The Minkowski exponent and its float reciprocal, written by the tool (which refuses 0).
     float Lambda() const { return FLambda; }
-    void SetLambda(float Value) { FLambda = Value; }
+    void SetLambda(float Value)
+    {
+        FLambda = Value;
+        FLambdaExponent = TRealExponent(Value);
+    }
     float InvLambda() const { return FInvLambda; }
-    void SetInvLambda(float Value) { FInvLambda = Value; }
+    void SetInvLambda(float Value)
+    {
+        FInvLambda = Value;
+        FInvLambdaExponent = TRealExponent(Value);
+    }
     // Not owned. A new series loads the cache at once; none keeps the old cache.
     TChartSeries* Series() const { return FSeries; }
     void SetSeries(TChartSeries* Value);
@@ -87,6 +95,9 @@ private:
     std::vector<TClusterPoint> FPoints;
     bool FIs3D = false;
     TDistanceKernel FKernel = Euclidean2D;
+    // Lambda and InvLambda prepared for the power function.
+    TRealExponent FLambdaExponent;
+    TRealExponent FInvLambdaExponent;
 };
 
 } // namespace vorn
