@@ -63,6 +63,9 @@ void TCustomVornPanel::SetCanvas(std::unique_ptr<TCanvas3D> Value)
     if (!Value || Value.get() == FCanvas.get())
         return;
     Value->AssignSettings(*FCanvas);
+    // Replaced while painting: what the old canvas drew reaches the target before it goes,
+    // and the panel paints again later through the new one.
+    FCanvas->EndPainting();
     FCanvas = std::move(Value);
     Invalidate();
 }
@@ -128,25 +131,6 @@ void TCustomVornPanel::FillBackground(const TRect& Rect)
     C.FillRect(Rect);
 }
 
-namespace {
-
-// Ends the canvas's painting however Draw leaves.
-class TPaintingScope {
-public:
-    TPaintingScope(TVornCanvas& Canvas, QImage& Target) : FCanvas(Canvas)
-    {
-        Canvas.BeginPainting(Target);
-    }
-    ~TPaintingScope() { FCanvas.EndPainting(); }
-    TPaintingScope(const TPaintingScope&) = delete;
-    TPaintingScope& operator=(const TPaintingScope&) = delete;
-
-private:
-    TVornCanvas& FCanvas;
-};
-
-} // namespace
-
 void TCustomVornPanel::PaintTo(QImage& Target)
 {
     FDirty = false;
@@ -157,8 +141,15 @@ void TCustomVornPanel::PaintTo(QImage& Target)
         Target.format() == QImage::Format_MonoLSB)
         Target = Target.convertToFormat(QImage::Format_RGB32);
     FCanvas->SetMonochrome(FMonochrome);
-    TPaintingScope Scope(*FCanvas, Target);
-    Draw(ClientRect());
+    FCanvas->BeginPainting(Target);
+    try {
+        Draw(ClientRect());
+    } catch (...) {
+        FCanvas->EndPainting(); // what was drawn reaches the target
+        throw;
+    }
+    // The canvas now, which a handler may have replaced during the drawing.
+    FCanvas->EndPainting();
 }
 
 QImage TCustomVornPanel::Render(int Width, int Height)

@@ -169,8 +169,9 @@ bool TVornCanvas::ConvexHull(TPointArray& Points)
 
     std::vector<float> Key(Points.size());
     for (std::size_t t = 0; t < Points.size(); ++t) {
-        const float dx = static_cast<float>(Pivot.X - Points[t].X);
-        const float dy = static_cast<float>(Pivot.Y - Points[t].Y);
+        // The differences are exact in double, then rounded to Single.
+        const float dx = static_cast<float>(double(Pivot.X) - Points[t].X);
+        const float dy = static_cast<float>(double(Pivot.Y) - Points[t].Y);
         const double d = std::sqrt(double(dx) * dx + double(dy) * dy);
         Key[t] = d == 0 ? 0.0f : static_cast<float>(dx / d);
     }

@@ -137,6 +137,26 @@ TEST(VornOpenGL, SwitchingOffLeavesThePlainCanvasEvenWithSmoothActive)
     EXPECT_NE(dynamic_cast<TFakeGLCanvas*>(&Panel.Canvas()), nullptr);
 }
 
+TEST(VornRender, SwitchingDuringAPaintingKeepsWhatWasDrawnAndRepaintsLater)
+{
+    TTestPanel Panel;
+    Panel.SetBounds(20, 20);
+    TVornGDIPlus GDIPlus(nullptr);
+    GDIPlus.SetVornPanel(&Panel);
+    Panel.OnDraw = [&](TCanvas3D& C, const TRect&) {
+        C.Brush().SetColor(clRed);
+        C.FillRect(TRect{0, 0, 10, 10});
+        GDIPlus.SetActive(!GDIPlus.Active()); // frees the canvas drawing now
+    };
+    QImage Image = test::FilledImage(20, 20, clWhite);
+    Panel.PaintTo(Image);
+    EXPECT_EQ(test::PixelAt(Image, 5, 5), clRed);
+    EXPECT_TRUE(Panel.NeedsRepaint());
+    EXPECT_NE(dynamic_cast<TGDIPlusCanvas*>(&Panel.Canvas()), nullptr);
+    Panel.PaintTo(Image);
+    EXPECT_TRUE(IsPlain(Panel.Canvas()));
+}
+
 TEST(VornRender, DestroyingEitherSideLeavesNothingDangling)
 {
     {
