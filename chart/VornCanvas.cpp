@@ -139,7 +139,7 @@ void TChartBrush::ClearImage()
 {
     if (!FImage)
         return;
-    // A canvas may still hold the bitmap as its pattern; the owner re-applies the brush.
+    // Canvases keep their own copy of a pattern they were given, so nothing dangles.
     FImage.reset();
     Changed();
 }
