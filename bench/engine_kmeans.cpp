@@ -43,6 +43,23 @@ void KMeansFirstPass(benchmark::State& State)
 }
 BENCHMARK(KMeansFirstPass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The quality indices of a k-means result: every pair of members of two clusters (both
+// orders) and of one cluster, so about 1.2 n² distances.
+void KMeansIndices(benchmark::State& State)
+{
+    const int n = static_cast<int>(State.range(0));
+    TArrayProvider provider(ExamplePoints(n));
+    TKMeansClustering kmeans(&provider);
+    RandSeed(7);
+    kmeans.Execute();
+    TClusterIndices indices;
+    for (auto _ : State)
+        indices = TBaseClustering::CalcIndices(&provider, kmeans.Root());
+    State.counters["DaviesBouldin"] = indices.DaviesBouldin;
+    State.counters["Dunn"] = indices.Dunn;
+}
+BENCHMARK(KMeansIndices)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace vorn::bench
 

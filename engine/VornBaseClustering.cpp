@@ -64,6 +64,10 @@ void TBaseClustering::CheckWorkingMemory(double Elements, std::size_t ElementSiz
 void TBaseClustering::CalcPointDistances()
 {
     const int n = FCount;
+    if (n <= 0) {
+        FPointDistances.clear();
+        return;
+    }
     CheckWorkingMemory(static_cast<double>(n) * n, sizeof(float));
     FPointDistances.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0f);
     for (int i = 0; i < n; ++i) {
