@@ -37,7 +37,8 @@ const TClassInfo& TChartAxis::StaticClassInfo()
         "TChartAxis", &TPersistent::StaticClassInfo(),
         std::move(
             TPropertyList<TChartAxis>()
-                .Boolean("Visible", &TChartAxis::Visible, &TChartAxis::SetVisible, true)
+                .Boolean("Visible", &TChartAxis::Visible, &TChartAxis::SetVisible,
+                         std::nullopt) // differs between the kinds of axis: always stored
                 .Boolean("Automatic", &TChartAxis::Automatic, &TChartAxis::SetAutomatic, true)
                 .Double("Minimum", &TChartAxis::Minimum, &TChartAxis::SetMinimum, 0.0)
                 .Double("Maximum", &TChartAxis::Maximum, &TChartAxis::SetMaximum, 0.0)
@@ -338,9 +339,8 @@ std::vector<TChartAxis::TAxisLabel> TChartAxis::Labels(const TCanvas3D& Canvas) 
                 break;
             const double a = std::ceil(FIMinimum / FIIncrement - 1e-9) * FIIncrement;
             const double b = std::floor(FIMaximum / FIIncrement + 1e-9) * FIIncrement;
-            const int w = std::max(Canvas.TextWidth(LabelValue(a)),
-                                   Canvas.TextWidth(LabelValue(b))) +
-                          12;
+            const int w =
+                std::max(Canvas.TextWidth(LabelValue(a)), Canvas.TextWidth(LabelValue(b))) + 12;
             if (w <= labelSize)
                 break;
             labelSize = w;

@@ -32,7 +32,8 @@ const TClassInfo& TChartTitle::StaticClassInfo()
         "TChartTitle", &TPersistent::StaticClassInfo(),
         std::move(TPropertyList<TChartTitle>()
                       .String("Text", &TChartTitle::Text, &TChartTitle::SetText, std::string())
-                      .Boolean("Visible", &TChartTitle::Visible, &TChartTitle::SetVisible, true)));
+                      .Boolean("Visible", &TChartTitle::Visible, &TChartTitle::SetVisible, true)
+                      .Object("Font", &TChartTitle::FontObject)));
     return info;
 }
 
@@ -67,8 +68,9 @@ const TClassInfo& TChartLegend::StaticClassInfo()
 {
     static const TClassInfo info(
         "TChartLegend", &TPersistent::StaticClassInfo(),
-        std::move(TPropertyList<TChartLegend>().Boolean("Visible", &TChartLegend::Visible,
-                                                        &TChartLegend::SetVisible, true)));
+        std::move(TPropertyList<TChartLegend>()
+                      .Boolean("Visible", &TChartLegend::Visible, &TChartLegend::SetVisible, true)
+                      .Object("Font", &TChartLegend::FontObject)));
     return info;
 }
 
@@ -121,7 +123,14 @@ const TClassInfo& TCustomAxisPanel::StaticClassInfo()
                       .Boolean("View3DWalls", &TCustomAxisPanel::View3DWalls,
                                &TCustomAxisPanel::SetView3DWalls, true)
                       .Integer("ColorPaletteIndex", &TCustomAxisPanel::ColorPaletteIndex,
-                               &TCustomAxisPanel::SetColorPaletteIndex, -1)));
+                               &TCustomAxisPanel::SetColorPaletteIndex, -1)
+                      .Object("LeftAxis", &TCustomAxisPanel::LeftAxisObject)
+                      .Object("BottomAxis", &TCustomAxisPanel::BottomAxisObject)
+                      .Object("DepthAxis", &TCustomAxisPanel::DepthAxisObject)
+                      .Object("LeftWall", &TCustomAxisPanel::LeftWallObject)
+                      .Object("RightWall", &TCustomAxisPanel::RightWallObject)
+                      .Object("BackWall", &TCustomAxisPanel::BackWallObject)
+                      .Object("BottomWall", &TCustomAxisPanel::BottomWallObject)));
     return info;
 }
 
@@ -308,6 +317,16 @@ void TCustomAxisPanel::BroadcastKeyEvent(TChartKeyEvent Kind, int& Key, TShiftSt
         TVornCustomTool* t = FTools[i];
         if (t->Active())
             t->ChartKeyEvent(Kind, Key, Shift);
+    }
+}
+
+void TCustomAxisPanel::BroadcastDragEvent(TChartDragEvent Kind, TComponent* Source, int X, int Y,
+                                          bool& Accept)
+{
+    for (int i = 0; i < FTools.Count(); ++i) {
+        TVornCustomTool* t = FTools[i];
+        if (t->Active())
+            t->ChartDragEvent(Kind, Source, X, Y, Accept);
     }
 }
 
@@ -724,7 +743,10 @@ TChart::~TChart()
 const TClassInfo& TChart::StaticClassInfo()
 {
     static const TClassInfo info("TChart", &TCustomAxisPanel::StaticClassInfo(),
-                                 TPropertyList<TChart>());
+                                 std::move(TPropertyList<TChart>()
+                                               .Object("Title", &TChart::TitleObject)
+                                               .Object("Foot", &TChart::FootObject)
+                                               .Object("Legend", &TChart::LegendObject)));
     return info;
 }
 

@@ -39,7 +39,7 @@ public:
     void SetVisible(bool Value);
     // Its changes (style, size …) repaint the chart.
     TFont& Font() { return FFont; }
-    TFont* FontObject() { return &FFont; }
+    TFont* FontObject() const { return const_cast<TFont*>(&FFont); }
 
 private:
     TCustomAxisPanel* FParent;
@@ -58,6 +58,7 @@ public:
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
     TFont& Font() { return FFont; }
+    TFont* FontObject() const { return const_cast<TFont*>(&FFont); }
 
 private:
     TCustomAxisPanel* FParent;
@@ -139,6 +140,7 @@ public:
                              int Y);
     bool BroadcastMouseWheel(TChartMouseWheel Kind, int WheelDelta, int X, int Y);
     void BroadcastKeyEvent(TChartKeyEvent Kind, int& Key, TShiftState Shift);
+    void BroadcastDragEvent(TChartDragEvent Kind, TComponent* Source, int X, int Y, bool& Accept);
 
     // Input from a host: tools first; a left drag then zooms into the dragged rectangle
     // (dragged up and left it undoes the zoom).
@@ -167,6 +169,14 @@ protected:
 
 private:
     friend class TChartSeries;
+    // Nested blocks of the property stream.
+    TChartAxis* LeftAxisObject() const { return FLeftAxis.get(); }
+    TChartAxis* BottomAxisObject() const { return FBottomAxis.get(); }
+    TChartDepthAxis* DepthAxisObject() const { return FDepthAxis.get(); }
+    TChartWall* LeftWallObject() const { return FLeftWall.get(); }
+    TChartWall* RightWallObject() const { return FRightWall.get(); }
+    TChartWall* BackWallObject() const { return FBackWall.get(); }
+    TChartWall* BottomWallObject() const { return FBottomWall.get(); }
     void InsertSeries(TChartSeries* Series);
     void DetachSeries(TChartSeries* Series);
 
@@ -227,6 +237,9 @@ protected:
 
 private:
     void DrawTitle(TChartTitle& Title, const TRect& R);
+    TChartTitle* TitleObject() const { return FTitle.get(); }
+    TChartTitle* FootObject() const { return FFoot.get(); }
+    TChartLegend* LegendObject() const { return FLegend.get(); }
 
     std::unique_ptr<TChartTitle> FTitle;
     std::unique_ptr<TChartTitle> FFoot;

@@ -111,7 +111,7 @@ TEST(ChartRender, AnySizeAndAnyValuesPaintWithoutHarm)
     }
 }
 
-TEST(ChartRender, ManyPointsPaintWithOneColourChangePerColour)
+TEST(ChartRender, TenThousandPointsPaint)
 {
     TChart chart(nullptr);
     chart.SetView3D(false);
