@@ -96,8 +96,23 @@ const TClassInfo& TVornEmboss::StaticClassInfo()
 
 // ---------------------------------------------------------------- TVornCustomShapeBrushPen
 
+class TVornCustomShapeBrushPen::TParentLink : public TComponent {
+public:
+    explicit TParentLink(TVornCustomShapeBrushPen& Shape) : TComponent(nullptr), FShape(Shape) {}
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove && AComponent && AComponent == FShape.FParentChart)
+            FShape.FParentChart = nullptr;
+    }
+
+private:
+    TVornCustomShapeBrushPen& FShape;
+};
+
 TVornCustomShapeBrushPen::TVornCustomShapeBrushPen()
-    : FBrush(std::make_unique<TChartBrush>()), FPen(std::make_unique<TChartPen>())
+    : FBrush(std::make_unique<TChartBrush>()), FPen(std::make_unique<TChartPen>()),
+      FParentLink(std::make_unique<TParentLink>(*this))
 {
     FBrush->OnChange = [this](TGraphicsObject*) { Repaint(); };
     FPen->OnChange = [this](TGraphicsObject*) { Repaint(); };
@@ -107,6 +122,20 @@ TVornCustomShapeBrushPen::~TVornCustomShapeBrushPen()
 {
     FBrush->OnChange = nullptr;
     FPen->OnChange = nullptr;
+    if (FParentChart)
+        FParentChart->RemoveFreeNotification(FParentLink.get());
+    FParentChart = nullptr;
+}
+
+void TVornCustomShapeBrushPen::SetParentChart(TCustomVornPanel* Value)
+{
+    if (Value == FParentChart)
+        return;
+    if (FParentChart)
+        FParentChart->RemoveFreeNotification(FParentLink.get());
+    FParentChart = Value;
+    if (FParentChart)
+        FParentChart->FreeNotification(FParentLink.get());
 }
 
 const TClassInfo& TVornCustomShapeBrushPen::StaticClassInfo()

@@ -73,8 +73,9 @@ public:
     bool Visible() const { return FVisible; }
     virtual void SetVisible(bool Value);
     // The chart whose canvas and 3D switch the shape uses; not owned.
+    // A chart destroyed first is dropped through its free notification.
     TCustomVornPanel* ParentChart() const { return FParentChart; }
-    virtual void SetParentChart(TCustomVornPanel* Value) { FParentChart = Value; }
+    virtual void SetParentChart(TCustomVornPanel* Value);
     // Repaints the parent chart, if any.
     void Repaint() const;
 
@@ -83,10 +84,13 @@ public:
     static const TClassInfo& StaticClassInfo();
 
 private:
+    class TParentLink;
+
     std::unique_ptr<TChartBrush> FBrush;
     std::unique_ptr<TChartPen> FPen;
     bool FVisible = true;
     TCustomVornPanel* FParentChart = nullptr;
+    std::unique_ptr<TParentLink> FParentLink; // hears the chart's removal
 };
 
 enum TSeriesPointerStyle {

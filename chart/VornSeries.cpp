@@ -208,6 +208,8 @@ TChartSeries::~TChartSeries()
     if (TCustomAxisPanel* chart = ParentChart()) {
         chart->DetachSeries(this);
         ForgetParentChart();
+        if (!chart->Destroying())
+            chart->Invalidate();
     }
 }
 

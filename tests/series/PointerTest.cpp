@@ -281,3 +281,21 @@ TEST(Pointer, DrawAtNeedsAParentChart)
 
 } // namespace
 } // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(Pointer, ForgetsAChartDestroyedFirst)
+{
+    TSeriesPointer p(nullptr);
+    {
+        TChart chart(nullptr);
+        p.SetParentChart(&chart);
+    }
+    EXPECT_EQ(p.ParentChart(), nullptr);
+    p.Brush().SetColor(clRed); // reaches no chart
+    EXPECT_THROW(p.DrawAt(1, 1), Exception);
+}
+
+} // namespace
+} // namespace vorn
