@@ -7,6 +7,9 @@ python3-scipy). Run from the repository root after a Release build:
 
     python3 bench/compare_peers.py --vorncluster build/cli/vorncluster
 
+(the system interpreter /usr/bin/python3, which sees the Debian packages; the script switches
+to it by itself when another python3 comes first on the PATH).
+
 vorncluster's time is the "elapsedMs" of its JSON (the tool's Execute alone); the process
 time (start-up, reading, output) is shown beside it. A peer's time is its fit or linkage call
 alone, the data already in memory. ratio = vorncluster Execute / peer.
@@ -24,7 +27,14 @@ import sys
 import tempfile
 import time
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError:
+    # The peers are Debian packages: fall back on the system interpreter when another one
+    # (a virtual environment, pyenv) comes first on the PATH.
+    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    raise
 
 
 def run_vorn(binary, csv_path, args, repeat):

@@ -135,9 +135,12 @@ std::string RunClustering(const TPointTable& Points, const TClusterOptions& O)
     report.Root = root;
     report.PointCount = Points.Count();
     report.ElapsedMs = std::chrono::duration<double, std::milli>(stop - start).count();
-    const TClusterIndices indices = TBaseClustering::CalcIndices(tool.Provider(), root);
-    report.DaviesBouldin = indices.DaviesBouldin;
-    report.Dunn = indices.Dunn;
+    // The indices measure every pair of points in different clusters: only when reported.
+    if (O.Format != TOutputFormat::Csv) {
+        const TClusterIndices indices = TBaseClustering::CalcIndices(tool.Provider(), root);
+        report.DaviesBouldin = indices.DaviesBouldin;
+        report.Dunn = indices.Dunn;
+    }
 
     if (!O.PngFile.empty()) {
         chart.SetCanvas(std::make_unique<TGDIPlusCanvas>());
