@@ -41,7 +41,8 @@ public:
         const long double dx = static_cast<long double>(A->X) - B->X;
         const long double dy = static_cast<long double>(A->Y) - B->Y;
         const long double dz = static_cast<long double>(A->Z) - B->Z;
-        return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+        const long double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        return static_cast<float>(Skew == 0 ? d : d + Skew * dx);
     }
     PClusterPoint PointData(int Index) override
     {
@@ -53,6 +54,9 @@ public:
     long Distances = 0;
     // Optional distances between point records by index (centres still measure Euclidean).
     std::function<float(int, int)> Table;
+    // A non-zero skew breaks the symmetry (d(A, B) − d(B, A) = 2 · Skew · (A.X − B.X)), so a
+    // result shows in which order a caller passed its records.
+    long double Skew = 0;
 
 private:
     std::vector<TClusterPoint> FPoints;

@@ -216,8 +216,11 @@ TEST(Hierarchical, MatchesAPlainModelOnRandomAndTiedData)
     const TLinkageMethod linkages[] = {lmNone, lmSingle, lmComplete, lmAverage, lmWard};
     for (int run = 0; run < 100; ++run) {
         const int n = 2 + Random(45);
-        // Every other run on a coarse grid, so equal distances abound.
+        // Every other run on a coarse grid, so equal distances abound; every third with a
+        // skewed metric, so the order of ClusterDistance's arguments shows in the tree.
         TVectorProvider provider(test::RandomPoints(n, run % 2 ? 1.0 : 0));
+        if (run % 3 == 0)
+            provider.Skew = 0.3L;
         for (TLinkageMethod linkage : linkages) {
             const int k = Random(6);
             THierarchicalClustering h(&provider);
