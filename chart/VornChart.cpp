@@ -223,9 +223,12 @@ TColor TCustomAxisPanel::FreeSeriesColor(const TChartSeries* Except) const
 {
     const TColor* colors = FChartPalette.empty() ? DefaultPalette.data() : FChartPalette.data();
     const std::size_t n = FChartPalette.empty() ? DefaultPalette.size() : FChartPalette.size();
+    // The chart's and the back wall's colours as drawn (the chart's is a system colour).
+    const TColor chartColor = ColorToRGB(Color());
+    const TColor wallColor = ColorToRGB(FBackWall->Color());
     for (std::size_t k = 0; k < n; ++k) {
         const TColor c = colors[k];
-        if (c == Color() || c == FBackWall->Color())
+        if (ColorToRGB(c) == chartColor || ColorToRGB(c) == wallColor)
             continue;
         bool used = false;
         for (const TChartSeries* s : FSeriesList)

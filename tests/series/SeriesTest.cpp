@@ -201,6 +201,17 @@ TEST(Palette, AutomaticSeriesColours)
     s1.SetSeriesColor(clTeal);
     EXPECT_EQ(s1.OwnColor(), clTeal);
 
+    // Colours like the chart's or the back wall's are skipped.
+    TChart plain(nullptr);
+    plain.SetChartPalette({clWhite, clSilver, clNavy});
+    plain.SetColor(clSilver);
+    TPointSeries s3(nullptr);
+    s3.SetParentChart(&plain);
+    EXPECT_EQ(s3.SeriesColor(), clNavy);
+    plain.SetChartPalette({clWhite, clSilver});
+    EXPECT_EQ(s3.SeriesColor(), clSilver); // every colour taken: the last one
+    s3.SetParentChart(nullptr);
+
     // A new palette picks the automatic colours again, skipping colours in use.
     chart.SetColorPaletteIndex(-1);
     EXPECT_EQ(s2.SeriesColor(), DefaultPalette[0]);
