@@ -98,6 +98,34 @@ TEST(Hierarchical, EdgeCases)
     EXPECT_EQ(h.Root()->Data()->X, 7);
 }
 
+// Looks at the matrix while the first merge computes its centre (before any row changes).
+class TMatrixSpy : public TVectorProvider {
+public:
+    using TVectorProvider::TVectorProvider;
+    THierarchicalClustering* Algorithm = nullptr;
+    std::vector<std::vector<float>> Rows;
+    void CalcCenter(TCluster* Cluster) override
+    {
+        if (Rows.empty() && Algorithm->Matrix() != nullptr)
+            for (int i = 0; i < Algorithm->Matrix()->Count(); ++i) {
+                const TMatrix* row = Algorithm->Matrix()->Rows(i);
+                Rows.emplace_back(row->List(), row->List() + row->Count());
+            }
+        TVectorProvider::CalcCenter(Cluster);
+    }
+};
+
+TEST(Hierarchical, TheFirstMatrixHoldsTheUpperTriangleByRows)
+{
+    TMatrixSpy provider(TVectorProvider::Line({0, 1, 3, 7}).Points());
+    THierarchicalClustering h(&provider);
+    provider.Algorithm = &h;
+    h.Execute();
+    // Row i holds the distances to nodes i + 1 …; clusters 1 and 3 meet at entry 1 of row 1.
+    EXPECT_EQ(provider.Rows, (std::vector<std::vector<float>>{{1, 3, 7}, {2, 6}, {4}, {}}));
+    EXPECT_EQ(h.Matrix(), nullptr);
+}
+
 // A plain model of the merge, written from the rules rather than the data structure: all
 // distances between the current top-level nodes are recomputed for every merge (the lower
 // position first), and each row's minimum is kept as the node it points to. A row forgets
