@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPainter>
+
 #include "chart/VornCanvas.h"
 #include "chart/VornView3D.h"
 #include "platform/core/SysUtils.h"
@@ -454,9 +456,12 @@ void TCustomAxisPanel::CalcLayout(const TRect& Rect)
 
     // Room for the labels: the bottom axis' height, then the left axis' width measured on
     // the range it will show.
-    if (FBottomAxis->Visible())
+    if (FBottomAxis->Visible()) {
         r.Bottom -= FBottomAxis->LabelsSize(c) + TickLength + 4;
+        r.Bottom -= AxisTitleSize(*FBottomAxis);
+    }
     if (FLeftAxis->Visible()) {
+        r.Left += AxisTitleSize(*FLeftAxis);
         FLeftAxis->SetPositions(r.Top, r.Bottom - 1);
         FLeftAxis->CalcRange(mBottom, mTop);
         r.Left += FLeftAxis->LabelsSize(c) + TickLength + 6;
@@ -574,6 +579,39 @@ void TCustomAxisPanel::DrawWalls()
             DrawWall(*wall);
 }
 
+int TCustomAxisPanel::AxisTitleSize(TChartAxis& Axis)
+{
+    if (Axis.Title().empty())
+        return 0;
+    TCanvas3D& c = Canvas();
+    c.Font().Assign(Axis.LabelsFont());
+    return c.TextHeight(Axis.Title()) + 4;
+}
+
+void TCustomAxisPanel::DrawAxisTitle(TChartAxis& Axis, int LabelsEnd)
+{
+    if (Axis.Title().empty())
+        return;
+    TCanvas3D& c = Canvas();
+    const TRect& r = FChartRect;
+    const int w = c.TextWidth(Axis.Title());
+    const int h = c.TextHeight(Axis.Title());
+    if (Axis.Horizontal()) {
+        c.TextOut3D((r.Left + r.Right - w) / 2, LabelsEnd + 2, 0, Axis.Title());
+        return;
+    }
+    // Vertical text, reading upwards, left of the labels.
+    const TPoint p = c.ProjectPoint(LabelsEnd - h - 2, (r.Top + r.Bottom + w) / 2, 0);
+    QPainter& painter = c.ReferenceCanvas().Painter();
+    painter.save();
+    painter.translate(p.X, p.Y);
+    painter.rotate(-90);
+    painter.setPen(ToQColor(c.Font().Color()));
+    painter.drawText(QRect(0, 0, w + 2, h + 2), Qt::AlignLeft | Qt::AlignTop,
+                     QString::fromStdString(Axis.Title()));
+    painter.restore();
+}
+
 void TCustomAxisPanel::DrawAxis(TChartAxis& Axis)
 {
     if (!Axis.Visible())
@@ -605,13 +643,18 @@ void TCustomAxisPanel::DrawAxis(TChartAxis& Axis)
             c.LineWithZ(l.Position, y, l.Position, y + TickLength, 0);
             c.TextOut3D(l.Position - c.TextWidth(l.Text) / 2, y + TickLength + 1, 0, l.Text);
         }
+        DrawAxisTitle(Axis, y + TickLength + 1 + (labels.empty() ? 0 : th));
     } else {
         const int x = r.Left - 1;
         c.LineWithZ(x, r.Top, x, r.Bottom, 0);
+        int widest = 0;
         for (const auto& l : labels) {
+            const int w = c.TextWidth(l.Text);
+            widest = std::max(widest, w);
             c.LineWithZ(x - TickLength, l.Position, x, l.Position, 0);
-            c.TextOut3D(x - TickLength - 2 - c.TextWidth(l.Text), l.Position - th / 2, 0, l.Text);
+            c.TextOut3D(x - TickLength - 2 - w, l.Position - th / 2, 0, l.Text);
         }
+        DrawAxisTitle(Axis, x - TickLength - 2 - widest);
     }
 }
 

@@ -186,6 +186,8 @@ private:
     void DrawWalls();
     void DrawAxes();
     void DrawAxis(TChartAxis& Axis);
+    int AxisTitleSize(TChartAxis& Axis);
+    void DrawAxisTitle(TChartAxis& Axis, int LabelsEnd);
     void DrawDepthAxis();
     void DrawSeries();
     void ResetCanvas();
