@@ -506,6 +506,15 @@ void DrawPointerPoints(const TChartSeries& Series, TSeriesPointer& Pointer, TCan
     }
 }
 
+// Points every value list holds (lists filled one by one may differ for a moment).
+int DrawableCount(const TChartSeries& Series)
+{
+    int n = Series.PointCount();
+    for (int i = 0; i < Series.ValueLists().Count(); ++i)
+        n = std::min(n, Series.ValueLists()[i].Count());
+    return n;
+}
+
 void PointerMargins(const TSeriesPointer& Pointer, int& Left, int& Right, int& Top, int& Bottom)
 {
     Left = Right = Top = Bottom = 0;
@@ -548,7 +557,7 @@ void TCustomSeries::DrawAllValues(TCanvas3D& Canvas)
 {
     if (!FPointer->Visible())
         return;
-    DrawPointerPoints(*this, *FPointer, Canvas, nullptr, PointCount(), [](int) {});
+    DrawPointerPoints(*this, *FPointer, Canvas, nullptr, DrawableCount(*this), [](int) {});
 }
 
 TPointSeries::TPointSeries(TComponent* AOwner) : TCustomSeries(AOwner) {}
@@ -643,7 +652,7 @@ void TPoint3DSeries::DrawAllValues(TCanvas3D& Canvas)
     TCustomAxisPanel* chart = ParentChart();
     if (!FPointer->Visible() || !chart)
         return;
-    const int n = PointCount();
+    const int n = DrawableCount(*this);
     if (n == 0)
         return;
     const TChartDepthAxis& depth = chart->DepthAxis();

@@ -101,6 +101,7 @@ TEST(ChartRender, AnySizeAndAnyValuesPaintWithoutHarm)
     s2.AddPoint(1e300, -1e300);
     s3.AddPoint3D(0, 0, std::nan(""));
     s3.AddPoint3D(1, 1, 1);
+    s3.XValues().AddValue(7); // lists out of step: only complete points are drawn
     for (bool in3D : {false, true}) {
         chart.SetView3D(in3D);
         for (auto [w, h] : {std::pair{0, 0}, {1, 1}, {3, 500}, {800, 2}, {640, 480}}) {
