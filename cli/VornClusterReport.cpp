@@ -8,6 +8,12 @@ namespace vorn {
 
 namespace {
 
+// Appends the parts one by one (no chain of temporaries).
+template <class... TPart> void Append(std::string& Out, const TPart&... Parts)
+{
+    ((Out += Parts), ...);
+}
+
 std::string JsonNumber(double Value)
 {
     return std::isfinite(Value) ? ShortestDouble(Value) : std::string("null");
@@ -15,7 +21,9 @@ std::string JsonNumber(double Value)
 
 std::string JsonPoint(const TClusterPoint& P)
 {
-    return "[" + JsonNumber(P.X) + ", " + JsonNumber(P.Y) + ", " + JsonNumber(P.Z) + "]";
+    std::string s;
+    Append(s, "[", JsonNumber(P.X), ", ", JsonNumber(P.Y), ", ", JsonNumber(P.Z), "]");
+    return s;
 }
 
 // Depth first, without recursion: hierarchical trees over many points are deep.
@@ -54,8 +62,8 @@ void AppendJsonNode(std::string& Out, const TCluster* Root)
     std::vector<Frame> stack{{Root, 0}};
     auto open = [&](const TCluster* n) {
         const TClusterPoint p = n->Data() ? *n->Data() : TClusterPoint{};
-        Out += "{\"center\": " + JsonPoint(p) + ", \"index\": " + std::to_string(p.Index) +
-               ", \"unclustered\": " + (n->Unclustered() ? "true" : "false") + ", \"children\": [";
+        Append(Out, "{\"center\": ", JsonPoint(p), ", \"index\": ", std::to_string(p.Index),
+               ", \"unclustered\": ", n->Unclustered() ? "true" : "false", ", \"children\": [");
     };
     open(Root);
     while (!stack.empty()) {
@@ -86,24 +94,24 @@ std::string TextReport(const TClusterReport& Report)
 {
     std::string out;
     const TCluster* root = Report.Root;
-    out += std::to_string(Report.PointCount) + " points, " + std::to_string(root->Count()) +
-           " top-level clusters\n";
+    Append(out, std::to_string(Report.PointCount), " points, ", std::to_string(root->Count()),
+           " top-level clusters\n");
     for (int i = 0; i < root->Count(); ++i) {
         const TCluster* c = root->Clusters(i);
         const TClusterPoint p = c->Data() ? *c->Data() : TClusterPoint{};
         const int size = LeafCount(c);
-        out += "cluster " + std::to_string(i) + ": " + std::to_string(size) +
-               (size == 1 ? " point" : " points");
+        Append(out, "cluster ", std::to_string(i), ": ", std::to_string(size),
+               size == 1 ? " point" : " points");
         if (c->Unclustered())
             out += " (unclustered)";
         else
-            out += ", center (" + ShortestDouble(p.X) + ", " + ShortestDouble(p.Y) + ", " +
-                   ShortestDouble(p.Z) + ")";
+            Append(out, ", center (", ShortestDouble(p.X), ", ", ShortestDouble(p.Y), ", ",
+                   ShortestDouble(p.Z), ")");
         out += "\n";
     }
-    out += "elapsed: " + ShortestDouble(Report.ElapsedMs) + " ms\n";
-    out += "Davies-Bouldin: " + ShortestDouble(Report.DaviesBouldin) + "\n";
-    out += "Dunn: " + ShortestDouble(Report.Dunn) + "\n";
+    Append(out, "elapsed: ", ShortestDouble(Report.ElapsedMs), " ms\n");
+    Append(out, "Davies-Bouldin: ", ShortestDouble(Report.DaviesBouldin), "\n");
+    Append(out, "Dunn: ", ShortestDouble(Report.Dunn), "\n");
     return out;
 }
 
@@ -111,10 +119,11 @@ std::string JsonReport(const TClusterReport& Report)
 {
     const TCluster* root = Report.Root;
     const TClusterPoint rc = root->Data() ? *root->Data() : TClusterPoint{};
-    std::string out = "{\"elapsedMs\": " + JsonNumber(Report.ElapsedMs) +
-                      ", \"daviesBouldin\": " + JsonNumber(Report.DaviesBouldin) +
-                      ", \"dunn\": " + JsonNumber(Report.Dunn) +
-                      ", \"rootCenter\": " + JsonPoint(rc) + ", \"clusters\": [";
+    std::string out;
+    Append(out, "{\"elapsedMs\": ", JsonNumber(Report.ElapsedMs),
+           ", \"daviesBouldin\": ", JsonNumber(Report.DaviesBouldin),
+           ", \"dunn\": ", JsonNumber(Report.Dunn), ", \"rootCenter\": ", JsonPoint(rc),
+           ", \"clusters\": [");
     for (int i = 0; i < root->Count(); ++i) {
         if (i > 0)
             out += ", ";
@@ -140,7 +149,7 @@ std::string CsvReport(const TClusterReport& Report)
     }
     std::string out;
     for (int row = 0; row < Report.PointCount; ++row) {
-        out += std::to_string(row) + ",";
+        Append(out, std::to_string(row), ",");
         if (cluster[static_cast<std::size_t>(row)] >= 0)
             out += std::to_string(cluster[static_cast<std::size_t>(row)]);
         out += "\n";
