@@ -94,7 +94,8 @@ std::string TextReport(const TClusterReport& Report)
 {
     std::string out;
     const TCluster* root = Report.Root;
-    Append(out, std::to_string(Report.PointCount), " points, ", std::to_string(root->Count()),
+    Append(out, std::to_string(Report.PointCount),
+           Report.PointCount == 1 ? " point, " : " points, ", std::to_string(root->Count()),
            " top-level clusters\n");
     for (int i = 0; i < root->Count(); ++i) {
         const TCluster* c = root->Clusters(i);

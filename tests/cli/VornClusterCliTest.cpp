@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/System.h"
+
 #include <fstream>
 #include <set>
 #include <string>
@@ -282,6 +284,40 @@ TEST_F(CliTest, SeedMakesRandomRunsReproducible)
             EXPECT_GE(v, 0);
             EXPECT_LE(v, 4.995);
         }
+}
+
+TEST_F(CliTest, RandomPointsAreDrawnAsTheExampleDrawsThem)
+{
+    // The example draws the 2D cloud (two draws a point), then the 3D cloud (three draws a
+    // point), each coordinate Random(1000) × 0.005.
+    const int n = 4;
+    vorn::RandSeed(99);
+    double flat[n][2], deep[n][3];
+    for (auto& p : flat)
+        for (double& v : p)
+            v = static_cast<double>(vorn::Random(1000) * 0.005L);
+    for (auto& p : deep)
+        for (double& v : p)
+            v = static_cast<double>(vorn::Random(1000) * 0.005L);
+    for (bool threeD : {false, true}) {
+        QStringList args = {"--random",     QString::number(n), "--seed", "99",    "--method",
+                            "hierarchical", "--clusters",       "4",      "--json"};
+        if (threeD)
+            args << "--3d";
+        const auto r = RunCluster(args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        std::vector<std::pair<int, QJsonArray>> leaves;
+        for (const auto& c : ParseJson(r.Out)["clusters"].toArray())
+            CollectLeaves(c.toObject(), leaves);
+        ASSERT_EQ(leaves.size(), static_cast<std::size_t>(n));
+        for (const auto& [index, center] : leaves) {
+            ASSERT_GE(index, 0);
+            ASSERT_LT(index, n);
+            const double* expected = threeD ? deep[index] : flat[index];
+            for (int k = 0; k < (threeD ? 3 : 2); ++k)
+                EXPECT_EQ(center[k].toDouble(), expected[k]) << threeD << " " << index << "," << k;
+        }
+    }
 }
 
 TEST_F(CliTest, QualityThresholdLeavesUnplacedRowsOutOfTheCsv)
