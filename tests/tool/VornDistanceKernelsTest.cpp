@@ -86,7 +86,7 @@ TEST(DistanceKernels, HypotenuseAndRealPower)
     EXPECT_EQ(RealPower(0, -1), std::numeric_limits<long double>::infinity());
 }
 
-TEST(DistanceKernels, MinkowskiMatchesItsSpecialCases)
+TEST(DistanceKernels, MinkowskiWithLambdaOneTwoThree)
 {
     const TClusterPoint o = P(0, 0), a = P(3, 4);
     // Lambda 3 with the Single reciprocal 0.3333333433…, not 1/3.
