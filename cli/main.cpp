@@ -1,5 +1,8 @@
 // vorncluster: clusters a CSV file or the built-in data with the Vorngraph clustering tool.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -20,9 +23,15 @@ vorn::TPointTable LoadPoints(const vorn::TClusterOptions& O)
     using namespace vorn;
     switch (O.Input) {
     case TInputKind::File: {
+        std::error_code ec;
+        if (std::filesystem::is_directory(O.FileName, ec))
+            throw Exception("'" + O.FileName + "' is a directory, not a CSV file");
+        errno = 0;
         std::ifstream in(O.FileName, std::ios::binary);
-        if (!in)
-            throw Exception("cannot open '" + O.FileName + "'");
+        if (!in) {
+            const std::string reason = errno ? std::strerror(errno) : "cannot be read";
+            throw Exception("cannot open '" + O.FileName + "': " + reason);
+        }
         return ReadPointsCsv(in, O.FileName);
     }
     case TInputKind::StdIn:

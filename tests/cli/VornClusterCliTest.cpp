@@ -128,7 +128,8 @@ TEST_F(CliTest, BadInputFailsWithOneMessageAndNoOutput)
         const char* Expected; // part of the message
     };
     const std::vector<Case> cases = {
-        {"missing file", {Dir.filePath("none.csv")}, "", "none.csv"},
+        {"missing file", {Dir.filePath("none.csv")}, "", "none.csv': No such file"},
+        {"directory", {Dir.path()}, "", "is a directory"},
         {"no input", {"--json"}, "", "no input"},
         {"two inputs", {good, "--iris", "1"}, "", "more than one input"},
         {"unknown option", {good, "--colour"}, "", "--colour"},
