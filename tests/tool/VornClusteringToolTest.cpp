@@ -279,6 +279,9 @@ TEST(ClusteringTool, StreamRoundTripOfAChangedTool)
     EXPECT_NE(defaults.find("MinkowskiLambda"), std::string::npos) << defaults;
     EXPECT_NE(defaults.find("MaxDiameter"), std::string::npos) << defaults;
     EXPECT_EQ(defaults.find("ShowBounds"), std::string::npos) << defaults;
+    // The markers' starting looks are their defaults: nothing of them is written.
+    EXPECT_EQ(defaults.find("Centers"), std::string::npos) << defaults;
+    EXPECT_EQ(defaults.find("Centroids"), std::string::npos) << defaults;
 
     a.SetColorEach(false);
     a.SetDistance(dmSorensen);
@@ -294,6 +297,9 @@ TEST(ClusteringTool, StreamRoundTripOfAChangedTool)
     a.QTClustering()->SetMaxDiameter(0.25);
     a.Centers()->SetVisible(true);
     a.Centroids()->SetStyle(psDiamond);
+    // Values that are the pen's and brush's class defaults, but not the markers' own.
+    a.Centers()->Pen().SetVisible(true);
+    a.Centroids()->Brush().SetColor(clWhite);
     a.Brush().SetColor(clYellow);
     const std::string text = WriteProperties(a);
 
@@ -316,6 +322,10 @@ TEST(ClusteringTool, StreamRoundTripOfAChangedTool)
     EXPECT_EQ(b.QTClustering()->MaxDiameter(), 0.25);
     EXPECT_TRUE(b.Centers()->Visible());
     EXPECT_EQ(b.Centroids()->Style(), psDiamond);
+    EXPECT_TRUE(b.Centers()->Pen().Visible());
+    EXPECT_FALSE(b.Centroids()->Pen().Visible());
+    EXPECT_EQ(b.Centers()->Brush().Color(), clRed);
+    EXPECT_EQ(b.Centroids()->Brush().Color(), clWhite);
     EXPECT_EQ(b.Brush().Color(), clYellow);
 }
 
