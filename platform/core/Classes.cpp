@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <map>
 
@@ -493,8 +494,17 @@ void ReadProperties(TPersistent& Object, std::string_view Text)
 
 TComponent::TComponent(TComponent* AOwner)
 {
-    if (AOwner)
+    if (!AOwner)
+        return;
+    try {
         AOwner->InsertComponent(this);
+    } catch (...) {
+        // A constructor that fails runs no destructor: whoever heard of this component hears
+        // that it goes, and the owner lets go of it.
+        BeginDestroy();
+        AOwner->RemoveComponent(this);
+        throw;
+    }
 }
 
 TComponent::~TComponent()
@@ -574,15 +584,24 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation)
 void TComponent::Broadcast(TComponent* AComponent, TOperation Operation)
 {
     // The last first; a handler may free components of this list, so the index is kept within
-    // the list as it is after each call.
+    // the list as it is after each call. A handler that raises does not keep the news from the
+    // others (they may hold the component that goes); the first error is passed on afterwards.
+    std::exception_ptr error;
     auto i = static_cast<std::ptrdiff_t>(FComponents.size()) - 1;
     while (i >= 0) {
-        FComponents[static_cast<std::size_t>(i)]->Notification(AComponent, Operation);
+        try {
+            FComponents[static_cast<std::size_t>(i)]->Notification(AComponent, Operation);
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
         --i;
         const auto count = static_cast<std::ptrdiff_t>(FComponents.size());
         if (i >= count)
             i = count - 1;
     }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void TComponent::BeginDestroy()

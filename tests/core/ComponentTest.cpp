@@ -1,6 +1,9 @@
 #include "platform/core/Classes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,6 +208,93 @@ TEST(Component, DestroyingIsSetForTheComponentAndWhatItOwns)
     EXPECT_FALSE(child->Destroying());
     delete owner;
     EXPECT_EQ(watcher.Seen, std::vector<bool>{true});
+}
+
+// Holds references to other components and drops each one when told it goes; some notify from
+// their own destructor, some leave it to the base, some raise after handling the news.
+class TReferrer : public TComponent {
+public:
+    TReferrer(TComponent* AOwner, std::set<TComponent*>& ALive, bool AEarly, bool ARaises)
+        : TComponent(AOwner), FLive(ALive), FEarly(AEarly), FRaises(ARaises)
+    {
+        FLive.insert(this);
+    }
+    ~TReferrer() override
+    {
+        FLive.erase(this);
+        if (FEarly)
+            BeginDestroy();
+    }
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        if (Operation == opRemove)
+            std::erase(Refs, AComponent);
+        TComponent::Notification(AComponent, Operation);
+        if (FRaises && Operation == opRemove)
+            throw Exception("handler failed");
+    }
+    void Refer(TComponent* AComponent)
+    {
+        Refs.push_back(AComponent);
+        AComponent->FreeNotification(this);
+    }
+    std::vector<TComponent*> Refs;
+
+private:
+    std::set<TComponent*>& FLive;
+    bool FEarly, FRaises;
+};
+
+TEST(Component, NoDestructionOrderLeavesADanglingReference)
+{
+    // Random ownership trees with references across and within them, freed piece by piece in
+    // random order: after every free no live component refers to a freed one.
+    for (unsigned seed = 0; seed < 400; ++seed) {
+        std::mt19937 rng(seed);
+        std::set<TComponent*> live;
+        std::vector<TReferrer*> all;
+        const unsigned n = 2 + rng() % 10;
+        for (unsigned i = 0; i < n; ++i) {
+            TComponent* owner = i > 0 && rng() % 3 != 0 ? all[rng() % i] : nullptr;
+            all.push_back(new TReferrer(owner, live, rng() % 2 == 0, rng() % 4 == 0));
+        }
+        for (unsigned k = 0; k < 2 * n; ++k) {
+            TReferrer* a = all[rng() % n];
+            TReferrer* b = all[rng() % n];
+            if (a != b)
+                a->Refer(b);
+        }
+        while (!live.empty()) {
+            auto victim = live.begin();
+            std::advance(victim, static_cast<long>(rng() % live.size()));
+            delete *victim;
+            for (TComponent* c : live)
+                for (TComponent* r : static_cast<TReferrer*>(c)->Refs)
+                    ASSERT_TRUE(live.count(r)) << "seed " << seed;
+        }
+    }
+}
+
+TEST(Component, AComponentWhoseInsertionFailsIsNotKept)
+{
+    class TRefusing : public TComponent {
+    public:
+        using TComponent::TComponent;
+        void Notification(TComponent* AComponent, TOperation Operation) override
+        {
+            Heard.push_back(Operation);
+            TComponent::Notification(AComponent, Operation);
+            if (Operation == opInsert)
+                throw Exception("no room");
+        }
+        std::vector<TOperation> Heard;
+    };
+    auto* owner = new TRefusing(nullptr);
+    std::vector<std::string> log;
+    EXPECT_THROW(new TProbe(owner, "A", log), Exception);
+    EXPECT_EQ(owner->ComponentCount(), 0);
+    EXPECT_EQ(owner->Heard, (std::vector<TOperation>{opInsert, opRemove}));
+    delete owner; // must not reach the component that was never made
 }
 
 TEST(Component, TagIsAPublishedProperty)
