@@ -67,16 +67,22 @@ void TSeriesProvider::SetSeries(TChartSeries* Value)
 
 void TSeriesProvider::LoadCache()
 {
-    const TChartValues& xs = FSeries->XValues().ValueArray();
-    const TChartValues& ys = FSeries->YValues().ValueArray();
+    const TChartValueList& xs = FSeries->XValues();
+    const TChartValueList& ys = FSeries->YValues();
     FIs3D = FSeries->ValueLists().Count() > 2;
-    const TChartValues* zs = FIs3D ? &FSeries->ValueLists()[2].ValueArray() : nullptr;
+    const TChartValueList* zs = FIs3D ? &FSeries->ValueLists()[2] : nullptr;
     SelectKernel();
     ClearCache();
     const int n = FSeries->PointCount();
     FPoints.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-    for (std::size_t i = 0; i < FPoints.size(); ++i)
-        FPoints[i] = TClusterPoint{xs[i], ys[i], zs ? (*zs)[i] : 0.0, static_cast<std::int32_t>(i)};
+    // A list that holds fewer values than the series has points (one filled or emptied on
+    // its own) gives 0 where it has none, never a read past its values.
+    auto value = [](const TChartValueList& List, int I) {
+        return I < List.Count() ? List.ValueAt(I) : 0.0;
+    };
+    for (int i = 0; i < n; ++i)
+        FPoints[static_cast<std::size_t>(i)] =
+            TClusterPoint{value(xs, i), value(ys, i), zs ? value(*zs, i) : 0.0, i};
 }
 
 void TSeriesProvider::SelectKernel()

@@ -97,6 +97,21 @@ TEST(SeriesProvider, ReloadsOnlyWhenTheCountChanged)
     EXPECT_EQ(p.PointData(0)->X, 8);
 }
 
+TEST(SeriesProvider, ListsShorterThanTheSeriesReadAsZero)
+{
+    TPoint3DSeries s(nullptr);
+    s.AddPoint3D(1, 2, 3);
+    s.AddPoint3D(4, 5, 6);
+    s.YValues().ResetValues(); // the points stay, their Y values are gone
+    s.ZValues().ResetValues();
+    TSeriesProvider p;
+    p.SetSeries(&s);
+    ASSERT_EQ(p.PointCount(), 2);
+    EXPECT_EQ(p.PointData(1)->X, 4);
+    EXPECT_EQ(p.PointData(1)->Y, 0);
+    EXPECT_EQ(p.PointData(1)->Z, 0);
+}
+
 TEST(SeriesProvider, NewDataAndCalcCenter)
 {
     TPointSeries s(nullptr);
