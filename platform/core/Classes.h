@@ -278,7 +278,8 @@ private:
 };
 
 // The run-time class registry: classes created from their name (tool classes for streaming,
-// the tools' option dialogs).
+// the tools' option dialogs). A component made with an Owner belongs to that owner, which frees
+// it: release() the returned pointer then, or free it before the owner goes.
 using TClassFactory = std::function<std::unique_ptr<TPersistent>(TComponent* Owner)>;
 // Registers a factory under a class name; a second registration of the name is ignored.
 void RegisterClass(const std::string& ClassName, TClassFactory Factory);

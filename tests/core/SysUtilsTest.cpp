@@ -169,6 +169,7 @@ TEST(FloatToStr, GeneralFormatWith15SignificantDigits)
         {999999999999999.9, "1E15"}, // rounding to 15 digits reaches the exponent form
         {1e15, "1E15"},
         {1234567890123456.0, "1.23456789012346E15"},
+        {123456789012345678.0, "1.23456789012346E17"},
         {-1.5e300, "-1.5E300"},
         {0.0001, "0.0001"},
         {0.00012345, "0.00012345"},

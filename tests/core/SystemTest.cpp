@@ -1,5 +1,6 @@
 #include "platform/core/System.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -63,6 +64,12 @@ TEST(MaskFPUExceptions, GivesInfinitiesAndNaNAndKeepsDenormals)
     volatile float tiny = 1e-38f;
     EXPECT_GT(tiny / 100.0f, 0.0f) << "a denormal result was flushed";
     EXPECT_EQ(smallest * 2.0f / 2.0f, smallest);
+
+    // The x87 unit too: masked (no trap on a division by zero) and at full 64-bit precision.
+    volatile long double lzero = 0.0L;
+    EXPECT_TRUE(std::isinf(1.0L / lzero));
+    volatile long double lone = 1.0L;
+    EXPECT_EQ((lone + LDBL_EPSILON) - lone, LDBL_EPSILON) << "extended precision was lowered";
 }
 
 } // namespace
