@@ -114,9 +114,16 @@ void TTreePen::SetVisible(bool Value)
 
 void TTreePen::Assign(const TPersistent& Source)
 {
-    if (auto* p = dynamic_cast<const TTreePen*>(&Source))
+    auto* p = dynamic_cast<const TTreePen*>(&Source);
+    // TPen signals a change of its own fields only; a change of visibility alone is ours.
+    const bool onlyVisibility = p && p->FVisible != FVisible && p->Color() == Color() &&
+                                p->Width() == Width() && p->Style() == Style() &&
+                                p->Mode() == Mode();
+    if (p)
         FVisible = p->FVisible;
     TPen::Assign(Source);
+    if (onlyVisibility)
+        Changed();
 }
 
 const TClassInfo& TTreePen::StaticClassInfo()
@@ -842,8 +849,8 @@ void TCustomTree::ClearNodes()
         for (auto& c : FConnections)
             c.reset();
         FConnections.clear();
-        SetOffsets(0, 0);
         ResetLists();
+        SetOffsets(0, 0); // last: it notifies the host, which may fail
     } catch (...) {
         finish();
         throw;
@@ -915,8 +922,12 @@ void TCustomTree::SelectShape(TTreeNodeShape* Node)
 {
     if (Node->FSelected)
         return;
-    if (FSingleSelection)
+    if (FSingleSelection) {
+        const unsigned generation = FGeneration;
         FSelected.Clear();
+        if (generation != FGeneration)
+            return; // an unselect handler cleared the tree: Node is gone
+    }
     Node->FSelected = true;
     FSelected.FItems.push_back(Node);
     if (FSelected.ScrollToView())
@@ -1054,6 +1065,10 @@ void TCustomTree::ScrollIntoView(const TTreeNodeShape& Node)
         h = Node.X0();
     else if (Node.X0() >= view.Right)
         h = Node.X0();
+    // The view never leaves the range the scroll bar shows (sideways, a zoom may look beyond
+    // the nodes).
+    int sideways = h;
+    ClampOffsets(sideways, v);
     SetOffsets(h, v);
 }
 
@@ -1101,7 +1116,8 @@ void TCustomTree::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
             else if (!node->Selected()) {
                 if (!FSingleSelection)
                     FSelected.Clear();
-                SelectShape(node);
+                if (generation == FGeneration) // an unselect handler may have cleared the tree
+                    SelectShape(node);
             }
             return;
         }
@@ -1120,9 +1136,10 @@ void TCustomTree::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
             OnClickBackground(this, Button, Shift, X, Y);
         return;
     }
-    // No node takes a press of another button: the background hears of it too.
-    if (node) {
-        ClickShape(node, Button, Shift, X, Y);
+    // No node takes a press of another button: the background hears of it too. The node's
+    // own click event is a left click's.
+    if (node && OnClickShape) {
+        OnClickShape(node, Button, Shift, X, Y);
         if (generation != FGeneration)
             return;
     }

@@ -87,6 +87,9 @@ TEST_F(TreeMouse, LeftPressOnTheBackgroundClearsTheSelectionBeforeTheEvent)
 
 TEST_F(TreeMouse, RightPressOnANodeFiresBothEventsAndKeepsTheSelection)
 {
+    R2->OnClick = [this](TTreeNodeShape*, TMouseButton, TShiftState, int, int) {
+        Log.push_back("own click"); // a left click only
+    };
     PressOn(Tree, *R1);
     Log.clear();
     PressOn(Tree, *R2, mbRight);
@@ -171,6 +174,22 @@ TEST_F(TreeMouse, HandlerThatClearsTheTreeEndsThePressSafely)
     EXPECT_TRUE(Tree.Shapes().empty());
     EXPECT_EQ(Tree.Selected().FirstSelected(), nullptr);
     EXPECT_EQ(std::count(Log.begin(), Log.end(), "freed node's click"), 0);
+
+    // Clearing from the unselect event of the previous selection: the pressed node is gone
+    // before it could be selected.
+    Tree.OnClickShape = nullptr;
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single);
+        Tree.OnUnSelectShape = nullptr;
+        Tree.SetSingleSelection(single);
+        TTreeNodeShape* first = Tree.AddRootNode("first");
+        TTreeNodeShape* second = Tree.AddRootNode("second");
+        first->SetSelected(true);
+        Tree.OnUnSelectShape = [this](TTreeNodeShape*) { Tree.ClearNodes(); };
+        PressOn(Tree, *second);
+        EXPECT_TRUE(Tree.Shapes().empty());
+        EXPECT_EQ(Tree.Selected().Count(), 0);
+    }
 }
 
 TEST_F(TreeMouse, PressesFollowTheViewOffsets)

@@ -114,7 +114,8 @@ TEST(TreeNodes, ClearNodesEmptiesEverythingQuietlyAndRepaints)
 TEST(TreeNodes, ClearNodesEndsTheClearingMarkAndRepaintsWhenAStepFails)
 {
     TTree tree;
-    tree.AddRootNode("a")->AddChildNode("b");
+    for (int i = 0; i < 150; ++i)
+        tree.AddRootNode("a")->AddChildNode("b");
     tree.SetAutoRepaint(false); // the caller's redraw state comes back
     tree.Render(50, 50);
     tree.SetVertOffset(30);
@@ -132,6 +133,8 @@ TEST(TreeNodes, ClearNodesEndsTheClearingMarkAndRepaintsWhenAStepFails)
     EXPECT_TRUE(tree.NeedsRepaint());
     EXPECT_TRUE(tree.Shapes().empty());
     EXPECT_EQ(tree.Selected().FirstSelected(), nullptr);
+    EXPECT_EQ(tree.Shapes().capacity(), TCustomTree::InitialCapacity);
+    EXPECT_EQ(tree.Connections().capacity(), TCustomTree::InitialCapacity);
 }
 
 TEST(TreeNodes, BorderIsSharedUntilANodeTouchesItsOwn)
@@ -156,6 +159,16 @@ TEST(TreeNodes, BorderIsSharedUntilANodeTouchesItsOwn)
     EXPECT_TRUE(b->CurrentBorder().Visible());  // has its own
     own.SetColor(clBlue);
     EXPECT_EQ(tree.DefaultFormat().Border().Color(), clRed);
+
+    // Assigning a pen that differs only in visibility still repaints.
+    tree.DefaultFormat().Border().SetVisible(true);
+    tree.Render(100, 100);
+    TTreePen hidden;
+    hidden.Assign(tree.DefaultFormat().Border());
+    hidden.SetVisible(false);
+    tree.DefaultFormat().Border().Assign(hidden);
+    EXPECT_FALSE(a->CurrentBorder().Visible());
+    EXPECT_TRUE(tree.NeedsRepaint());
 }
 
 TEST(TreeNodes, DataIsKeptAsGivenAndNeverFreed)

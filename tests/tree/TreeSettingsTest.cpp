@@ -94,6 +94,19 @@ TEST(TreeSettings, SelectingScrollsTheNodeIntoViewAndTheWheelScrolls)
     tree.Shapes()[0]->SetSelected(true);
     EXPECT_EQ(tree.VertOffset(), last->Y1() - 60);
 
+    // A fixed bar bounds the scrolling too: the view never leaves the range the bar shows.
+    {
+        TTree fixed;
+        fixed.SetBounds(100, 60);
+        fixed.VertScrollBar().SetAutomatic(false);
+        fixed.VertScrollBar().SetMax(100);
+        TTreeNodeShape* far = nullptr;
+        for (int i = 0; i < 30; ++i)
+            far = fixed.AddRootNode(std::to_string(i));
+        far->SetSelected(true);
+        EXPECT_EQ(fixed.VertOffset(), 100 - 60);
+    }
+
     const int before = tree.VertOffset();
     EXPECT_TRUE(tree.MouseWheel(0, 120, 10, 10)); // one notch up
     EXPECT_EQ(tree.VertOffset(), before - TCustomTree::WheelStep);
