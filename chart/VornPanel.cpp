@@ -1,6 +1,7 @@
 #include "chart/VornPanel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "chart/VornCanvas.h"
 #include "chart/VornView3D.h"
@@ -63,10 +64,12 @@ void TCustomVornPanel::SetCanvas(std::unique_ptr<TCanvas3D> Value)
     if (!Value || Value.get() == FCanvas.get())
         return;
     Value->AssignSettings(*FCanvas);
-    // Replaced while painting: what the old canvas drew reaches the target before it goes,
-    // and the panel paints again later through the new one.
+    // Replaced while painting: what the old canvas drew reaches the target now, the panel
+    // paints again later through the new one, and the old one waits for the painting's end.
     FCanvas->EndPainting();
-    FCanvas = std::move(Value);
+    std::swap(FCanvas, Value);
+    if (FPainting)
+        FRetiredCanvases.push_back(std::move(Value));
     Invalidate();
 }
 
@@ -142,14 +145,19 @@ void TCustomVornPanel::PaintTo(QImage& Target)
         Target = Target.convertToFormat(QImage::Format_RGB32);
     FCanvas->SetMonochrome(FMonochrome);
     FCanvas->BeginPainting(Target);
+    FPainting = true;
     try {
         Draw(ClientRect());
     } catch (...) {
         FCanvas->EndPainting(); // what was drawn reaches the target
+        FPainting = false;
+        FRetiredCanvases.clear();
         throw;
     }
     // The canvas now, which a handler may have replaced during the drawing.
     FCanvas->EndPainting();
+    FPainting = false;
+    FRetiredCanvases.clear();
 }
 
 QImage TCustomVornPanel::Render(int Width, int Height)

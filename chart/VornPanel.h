@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/core/Classes.h"
 #include "platform/graphics/Graphics.h"
@@ -50,7 +51,8 @@ public:
     // replaced it). Never null.
     TCanvas3D& Canvas() const { return *FCanvas; }
     // Replaces the canvas: the new one takes over the old one's settings, the old one is freed
-    // and the panel is invalidated.
+    // and the panel is invalidated. Replaced during a painting, the old canvas lives on until
+    // the painting ends, so drawing code holding it stays safe.
     void SetCanvas(std::unique_ptr<TCanvas3D> Value);
 
     // 3D view.
@@ -115,6 +117,9 @@ private:
     TVornPanning* PanningObject() const { return const_cast<TVornPanning*>(&FPanning); }
 
     std::unique_ptr<TCanvas3D> FCanvas;
+    // Canvases replaced during the current painting, freed when it ends.
+    std::vector<std::unique_ptr<TCanvas3D>> FRetiredCanvases;
+    bool FPainting = false;
     std::unique_ptr<TView3DOptions> FView3DOptions;
     TVornPanning FPanning;
     int FWidth = 400;

@@ -157,6 +157,45 @@ TEST(VornRender, SwitchingDuringAPaintingKeepsWhatWasDrawnAndRepaintsLater)
     EXPECT_TRUE(IsPlain(Panel.Canvas()));
 }
 
+// A plain canvas that reports its end.
+class TWatchedCanvas : public TVornCanvas3D {
+public:
+    explicit TWatchedCanvas(bool& Freed) : FFreed(Freed) {}
+    ~TWatchedCanvas() override { FFreed = true; }
+
+private:
+    bool& FFreed;
+};
+
+TEST(VornRender, CanvasReplacedDuringAPaintingOutlivesTheDrawingThatHoldsIt)
+{
+    TTestPanel Panel;
+    Panel.SetBounds(20, 20);
+    bool Freed = false;
+    Panel.SetCanvas(std::make_unique<TWatchedCanvas>(Freed));
+    TVornGDIPlus GDIPlus(nullptr);
+    GDIPlus.SetVornPanel(&Panel);
+    bool AliveAfterSwitch = false;
+    Panel.OnDraw = [&](TCanvas3D& C, const TRect&) {
+        GDIPlus.SetActive(true);
+        GDIPlus.SetActive(false); // replaced twice within one painting
+        AliveAfterSwitch = !Freed;
+        C.Brush().SetColor(clRed); // the drawing code still holds the first canvas
+        C.FillRect(TRect{0, 0, 10, 10});
+    };
+    QImage Image = test::FilledImage(20, 20, clWhite);
+    Panel.PaintTo(Image);
+    EXPECT_TRUE(AliveAfterSwitch);
+    EXPECT_TRUE(Freed);
+    EXPECT_TRUE(IsPlain(Panel.Canvas()));
+
+    // Outside a painting the old canvas goes at once.
+    bool FreedNow = false;
+    Panel.SetCanvas(std::make_unique<TWatchedCanvas>(FreedNow));
+    Panel.SetCanvas(std::make_unique<TVornCanvas3D>());
+    EXPECT_TRUE(FreedNow);
+}
+
 TEST(VornRender, DestroyingEitherSideLeavesNothingDangling)
 {
     {
