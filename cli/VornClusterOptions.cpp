@@ -124,6 +124,7 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
             if (std::fabs(d) > std::numeric_limits<float>::max())
                 throw Exception(arg + " is out of range: " + v);
             o.Lambda = static_cast<float>(d);
+            o.LambdaText = v;
         } else if (arg == "--qt-min-count") {
             o.QTMinCount = static_cast<int>(ParseInteger(arg, value(), 0, IntMax));
         } else if (arg == "--qt-max-diameter") {

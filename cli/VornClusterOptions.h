@@ -22,6 +22,7 @@ struct TClusterOptions {
     std::optional<int> Method, Distance, Linkage;
     std::optional<int> Clusters, MaxIterations, QTMinCount;
     std::optional<float> Lambda;
+    std::string LambdaText; // as given, for messages
     std::optional<double> QTMaxDiameter;
     std::optional<std::uint32_t> Seed;
     bool Force3D = false;

@@ -96,7 +96,7 @@ std::string TextReport(const TClusterReport& Report)
     const TCluster* root = Report.Root;
     Append(out, std::to_string(Report.PointCount),
            Report.PointCount == 1 ? " point, " : " points, ", std::to_string(root->Count()),
-           " top-level clusters\n");
+           root->Count() == 1 ? " top-level cluster\n" : " top-level clusters\n");
     for (int i = 0; i < root->Count(); ++i) {
         const TCluster* c = root->Clusters(i);
         const TClusterPoint p = c->Data() ? *c->Data() : TClusterPoint{};

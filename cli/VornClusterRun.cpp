@@ -90,8 +90,14 @@ void ApplySettings(TClusteringTool& Tool, const TClusterOptions& O)
     }
     if (O.MaxIterations)
         Tool.KMeans()->SetMaxIterations(*O.MaxIterations);
-    if (O.Lambda)
-        Tool.SetMinkowskiLambda(*O.Lambda);
+    if (O.Lambda) {
+        // A tiny lambda is zero once it is a Single: say which option brought it in.
+        try {
+            Tool.SetMinkowskiLambda(*O.Lambda);
+        } catch (const Exception& e) {
+            throw Exception("--lambda " + O.LambdaText + ": " + e.Message());
+        }
+    }
     if (O.QTMinCount)
         Tool.QTClustering()->SetMinCount(*O.QTMinCount);
     if (O.QTMaxDiameter)
