@@ -705,32 +705,34 @@ void TCustomAxisPanel::ResetCanvas()
 {
     TCanvas3D& c = Canvas();
     c.ClearClipRect();
-    c.Pen().SetColor(clBlack);
-    c.Pen().SetWidth(1);
-    c.Pen().SetStyle(psSolid);
+    // Through ApplyPen, so that small dots and end styles of the last chart pen go too.
+    TPen plain;
+    plain.SetColor(clBlack);
+    plain.SetWidth(1);
+    plain.SetStyle(psSolid);
+    c.ApplyPen(plain);
     c.Brush().SetBitmap(nullptr);
     c.Brush().SetColor(clWhite);
     c.Brush().SetStyle(bsSolid);
-    const TFont plain;
-    c.Font().Assign(plain);
+    const TFont plainFont;
+    c.Font().Assign(plainFont);
     c.Font().SetColor(clBlack);
     c.Font().SetStyle(0);
 }
 
 void TCustomAxisPanel::Draw(const TRect& Rect)
 {
-    TCanvas3D& c = Canvas();
-    CalcLayout(Rect);
     // 1. The background (a canvas with full rotation has done its 3D set-up already).
     FillBackground(Rect);
     // 2.
     BroadcastToolEvent(tceBeforeDraw);
-    // 3. The frame.
+    // 3. The frame, laid out after the tools and the handler that may change it.
     if (OnBeforeDrawChart)
         OnBeforeDrawChart(this);
     for (TChartSeries* s : FSeriesList)
         if (s->Active())
             s->PrepareForDraw();
+    CalcLayout(Rect);
     DrawWalls();
     DrawTitlesAndLegend();
     // 4.
@@ -754,6 +756,8 @@ void TCustomAxisPanel::Draw(const TRect& Rect)
         axes();
     // 8.
     if (FZooming) {
+        // The canvas now: a handler may have replaced it during the drawing.
+        TCanvas3D& c = Canvas();
         c.Pen().SetColor(clBlack);
         c.Pen().SetWidth(1);
         c.Pen().SetStyle(psDot);

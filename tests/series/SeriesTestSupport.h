@@ -46,6 +46,12 @@ public:
         if (TakeMouse && ParentChart())
             ParentChart()->CancelMouse = true;
     }
+    void ChartMouseWheel(TChartMouseWheel, int, int, int) override
+    {
+        ++MouseEvents;
+        if (TakeMouse && ParentChart())
+            ParentChart()->CancelMouse = true;
+    }
     void SetSeries(TChartSeries* Value) override
     {
         SeriesSetterCalls.push_back(Value);

@@ -53,9 +53,18 @@ TEST(Tools, ChartEventsInterleaveWithToolEvents)
 TEST(Tools, CanvasIsResetBeforeOnAfterDraw)
 {
     TChart chart(nullptr);
+    chart.SetView3D(false);
     bool checked = false;
-    chart.OnBeforeDrawSeries = [](TCustomAxisPanel* c) {
+    TBitmap pattern;
+    // What a tool leaves behind: a wide, dotted, flat-ended pen, a pattern and a bold font.
+    chart.OnBeforeDrawSeries = [&](TCustomAxisPanel* c) {
+        TChartPen dotted;
+        dotted.SetSmallDots(true);
+        dotted.SetEndStyle(esFlat);
+        dotted.SetColor(clRed);
+        c->Canvas().ApplyPen(dotted);
         c->Canvas().Pen().SetWidth(3);
+        c->Canvas().Brush().SetBitmap(&pattern);
         c->Canvas().Brush().SetStyle(bsClear);
         c->Canvas().Font().SetStyle(fsBold);
     };
@@ -64,15 +73,42 @@ TEST(Tools, CanvasIsResetBeforeOnAfterDraw)
         EXPECT_EQ(k.Pen().Color(), clBlack);
         EXPECT_EQ(k.Pen().Width(), 1);
         EXPECT_EQ(k.Pen().Style(), psSolid);
+        EXPECT_FALSE(k.PenSmallDots());
         EXPECT_EQ(k.Brush().Color(), clWhite);
         EXPECT_EQ(k.Brush().Style(), bsSolid);
+        EXPECT_EQ(k.Brush().Bitmap(), nullptr);
         EXPECT_EQ(k.Font().Color(), clBlack);
         EXPECT_EQ(k.Font().Style(), 0u);
         EXPECT_EQ(k.Font().Size(), TFont().Size());
+        EXPECT_EQ(k.Font().Name(), TFont().Name());
+        k.Line(10, 3, 60, 3); // a plain solid line
         checked = true;
     };
-    chart.Render(200, 150);
-    EXPECT_TRUE(checked);
+    const QImage image = chart.Render(200, 150);
+    ASSERT_TRUE(checked);
+    for (int x = 10; x < 60; ++x)
+        ASSERT_EQ(test::PixelAt(image, x, 3), clBlack) << "x " << x;
+}
+
+TEST(Tools, ChangesBeforeTheFrameShowInTheSamePainting)
+{
+    // A tool at tceBeforeDraw or the OnBeforeDrawChart handler may change what the chart
+    // lays out; the layout follows them.
+    TChart chart(nullptr);
+    chart.SetView3D(false);
+    chart.Legend().SetVisible(false);
+    TPointSeries s(nullptr);
+    s.SetParentChart(&chart);
+    s.AddPoint(0, 0, "", clRed);
+    s.AddPoint(10, 10, "", clRed);
+    chart.OnBeforeDrawChart = [](TCustomAxisPanel* c) {
+        c->BottomAxis().SetMinMax(0, 20);
+        c->LeftAxis().SetMinMax(0, 20);
+    };
+    const QImage image = chart.Render(300, 200);
+    EXPECT_EQ(chart.BottomAxis().IMaximum(), 20);
+    EXPECT_EQ(chart.LeftAxis().IMaximum(), 20);
+    EXPECT_EQ(test::PixelAt(image, s.XScreenPos(1), s.YScreenPos(1)), clRed);
 }
 
 TEST(Tools, InactiveToolsAreSkippedAndReactivationRepaints)
@@ -115,17 +151,25 @@ TEST(Tools, ParentChartMovesBetweenToolsLists)
     EXPECT_EQ(b.Invalidations, 1);
 }
 
-TEST(Tools, MouseBroadcastStopsAtTheToolThatTakesIt)
+TEST(Tools, MouseAndWheelBroadcastsStopAtTheToolThatTakesThem)
 {
-    TChart chart(nullptr);
-    TRecordingTool first, second, third;
-    for (auto* t : {&first, &second, &third})
-        t->SetParentChart(&chart);
-    second.TakeMouse = true;
-    chart.MouseDown(mbLeft, 0, 10, 10);
-    EXPECT_EQ(first.MouseEvents, 1);
-    EXPECT_EQ(second.MouseEvents, 1);
-    EXPECT_EQ(third.MouseEvents, 0);
+    using TInput = void (*)(TChart&);
+    const TInput inputs[] = {[](TChart& c) { c.MouseDown(mbLeft, 0, 10, 10); },
+                             [](TChart& c) { c.MouseWheel(0, 120, 10, 10); }};
+    for (TInput input : inputs) {
+        TChart chart(nullptr);
+        TRecordingTool off, first, second, third;
+        for (auto* t : {&off, &first, &second, &third})
+            t->SetParentChart(&chart);
+        off.SetActive(false);
+        off.TakeMouse = true; // inactive: neither called nor stopping the others
+        second.TakeMouse = true;
+        input(chart);
+        EXPECT_EQ(off.MouseEvents, 0);
+        EXPECT_EQ(first.MouseEvents, 1);
+        EXPECT_EQ(second.MouseEvents, 1);
+        EXPECT_EQ(third.MouseEvents, 0);
+    }
 }
 
 TEST(Tools, DestroyedSeriesDetachesItsToolThroughTheSetter)
