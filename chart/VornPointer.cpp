@@ -373,9 +373,13 @@ void TSeriesPointer::DrawOffsetCopy(TCanvas3D& Canvas, const TVornShadow& Copy, 
     const int z = StartZ();
     std::unique_ptr<TVornBlend> blend;
     if (Copy.Transparency() != 0) {
-        const TPoint a = Canvas.ProjectPoint(Left + dx, Top + dy, z);
-        const TPoint b = Canvas.ProjectPoint(Right + 1 + dx, Bottom + 1 + dy, z);
-        blend = Canvas.BeginTransparency(TRect{a.X, a.Y, b.X, b.Y}, Copy.Transparency());
+        TRect r{Left + dx, Top + dy, Right + 1 + dx, Bottom + 1 + dy};
+        if (Is3D) {
+            const TPoint a = Canvas.ProjectPoint(r.Left, r.Top, z);
+            const TPoint b = Canvas.ProjectPoint(r.Right, r.Bottom, z);
+            r = TRect{a.X, a.Y, b.X, b.Y};
+        }
+        blend = Canvas.BeginTransparency(r, Copy.Transparency());
     }
     switch (AStyle) {
     case psRectangle:
@@ -464,14 +468,20 @@ void TSeriesPointer::DrawShape(TCanvas3D& Canvas, bool Is3D, int X, int Y, int A
     std::unique_ptr<TVornBlend> blend;
     if (FTransparency != 0) {
         TRect r{left, top, right + 1, bottom + 1};
-        if (AStyle == psRectangle && Is3D && FDraw3D && Canvas.IsOrthogonal()) {
-            const int d = EndZ() - StartZ();
-            r.Right += d;
-            r.Top -= d;
+        if (Is3D) {
+            // A solid box also covers its sides and top, which the orthogonal view shows
+            // to the right of and above the front face.
+            if (AStyle == psRectangle && FDraw3D && Canvas.IsOrthogonal()) {
+                const int d = EndZ() - StartZ();
+                r.Right += d;
+                r.Top -= d;
+            }
+            const TPoint a = Canvas.ProjectPoint(r.Left, r.Top, z0);
+            const TPoint b = Canvas.ProjectPoint(r.Right, r.Bottom, z0);
+            r = TRect{a.X, a.Y, b.X, b.Y};
         }
-        const TPoint a = Canvas.ProjectPoint(r.Left, r.Top, z0);
-        const TPoint b = Canvas.ProjectPoint(r.Right, r.Bottom, z0);
-        blend = Canvas.BeginTransparency(TRect{a.X, a.Y, b.X, b.Y}, FTransparency);
+        // Flat drawing is not projected, so neither is its rectangle.
+        blend = Canvas.BeginTransparency(r, FTransparency);
     }
 
     if (Brush().HasGradient())

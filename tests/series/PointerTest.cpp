@@ -5,6 +5,7 @@
 #include "chart/VornChart.h"
 #include "chart/VornPointer.h"
 #include "chart/VornSeries.h"
+#include "chart/VornView3D.h"
 #include "platform/core/SysUtils.h"
 #include "series/SeriesTestSupport.h"
 
@@ -130,6 +131,48 @@ TEST(Pointer, TransparencyBracketsTheShape)
     const TColor c = PixelAt(d.Image, 100, 50);
     EXPECT_NEAR(GetGValue(c), 128, 2);
     EXPECT_EQ(GetRValue(c), 255);
+}
+
+TEST(Pointer, TransparencyRectangleIsProjectedAtStartZ)
+{
+    // Orthogonal view at 45 degrees shifted 10 pixels right: (x, y, z) shows at
+    // (x + z + 10, y - z).
+    TChart chart(nullptr);
+    chart.SetView3D(true);
+    chart.View3DOptions().SetOrthogonal(true);
+    chart.View3DOptions().SetOrthoAngle(45);
+    chart.View3DOptions().SetHorizOffset(10);
+    QImage image(300, 200, QImage::Format_RGB32);
+    TRecordingCanvas canvas;
+    canvas.BeginPainting(image);
+    canvas.Projection(chart, TRect{0, 0, 200, 100}, 40);
+    TPoint3DSeries s(nullptr);
+    s.SetDepthRange(10, 30); // StartZ 10, EndZ 30
+    TSeriesPointer& p = s.Pointer();
+    p.SetTransparency(50);
+    struct Case {
+        bool Is3D;
+        TSeriesPointerStyle Style;
+        bool Draw3D;
+        TRect Expected;
+    };
+    const Case cases[] = {
+        // Flat drawing is not projected, whatever the canvas' view.
+        {false, psRectangle, true, {96, 46, 105, 55}},
+        // A solid box widens the rectangle by its depth (20) to the right and up.
+        {true, psRectangle, true, {116, 16, 145, 45}},
+        {true, psRectangle, false, {116, 36, 125, 45}},
+        {true, psCircle, true, {116, 36, 125, 45}},
+    };
+    for (const Case& c : cases) {
+        canvas.BlendRects.clear();
+        p.SetDraw3D(c.Draw3D);
+        p.DrawShape(canvas, c.Is3D, 100, 50, 4, 4, clRed, c.Style);
+        ASSERT_EQ(canvas.BlendRects.size(), 1u);
+        EXPECT_EQ(canvas.BlendRects[0], c.Expected)
+            << "3D " << c.Is3D << " style " << c.Style << " Draw3D " << c.Draw3D;
+    }
+    canvas.EndPainting();
 }
 
 TEST(Pointer, ApplyToCanvas)
