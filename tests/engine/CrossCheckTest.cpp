@@ -34,6 +34,13 @@ float Skewed(const RefRecord& A, const RefRecord& B)
     return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz) + dx / 2);
 }
 
+// Euclidean with holes: no ordered distance between records whose X coordinates add up to 3,
+// so the NaN rules of every comparison come into play (symmetric, centres included).
+float Holed(const RefRecord& A, const RefRecord& B)
+{
+    return A.X + B.X == 3.0 ? std::numeric_limits<float>::quiet_NaN() : RefEuclidean(A, B);
+}
+
 RefRecord ToRef(const TClusterPoint& P)
 {
     return {P.X, P.Y, P.Z, P.Index};
@@ -183,9 +190,14 @@ TCase MakeCase(int Number)
     }
     if (Number % 4 == 3)
         c.Metric = Skewed;
+    else if (Number % 8 == 5)
+        c.Metric = Holed;
     std::ostringstream name;
     name << "case " << Number << " (" << kinds[kind] << ", n " << n
-         << (c.Metric == Skewed ? ", skewed" : "") << ")";
+         << (c.Metric == Skewed  ? ", skewed"
+             : c.Metric == Holed ? ", with NaN"
+                                 : "")
+         << ")";
     c.Name = name.str();
     return c;
 }
@@ -415,7 +427,7 @@ TEST(CrossCheck, ClusterDistanceOnRandomShapes)
             points.push_back({number % 2 ? (g() % 1000) * 0.005 : static_cast<double>(g() % 4),
                               (g() % 1000) * 0.005, 0, i});
         provider.SetPoints(points);
-        provider.Metric = number % 3 == 2 ? Skewed : RefEuclidean;
+        provider.Metric = number % 3 == 2 ? Skewed : number % 3 == 1 ? Holed : RefEuclidean;
         TCluster engineOwner(true);
         RefNode modelOwner;
         const TShape a = MakeShape(g, engineOwner, modelOwner, provider, n, 2);
@@ -437,6 +449,73 @@ TEST(CrossCheck, ClusterDistanceOnRandomShapes)
             bad.Add("shape " + std::to_string(number) + ": " + left + right);
     }
     EXPECT_EQ(bad.Count, 0) << "of " << pairs << " pairs";
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Two clusters built on both sides from grid points given as (x, y) pairs.
+struct TTwoClusters {
+    TCheckProvider Provider;
+    TCluster EngineRoot{true};
+    RefNode ModelRoot;
+
+    TTwoClusters(std::initializer_list<std::pair<int, int>> A,
+                 std::initializer_list<std::pair<int, int>> B)
+    {
+        std::vector<RefRecord> points;
+        for (auto side : {A, B})
+            for (auto [x, y] : side)
+                points.push_back({static_cast<double>(x), static_cast<double>(y), 0,
+                                  static_cast<int>(points.size())});
+        Provider.SetPoints(points);
+        EngineRoot.SetData(Provider.NewData(nullptr));
+        int p = 0;
+        for (std::size_t size : {A.size(), B.size()}) {
+            TCluster* e = EngineRoot.AddCluster(Provider.NewData(nullptr), true);
+            RefNode* m = ModelRoot.AddChild(RefRecord{});
+            for (std::size_t i = 0; i < size; ++i, ++p) {
+                e->AddCluster(Provider.PointData(p), false);
+                m->AddChild(points[static_cast<std::size_t>(p)]);
+            }
+            Provider.CalcCenter(e);
+            RefCenter(*m);
+        }
+    }
+};
+
+// Between the named Double quantities the arithmetic runs in extended precision and is rounded
+// only when a value is stored. The engine evaluates those intermediates in double: the sum of
+// Ward's two part sums of squares, each addition to a sum of squares, and the quotients and
+// roots of the Davies-Bouldin spreads, separations and ratios. Over the random runs above this
+// moves the Davies-Bouldin index in its last bits in about one run in twenty, and Ward's Single
+// by one unit where the increase cancels to rounding noise (about 5 in 100,000 random pairs of
+// grid clusters); no result tree of the random runs changed.
+TEST(CrossCheck, ExtendedIntermediates)
+{
+    GTEST_SKIP() << "engine differs: Double intermediates evaluated in double, not extended";
+    {
+        // Both centres at (5/3, 5/3): the increase is the rounding noise of the joined sum.
+        TTwoClusters t({{0, 2}, {2, 1}, {3, 2}}, {{2, 2}, {0, 1}, {3, 2}});
+        THierarchicalClustering h(&t.Provider);
+        h.SetLinkage(lmWard);
+        const float e = h.ClusterDistance(t.EngineRoot.Clusters(0), t.EngineRoot.Clusters(1));
+        const float m =
+            RefClusterDistance(RefLinkage::Ward, *t.ModelRoot.Children[0], *t.ModelRoot.Children[1],
+                               t.Provider.Metric, RefPrecision::Extended);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(e), std::bit_cast<std::uint32_t>(m))
+            << Show(e) << " against " << Show(m);
+    }
+    {
+        TTwoClusters t({{2, 1}, {0, 1}}, {{1, 2}, {3, 2}, {1, 1}});
+        const double e = TBaseClustering::CalcIndices(&t.Provider, &t.EngineRoot).DaviesBouldin;
+        const double m =
+            RefCalcIndices(t.ModelRoot, t.Provider.Metric, RefPrecision::Extended).DaviesBouldin;
+        EXPECT_TRUE(SameBits(e, m)) << Show(e) << " against " << Show(m);
+    }
 }
 
 } // namespace
