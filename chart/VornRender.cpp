@@ -87,8 +87,8 @@ void TVornCustomRender::SetVornPanel(TCustomVornPanel* Value)
         return;
     }
     if (FVornPanel) {
-        if (FActive)
-            Uninstall();
+        // Whoever made it, a canvas of this kind does not stay behind on the old panel.
+        Uninstall();
         FVornPanel->RemoveFreeNotification(this);
     }
     FVornPanel = Value;

@@ -15,8 +15,8 @@ class TCustomVornPanel;
 
 // The common part of a rendering switch: the panel binding through free notification and the
 // canvas-replacing rule. While Active and bound, the panel draws on this switch's canvas kind;
-// switching off, unbinding or destroying the switch gives the panel a plain canvas again when
-// it still uses this switch's kind.
+// switching off, unbinding or destroying the switch (active or not) gives the panel a plain
+// canvas again when it still uses this switch's kind.
 class TVornCustomRender : public TComponent {
 public:
     explicit TVornCustomRender(TComponent* AOwner);

@@ -83,6 +83,13 @@ TEST(VornGDIPlus, ActiveBeforeBindingTakesEffectOnBinding)
     EXPECT_NE(dynamic_cast<TGDIPlusCanvas*>(&Other.Canvas()), nullptr);
     GDIPlus.SetVornPanel(nullptr);
     EXPECT_TRUE(IsPlain(Other.Canvas()));
+
+    // An inactive switch let go of a panel on its kind of canvas leaves a plain one too.
+    TVornGDIPlus Idle(nullptr);
+    Idle.SetVornPanel(&Panel);
+    Panel.SetCanvas(std::make_unique<TGDIPlusCanvas>());
+    Idle.SetVornPanel(nullptr);
+    EXPECT_TRUE(IsPlain(Panel.Canvas()));
 }
 
 TEST(VornGDIPlus, StreamsItsSettings)
