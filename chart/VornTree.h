@@ -436,7 +436,8 @@ public:
     TTreeNodeShape* ShapeAt(int X, int Y) const;
     TTreeNodeShape* CrossBoxAt(int X, int Y) const;
     TTreeConnection* ConnectionAt(int X, int Y) const;
-    // Scrolls so that Node is inside the client area.
+    // Scrolls so that Node is inside the client area, as far as the vertical scroll range
+    // allows.
     void ScrollIntoView(const TTreeNodeShape& Node);
 
     // Events.
