@@ -15,6 +15,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -267,7 +268,10 @@ public:
                        bool DarkSides) = 0;
     virtual void EllipseZ(int Left, int Top, int Right, int Bottom, int Z) = 0;
     virtual void PolygonZ(const TPoint* Points, int High, int Z) = 0;
-    void PolygonZ(const TPointArray& Points, int High, int Z) { PolygonZ(Points.data(), High, Z); }
+    void PolygonZ(const TPointArray& Points, int High, int Z)
+    {
+        PolygonZ(Points.data(), std::min(High, static_cast<int>(Points.size()) - 1), Z);
+    }
 
 protected:
     void SetTransparencyValue(int Value) { FTransparency = Value; }
@@ -406,9 +410,10 @@ private:
 // Free helpers on screen points.
 // Bounding rectangle of Points[0 … High] with inclusive Right and Bottom; empty when High < 0.
 TRect PointsExtent(const TPoint* Points, int High);
+// The array form reads no further than the array's last point.
 inline TRect PointsExtent(const TPointArray& Points, int High)
 {
-    return PointsExtent(Points.data(), High);
+    return PointsExtent(Points.data(), std::min(High, static_cast<int>(Points.size()) - 1));
 }
 // Bounding rectangle of the first Count points with exclusive Right and Bottom (needs a point).
 TRect PolygonRect(const TPoint* Points, int Count);

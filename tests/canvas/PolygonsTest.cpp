@@ -149,6 +149,9 @@ TEST(PointsExtent, WidensFromTheFirstPointWithInclusiveCorners)
     EXPECT_EQ(PointsExtent(P, 0), (TRect{5, 7, 5, 7}));
     EXPECT_EQ(PointsExtent(P, 3), (TRect{1, 2, 8, 9}));
     EXPECT_EQ(PointsExtent(P, 1), (TRect{1, 7, 5, 9}));
+    // A High beyond the array stops at its last point.
+    EXPECT_EQ(PointsExtent(P, 10), (TRect{1, 2, 8, 9}));
+    EXPECT_EQ(PointsExtent(TPointArray{}, 2), (TRect{0, 0, 0, 0}));
 }
 
 TEST(PolygonRect, HasExclusiveCorners)
