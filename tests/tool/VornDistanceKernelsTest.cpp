@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+
+#include "tool/VornSeriesProvider.h"
 
 namespace vorn {
 namespace {
@@ -105,6 +108,43 @@ TEST(DistanceKernels, MinkowskiWithLambdaOneTwoThree)
     const TClusterPoint z = P(0, 0, 2);
     EXPECT_EQ(MinkowskiDistance(&o, &z, 3, mu, false), 0.0f);
     EXPECT_GT(MinkowskiDistance(&o, &z, 3, mu, true), 1.9f);
+}
+
+// The power as defined, written out plainly: 1 for exponent 0, 0 for base 0 and a positive
+// exponent, integral exponents by one multiplication after another, the rest by powl.
+long double DefinedPower(long double Base, long double Exponent)
+{
+    if (Exponent == 0)
+        return 1;
+    if (Base == 0 && Exponent > 0)
+        return 0;
+    if (Exponent != std::trunc(Exponent))
+        return std::pow(Base, Exponent);
+    long double r = 1;
+    for (long double k = 0; k < std::fabs(Exponent); ++k)
+        r *= Base;
+    return Exponent < 0 ? 1 / r : r;
+}
+
+TEST(DistanceKernels, MinkowskiOfTheProviderIsTheDefinedPowerRoundedOnce)
+{
+    std::mt19937_64 gen(11);
+    std::uniform_real_distribution<double> coord(-50, 50);
+    for (float lambda : {1.0f, 2.0f, 3.0f, 4.0f, 0.5f, 2.5f}) {
+        TSeriesProvider p;
+        p.SetDistanceMethod(dmMinkowski);
+        p.SetLambda(lambda);
+        p.SetInvLambda(1.0f / lambda); // the Single reciprocal, as the tool stores it
+        const long double mu = 1.0f / lambda;
+        for (int i = 0; i < 2000; ++i) {
+            TClusterPoint a = P(coord(gen), coord(gen)), b = P(coord(gen), coord(gen));
+            const long double sum =
+                DefinedPower(std::fabs(static_cast<long double>(b.X) - a.X), lambda) +
+                DefinedPower(std::fabs(static_cast<long double>(b.Y) - a.Y), lambda);
+            ASSERT_EQ(p.PointDistance(&a, &b), static_cast<float>(DefinedPower(sum, mu)))
+                << "lambda " << lambda << " at " << a.X << "," << a.Y << " " << b.X << "," << b.Y;
+        }
+    }
 }
 
 } // namespace
