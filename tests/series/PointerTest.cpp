@@ -100,6 +100,82 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{psLeftTriangle, 4, {{96, 50}, {104, 54}, {104, 46}}},
         ShapeCase{psRightTriangle, 4, {{104, 50}, {96, 54}, {96, 46}}}));
 
+TEST(Pointer, ShadowAndEmbossGoUnderTheTranslucentShapeAndRestoreTheCanvas)
+{
+    TSeriesPointer p(nullptr);
+    p.SetTransparency(50);
+    p.Shadow().SetVisible(true);
+    p.Shadow().SetColor(clGray);
+    p.Emboss().SetVisible(true);
+    p.Emboss().SetColor(clWhite);
+    Drawing d;
+    d.Draw(p, psRectangle);
+    // Shadow, emboss, then the shape alone inside the transparency bracket.
+    EXPECT_EQ(d.Canvas.Calls, (std::vector<std::string>{"Rect", "Rect", "Begin", "Rect", "End"}));
+    ASSERT_EQ(d.Canvas.Rectangles.size(), 3u);
+    EXPECT_EQ(d.Canvas.Rectangles[0], (TRect{99, 49, 108, 58}));
+    EXPECT_EQ(d.Canvas.Rectangles[1], (TRect{93, 43, 102, 52}));
+    EXPECT_EQ(d.Canvas.RectangleColors,
+              (std::vector<TColor>{clGray, clWhite, clRed})); // the shape's colour is back
+    EXPECT_NE(d.Canvas.Pen().Style(), psClear);
+
+    // A size of 0 draws no copy.
+    p.Shadow().SetSize(0);
+    p.Emboss().SetSize(0);
+    d.Canvas.Calls.clear();
+    d.Draw(p, psRectangle);
+    EXPECT_EQ(d.Canvas.Calls, (std::vector<std::string>{"Begin", "Rect", "End"}));
+}
+
+TEST(Pointer, GradientEndColourFollowsThePointColourQuietly)
+{
+    TCountingChart chart;
+    TSeriesPointer p(nullptr);
+    p.SetParentChart(&chart);
+    p.Gradient().SetVisible(true);
+    Drawing d;
+    chart.Invalidations = 0;
+    d.Draw(p, psRectangle); // drawn in red
+    EXPECT_EQ(p.Gradient().EndColor(), clRed);
+    EXPECT_EQ(d.Canvas.Gradient().EndColor(), clRed);
+    EXPECT_EQ(chart.Invalidations, 0);
+}
+
+struct LineCase {
+    TSeriesPointerStyle Style;
+    std::vector<std::pair<int, int>> Ink, Blank;
+};
+
+class PointerLines : public ::testing::TestWithParam<LineCase> {};
+
+// Lines end one pixel short of their end point, so each shape reaches its inclusive corners.
+TEST_P(PointerLines, ReachTheCornersOfTheirStyle)
+{
+    const LineCase& c = GetParam();
+    TSeriesPointer p(nullptr);
+    Drawing d;
+    d.Draw(p, c.Style);
+    for (auto [x, y] : c.Ink)
+        EXPECT_EQ(PixelAt(d.Image, x, y), clBlack) << x << "," << y;
+    for (auto [x, y] : c.Blank)
+        EXPECT_EQ(PixelAt(d.Image, x, y), clWhite) << x << "," << y;
+    EXPECT_TRUE(d.Canvas.Polygons.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, PointerLines,
+    ::testing::Values(
+        LineCase{psCross,
+                 {{100, 46}, {100, 54}, {96, 50}, {104, 50}},
+                 {{100, 45}, {100, 55}, {95, 50}, {105, 50}, {97, 47}}},
+        LineCase{psDiagCross,
+                 {{96, 46}, {104, 54}, {104, 46}, {96, 54}, {100, 50}},
+                 {{105, 55}, {95, 55}, {100, 46}, {96, 50}}},
+        LineCase{
+            psStar,
+            {{100, 46}, {100, 54}, {96, 50}, {104, 50}, {96, 46}, {104, 54}, {104, 46}, {96, 54}},
+            {{105, 55}, {95, 55}, {100, 55}, {105, 50}}}));
+
 TEST(Pointer, ShapesWithoutFillDrawNoPolygon)
 {
     TSeriesPointer p(nullptr);
@@ -124,7 +200,7 @@ TEST(Pointer, TransparencyBracketsTheShape)
     p.SetTransparency(50);
     Drawing d;
     d.Draw(p, psRectangle);
-    EXPECT_EQ(d.Canvas.Calls, (std::vector<std::string>{"Begin", "End"}));
+    EXPECT_EQ(d.Canvas.Calls, (std::vector<std::string>{"Begin", "Rect", "End"}));
     ASSERT_EQ(d.Canvas.BlendRects.size(), 1u);
     EXPECT_EQ(d.Canvas.BlendRects[0], (TRect{96, 46, 105, 55}));
     // Half of the red over white.

@@ -135,8 +135,36 @@ TEST(Series, VetoAndEvents)
     EXPECT_EQ(s.BatchLevel(), 0);
     EXPECT_EQ(s.PointCount(), 4);
 
+    s.OnClearValues = [&](TChartSeries* Sender) {
+        // Fired once everything is gone.
+        EXPECT_EQ(Sender->PointCount(), 0);
+        EXPECT_EQ(Sender->ColorList(), nullptr);
+        EXPECT_TRUE(Sender->Labels().empty());
+        ++cleared;
+    };
+    s.AddPoint(5, 5, "label", clRed);
     s.ClearPoints();
     EXPECT_EQ(cleared, 1);
+}
+
+TEST(Series, OnBeforeAddSeesThePendingValues)
+{
+    // The handler decides on the values of the point about to be added, Z included.
+    TPoint3DSeries s(nullptr);
+    s.OnBeforeAdd = [](TChartSeries* Sender) {
+        const auto* s3 = static_cast<TPoint3DSeries*>(Sender);
+        return Sender->XValues().PendingValue() < 10 && Sender->YValues().PendingValue() < 10 &&
+               s3->ZValues().PendingValue() < 10;
+    };
+    EXPECT_EQ(s.AddPoint3D(1, 2, 3), 0);
+    EXPECT_EQ(s.AddPoint3D(1, 2, 30, "far", clRed), -1);
+    EXPECT_EQ(s.AddPoint3D(1, 20, 3), -1);
+    EXPECT_EQ(s.AddPoint3D(4, 5, 6), 1);
+    ASSERT_EQ(s.PointCount(), 2);
+    EXPECT_EQ(s.ZValues().Count(), 2);
+    EXPECT_EQ(s.ZValues().ValueAt(1), 6);
+    EXPECT_EQ(s.ColorList(), nullptr);
+    EXPECT_TRUE(s.Labels().empty());
 }
 
 TEST(Series, ChartListenersHearActiveChangesAndBatchEnds)

@@ -76,6 +76,8 @@ public:
     void Rectangle(int Left, int Top, int Right, int Bottom) override
     {
         Rectangles.push_back(TRect{Left, Top, Right, Bottom});
+        RectangleColors.push_back(Brush().Color());
+        Calls.push_back("Rect");
         TVornCanvas3D::Rectangle(Left, Top, Right, Bottom);
     }
     void Ellipse(int Left, int Top, int Right, int Bottom) override
@@ -97,6 +99,7 @@ public:
 
     std::vector<TPointArray> Polygons;
     std::vector<TRect> Rectangles;
+    std::vector<TColor> RectangleColors; // the brush colour of each rectangle
     std::vector<TRect> Ellipses;
     std::vector<TRect> BlendRects;
     std::vector<std::string> Calls;

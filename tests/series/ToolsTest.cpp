@@ -228,8 +228,14 @@ TEST(Tools, DestroyedToolLeavesItsChart)
 
 TEST(Tools, AssignAndDefaults)
 {
+    TCountingChart chart;
     TRecordingTool a, b;
     TPointSeries s(nullptr);
+    a.SetParentChart(&chart);
+    chart.Invalidations = 0;
+    a.SetSeries(&s); // binding a series does not repaint
+    EXPECT_EQ(chart.Invalidations, 0);
+    a.SetParentChart(nullptr);
     EXPECT_TRUE(a.Active());
     EXPECT_TRUE(a.ShowInEditor());
     EXPECT_EQ(a.EditorClassName(), "TSeriesToolEditor");
