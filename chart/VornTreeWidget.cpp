@@ -20,6 +20,11 @@ TVornTreeWidget::TVornTreeWidget(QWidget* Parent)
     });
 }
 
+TVornTreeWidget::~TVornTreeWidget()
+{
+    SetTree(nullptr);
+}
+
 TCustomTree* TVornTreeWidget::Tree() const
 {
     return static_cast<TCustomTree*>(Panel());

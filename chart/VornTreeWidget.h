@@ -14,6 +14,8 @@ class TVornTreeWidget : public TVornPanelWidget {
     Q_OBJECT
 public:
     explicit TVornTreeWidget(QWidget* Parent = nullptr);
+    // Lets go of the tree while Detaching is still this class's own.
+    ~TVornTreeWidget() override;
 
     // The hosted tree (not owned; null to detach).
     TCustomTree* Tree() const;

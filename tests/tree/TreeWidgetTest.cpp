@@ -109,5 +109,18 @@ TEST(TreeWidget, HandlerErrorsAreReportedAndTheTreeOutlivesNothing)
     QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(10, 10));
 }
 
+TEST(TreeWidget, AHostFreedFirstLeavesNoLinkInTheTree)
+{
+    TTree tree;
+    {
+        TVornTreeWidget widget;
+        widget.SetTree(&tree);
+        ASSERT_TRUE(tree.OnScroll);
+    }
+    EXPECT_FALSE(tree.OnScroll);
+    EXPECT_FALSE(tree.OnInvalidate);
+    tree.SetVertOffset(10); // would reach the freed host
+}
+
 } // namespace
 } // namespace vorn
