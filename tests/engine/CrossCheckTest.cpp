@@ -161,8 +161,8 @@ TCase MakeCase(int Number)
     auto below = [&g](int N) { return static_cast<int>(g() % static_cast<std::uint32_t>(N)); };
     TCase c;
     const int n = Number % 7 == 0 ? below(6) : 1 + below(60);
-    const int kind = Number % 5;
-    static const char* const kinds[] = {"uniform", "grid", "duplicates", "line", "3d grid"};
+    const int kind = Number % 6;
+    static const char* const kinds[] = {"uniform", "grid", "duplicates", "line", "3d grid", "far"};
     RefRecord pool[3];
     for (RefRecord& p : pool)
         p = {below(1000) * 0.005, below(1000) * 0.005, 0, -1};
@@ -181,8 +181,12 @@ TCase MakeCase(int Number)
         case 3:
             p = {static_cast<double>(below(7)), 0, 0, -1};
             break;
-        default:
+        case 4:
             p = {below(5) * 0.5, below(5) * 0.5, below(3) * 0.5, -1};
+            break;
+        default: // some points so far out that their distances are infinite as Singles
+            p = {below(4) ? static_cast<double>(below(4)) : 1e200 * (1 + below(2)),
+                 static_cast<double>(below(4)), 0, -1};
             break;
         }
         p.Index = i;
