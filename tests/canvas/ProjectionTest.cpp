@@ -104,6 +104,50 @@ TEST_F(ProjectionTest, PerspectiveDrawsFarPointsNearerTheCentre)
     EXPECT_EQ(Deep.ProjectPoint(180, 50, 50), (TPoint{180, 50}));
 }
 
+TEST_F(ProjectionTest, RotatedViewWorkedExamples)
+{
+    // Worked by hand on the 200 × 100 chart rectangle, centre (100, 50).
+    struct {
+        const char* Name;
+        double Elevation, Rotation, Tilt;
+        int Perspective;
+        double Zoom;
+        int Width3D;
+        TPoint In; // at depth InZ
+        int InZ;
+        TPoint Out;
+    } Cases[] = {
+        // pf = 100 × 1 / 150 / 200: g = 1 / (50 pf + 1) = 6/7 at the back, 6/5 at the front.
+        {"PerspectiveBack", 0, 0, 0, 100, 100, 100, {180, 50}, 100, {169, 50}},
+        {"PerspectiveFront", 0, 0, 0, 100, 100, 100, {180, 50}, 0, {196, 50}},
+        // The zoom scales both the picture and the perspective: g = 0.5 / (50 pf / 2 + 1) = 6/13.
+        {"PerspectiveZoomed", 0, 0, 0, 100, 50, 100, {180, 50}, 100, {137, 50}},
+        // Seen from above (Elevation 345): the back rises by 20 × sin 15°.
+        {"ElevationFromAbove", 345, 0, 0, 0, 100, 40, {100, 50}, 40, {100, 45}},
+        // The tilt is rounded to whole degrees: 0.4 is none, 89.6 a quarter turn.
+        {"TiltRoundedAway", 0, 0, 0.4, 0, 100, 0, {110, 50}, 0, {110, 50}},
+        {"TiltRoundedUp", 0, 0, 89.6, 0, 100, 0, {110, 50}, 0, {100, 60}},
+    };
+    V.SetOrthogonal(false);
+    for (const auto& Case : Cases) {
+        V.SetElevationFloat(Case.Elevation);
+        V.SetRotationFloat(Case.Rotation);
+        V.SetTiltFloat(Case.Tilt);
+        V.SetPerspective(Case.Perspective);
+        V.SetZoomFloat(Case.Zoom);
+        TCanvas3D& C = Project(Case.Width3D);
+        EXPECT_EQ(C.ProjectPoint(Case.In.X, Case.In.Y, Case.InZ), Case.Out) << Case.Name;
+    }
+}
+
+TEST_F(ProjectionTest, DepthCentreRoundsHalfTheBoxToEven)
+{
+    for (auto [Width3D, Centre] : {std::pair{40, 20}, std::pair{41, 20}, std::pair{43, 22}})
+        EXPECT_EQ(Project(Width3D).ChartZCenter(), Centre) << Width3D;
+    Panel.Canvas().SetRotationCenter(TFloatPoint3D{0, 0, 1.5});
+    EXPECT_EQ(Project(41).ChartZCenter(), 22); // round(20.5 + 1.5)
+}
+
 TEST_F(ProjectionTest, PerspectiveWithAnEmptyChartRectStaysFinite)
 {
     V.SetOrthogonal(false);
