@@ -31,7 +31,9 @@ public:
 
 protected:
     void SetPanel(TCustomVornPanel* Value);
-    // After the host's links are set on a new panel, and before they are taken off it.
+    // After the host's links are set on a new panel, and before they are taken off it. The base
+    // destructor cannot reach a derived Detaching: a host that overrides it lets go of its
+    // panel (SetPanel(nullptr)) in its own destructor.
     virtual void Attached() {}
     virtual void Detaching() {}
     // Gives the panel its client size (the whole widget unless a derived host takes a part).
