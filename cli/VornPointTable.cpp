@@ -52,9 +52,19 @@ bool ParseFiniteDouble(std::string_view Text, double& Value)
         Text.remove_prefix(1);
     if (Text.empty())
         return false;
+    const char* last = Text.data() + Text.size();
     double v = 0;
-    const auto [end, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), v);
-    if (ec != std::errc() || end != Text.data() + Text.size() || !std::isfinite(v))
+    auto [end, ec] = std::from_chars(Text.data(), last, v);
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond the double range: read it wider and round it, so that a tiny value such as
+        // 1e-400 becomes 0 while a huge one becomes infinite and is refused.
+        long double wide = 0;
+        const auto r = std::from_chars(Text.data(), last, wide);
+        end = r.ptr;
+        ec = r.ec;
+        v = static_cast<double>(wide);
+    }
+    if (ec != std::errc() || end != last || !std::isfinite(v))
         return false;
     Value = v;
     return true;

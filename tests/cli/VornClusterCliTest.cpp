@@ -209,7 +209,8 @@ TEST_F(CliTest, JsonLeavesCarryTheirRowAndExactCoordinates)
 {
     // Values whose shortest text differs from a fixed-precision print.
     const std::string csv = "0.1,0.2,0.3\n2.2250738585072014e-308,123456.789,-7\n"
-                            "1e+300,-0.000123,5e-324\n";
+                            "1e+300,-0.000123,5e-324\n"
+                            "1e-400,-1e-400,4\n"; // below the double range: zero
     const auto r = RunCluster({WriteFile("in.csv", csv), "--method", "hierarchical", "--json"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     const auto json = ParseJson(r.Out);
@@ -221,12 +222,14 @@ TEST_F(CliTest, JsonLeavesCarryTheirRowAndExactCoordinates)
         EXPECT_FALSE(c.toObject()["unclustered"].toBool());
         CollectLeaves(c.toObject(), leaves);
     }
-    ASSERT_EQ(leaves.size(), 3u);
-    const double expected[3][3] = {
-        {0.1, 0.2, 0.3}, {2.2250738585072014e-308, 123456.789, -7}, {1e300, -0.000123, 5e-324}};
+    ASSERT_EQ(leaves.size(), 4u);
+    const double expected[4][3] = {{0.1, 0.2, 0.3},
+                                   {2.2250738585072014e-308, 123456.789, -7},
+                                   {1e300, -0.000123, 5e-324},
+                                   {0, 0, 4}};
     for (const auto& [index, center] : leaves) {
         ASSERT_GE(index, 0);
-        ASSERT_LT(index, 3);
+        ASSERT_LT(index, 4);
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(center[k].toDouble(), expected[index][k]) << index << "," << k;
     }
