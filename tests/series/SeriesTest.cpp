@@ -278,6 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AxisCase{akVertical, true, 0, 10, 20, 120, 2, 40},      // start + d
                       AxisCase{akDepth, false, 0, 10, 0, 50, 4, 20},          // d alone
                       AxisCase{akDepth, true, 0, 10, 0, 50, 4, 30}, // (max − value) × scale
+                      // No start offset on the depth axis, even when it does not start at 0.
+                      AxisCase{akDepth, false, 0, 10, 10, 60, 4, 20},
+                      AxisCase{akDepth, true, 0, 10, 10, 60, 4, 30},
+                      AxisCase{akVertical, false, 0, 40, 0, 100, 1, 98}, // d = 2.5 rounds to 2
                       AxisCase{akHorizontal, false, 3, 3, 100, 200, 7,
                                150})); // empty range: the centre
 
