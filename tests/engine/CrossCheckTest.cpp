@@ -261,6 +261,8 @@ TEST(CrossCheck, KMeansTreesAndIndices)
             if (after != GetRandSeed())
                 bad.Add(where.str() + ": a different number of draws");
             std::string diff = TreeDiff(engine.Root(), model.Root, provider, "root", true);
+            if (diff.empty() && engine.Count() != n)
+                diff = "Count " + std::to_string(engine.Count());
             if (diff.empty() && !failed)
                 diff = IndicesDiff(provider, engine.Root(), model.Root, c.Metric != Skewed);
             if (!diff.empty())
@@ -374,6 +376,8 @@ TEST(CrossCheck, QualityThresholdTreesAndIndices)
             std::ostringstream where;
             where << c.Name << ", MaxDiameter " << Show(diameter) << ", MinCount " << minCount;
             std::string diff = TreeDiff(engine.Root(), model.Root, provider, "root", true);
+            if (diff.empty() && engine.Count() != n)
+                diff = "Count " + std::to_string(engine.Count());
             if (diff.empty() && !engine.PointDistances().empty())
                 diff = "the distance table outlives the run";
             if (diff.empty())
@@ -383,6 +387,41 @@ TEST(CrossCheck, QualityThresholdTreesAndIndices)
         }
     }
     EXPECT_EQ(bad.Count, 0) << "of " << runs << " runs";
+}
+
+// The exact order the quicksort leaves, equal and unordered distances included, over whole
+// lists and over sub-ranges.
+TEST(CrossCheck, SortDistancesPermutations)
+{
+    TMismatches bad;
+    for (int number = 0; number < 400; ++number) {
+        std::mt19937 g(static_cast<std::uint32_t>(number) + 4242);
+        const int n = 1 + static_cast<int>(g() % 70);
+        const auto values = 1 + g() % (number % 3 ? 4 : 1000);
+        std::vector<TDistanceEntry> e(static_cast<std::size_t>(n));
+        std::vector<RefEntry> m(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            float d = static_cast<float>(g() % values);
+            if (number % 5 == 4 && g() % 6 == 0)
+                d = std::numeric_limits<float>::quiet_NaN();
+            e[static_cast<std::size_t>(i)] = {i, d};
+            m[static_cast<std::size_t>(i)] = {i, d};
+        }
+        const int l = number % 4 == 3 ? static_cast<int>(g() % static_cast<std::uint32_t>(n)) : 0;
+        const int r =
+            number % 4 == 3 ? l + static_cast<int>(g() % static_cast<std::uint32_t>(n - l)) : n - 1;
+        SortDistances(e.data(), l, r);
+        RefSortDistances(m, l, r);
+        for (int i = 0; i < n; ++i)
+            if (e[static_cast<std::size_t>(i)].Index != m[static_cast<std::size_t>(i)].Index) {
+                bad.Add("list " + std::to_string(number) + ", sorted " + std::to_string(l) +
+                        " to " + std::to_string(r) + ": position " + std::to_string(i) + " holds " +
+                        std::to_string(e[static_cast<std::size_t>(i)].Index) + ", expected " +
+                        std::to_string(m[static_cast<std::size_t>(i)].Index));
+                break;
+            }
+    }
+    EXPECT_EQ(bad.Count, 0);
 }
 
 // Random node shapes on both sides: leaves, childless clusters with a record of their own,
