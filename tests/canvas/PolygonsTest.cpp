@@ -39,7 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // Same key as (0,0), sorted last, and the last sorted point is never tested.
                       THullCase{"BottomEdgePointKeptLast",
                                 {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, 0}},
-                                {{10, 10}, {0, 10}, {0, 0}, {5, 0}, {10, 0}}}),
+                                {{10, 10}, {0, 10}, {0, 0}, {5, 0}, {10, 0}}},
+                      // Nothing lies above the search's starting bound of 10000000, so point 0
+                      // stays the pivot.
+                      THullCase{"AllBeyondTheSearchBound",
+                                {{0, 20000000}, {10, 20000000}, {10, 20000010}, {0, 20000010}},
+                                {{10, 20000000}, {10, 20000010}, {0, 20000010}, {0, 20000000}}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(ConvexHull, LeavesThreePointsAsTheyAreAndRefusesFewer)
