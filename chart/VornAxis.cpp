@@ -95,6 +95,9 @@ void TChartAxis::SetMinMax(double Min, double Max)
 {
     if (Min > Max)
         std::swap(Min, Max);
+    // The same range again (a handler pinning it at every painting) repaints nothing.
+    if (!FAutomatic && Min == FMinimum && Max == FMaximum)
+        return;
     FAutomatic = false;
     FMinimum = Min;
     FMaximum = Max;

@@ -45,7 +45,7 @@ public:
     void SetMinimum(double Value);
     double Maximum() const { return FMaximum; }
     void SetMaximum(double Value);
-    // A fixed range (Automatic off); Min above Max is swapped.
+    // A fixed range (Automatic off); Min above Max is swapped. Repaints only on a change.
     void SetMinMax(double Min, double Max);
     bool Inverted() const { return FInverted; }
     void SetInverted(bool Value);

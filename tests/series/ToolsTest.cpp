@@ -109,6 +109,9 @@ TEST(Tools, ChangesBeforeTheFrameShowInTheSamePainting)
     EXPECT_EQ(chart.BottomAxis().IMaximum(), 20);
     EXPECT_EQ(chart.LeftAxis().IMaximum(), 20);
     EXPECT_EQ(test::PixelAt(image, s.XScreenPos(1), s.YScreenPos(1)), clRed);
+    // Pinning the same range again leaves nothing to repaint.
+    chart.Render(300, 200);
+    EXPECT_FALSE(chart.NeedsRepaint());
 }
 
 TEST(Tools, InactiveToolsAreSkippedAndReactivationRepaints)
