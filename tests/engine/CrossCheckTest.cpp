@@ -47,7 +47,7 @@ RefRecord ToRef(const TClusterPoint& P)
 }
 
 // The points of one case behind the engine's provider interface, measured by the same metric
-// and centred by the same mean as the model.
+// as the model and centred by the model's mean or the engine's.
 class TCheckProvider : public TClusterProvider {
 public:
     void SetPoints(const std::vector<RefRecord>& Points)
@@ -67,6 +67,10 @@ public:
     int PointCount() override { return static_cast<int>(FPoints.size()); }
     void CalcCenter(TCluster* Cluster) override
     {
+        if (!OwnCentres) {
+            TClusterProvider::CalcCenter(Cluster);
+            return;
+        }
         std::vector<RefRecord> members;
         for (int i = 0; i < Cluster->Count(); ++i)
             members.push_back(ToRef(*Cluster->Clusters(i)->Data()));
@@ -78,6 +82,8 @@ public:
     }
 
     TMetric Metric = RefEuclidean;
+    // False: the engine's own mean, so its trees also check the provider base.
+    bool OwnCentres = true;
 
 private:
     std::vector<TClusterPoint> FPoints;
@@ -231,6 +237,7 @@ TEST(CrossCheck, KMeansTreesAndIndices)
         engine.Root()->Clear();
         provider.SetPoints(c.Points);
         provider.Metric = c.Metric;
+        provider.OwnCentres = number % 2 == 0;
         std::mt19937 g(static_cast<std::uint32_t>(number));
         const int n = static_cast<int>(c.Points.size());
         for (int run = 0; run < 3; ++run) {
@@ -285,6 +292,7 @@ TEST(CrossCheck, HierarchicalTreesAndIndices)
         engine.Root()->Clear();
         provider.SetPoints(c.Points);
         provider.Metric = c.Metric;
+        provider.OwnCentres = number % 2 == 0;
         std::mt19937 g(static_cast<std::uint32_t>(number) + 77);
         const int n = static_cast<int>(c.Points.size());
         for (int linkage = lmNone; linkage <= lmWard; ++linkage) {
@@ -327,6 +335,7 @@ TEST(CrossCheck, QualityThresholdTreesAndIndices)
         engine.Root()->Clear();
         provider.SetPoints(c.Points);
         provider.Metric = c.Metric;
+        provider.OwnCentres = number % 2 == 0;
         std::mt19937 g(static_cast<std::uint32_t>(number) + 555);
         const int n = static_cast<int>(c.Points.size());
         for (int run = 0; run < 4; ++run) {
@@ -471,6 +480,7 @@ TEST(CrossCheck, ClusterDistanceOnRandomShapes)
                               (g() % 1000) * 0.005, 0, i});
         provider.SetPoints(points);
         provider.Metric = number % 3 == 2 ? Skewed : number % 3 == 1 ? Holed : RefEuclidean;
+        provider.OwnCentres = number % 4 < 2;
         TCluster engineOwner(true);
         RefNode modelOwner;
         const TShape a = MakeShape(g, engineOwner, modelOwner, provider, n, 2);
