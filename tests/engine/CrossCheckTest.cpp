@@ -198,16 +198,16 @@ TCase MakeCase(int Number)
         p.Index = i;
         c.Points.push_back(p);
     }
-    if (Number % 4 == 3)
+    const char* metric = "";
+    if (Number % 4 == 3) {
         c.Metric = Skewed;
-    else if (Number % 8 == 5)
+        metric = ", skewed";
+    } else if (Number % 8 == 5) {
         c.Metric = Holed;
+        metric = ", with NaN";
+    }
     std::ostringstream name;
-    name << "case " << Number << " (" << kinds[kind] << ", n " << n
-         << (c.Metric == Skewed  ? ", skewed"
-             : c.Metric == Holed ? ", with NaN"
-                                 : "")
-         << ")";
+    name << "case " << Number << " (" << kinds[kind] << ", n " << n << metric << ")";
     c.Name = name.str();
     return c;
 }
