@@ -8,6 +8,7 @@
 #include "chart/VornChart.h"
 #include "chart/VornSeries.h"
 #include "chart/VornView3D.h"
+#include "platform/core/SysUtils.h"
 #include "series/SeriesTestSupport.h"
 
 namespace vorn {
@@ -174,6 +175,15 @@ TEST(ChartRender, AxisLabelsFollowTheLabelStyle)
     ASSERT_GE(values.size(), 2u);
     EXPECT_EQ(std::find(values.begin(), values.end(), "setosa"), values.end());
     EXPECT_NE(std::find(values.begin(), values.end(), "1"), values.end());
+
+    // Fractional labels take the locale's decimal separator.
+    TDecimalSeparatorScope comma(',');
+    chart.Render(400, 300);
+    const std::vector<std::string> local = texts();
+    EXPECT_TRUE(std::any_of(local.begin(), local.end(),
+                            [](const std::string& t) { return t.find(',') != std::string::npos; }));
+    EXPECT_TRUE(std::none_of(local.begin(), local.end(),
+                             [](const std::string& t) { return t.find('.') != std::string::npos; }));
 }
 
 } // namespace
