@@ -122,8 +122,10 @@ TEST(Tools, InactiveToolsAreSkippedAndReactivationRepaints)
     on.SetParentChart(&chart);
     off.SetActive(false);
     chart.Render(200, 150);
+    chart.MouseLeave();
     EXPECT_TRUE(off.Events.empty());
-    EXPECT_EQ(on.Events.size(), 5u);
+    ASSERT_EQ(on.Events.size(), 6u);
+    EXPECT_EQ(on.Events.back(), tceMouseLeave);
 
     chart.Invalidations = 0;
     off.SetActive(false);
