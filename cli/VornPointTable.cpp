@@ -34,14 +34,26 @@ std::vector<std::string_view> SplitFields(std::string_view Line, char Separator)
     }
 }
 
-// A field quoted for a message, cut short so that one bad line cannot flood the terminal.
+// A field quoted for a message, cut short so that one bad line cannot flood the terminal, its
+// control bytes written as \xHH so that none of them reaches the terminal as a command.
 std::string Quoted(std::string_view Field)
 {
     constexpr std::size_t limit = 40;
-    std::string s(Field.substr(0, limit));
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s = "'";
+    for (const char c : Field.substr(0, limit)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            s += "\\x";
+            s += digits[u >> 4];
+            s += digits[u & 0xF];
+        } else {
+            s += c;
+        }
+    }
     if (Field.size() > limit)
         s += "...";
-    return "'" + s + "'";
+    return s + "'";
 }
 
 } // namespace

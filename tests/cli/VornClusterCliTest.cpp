@@ -151,6 +151,7 @@ TEST_F(CliTest, BadInputFailsWithOneMessageAndNoOutput)
         {"infinite field", {}, "1,2\n3,1e999\n", "line 2"},
         {"empty field", {}, "1,2\n3,\n", "line 2"},
         {"decimal comma", {}, "1;2\n3,5;4\n", "line 2"},
+        {"control bytes shown escaped", {}, "1,2\n3,a\x1b[2J\n", "'a\\x1B[2J'"},
         {"more columns", {}, "x,y\n1,2\n\n3,4,5\n", "line 4"},
         {"fewer columns", {}, "1,2,3\n4,5\n", "line 2"},
         {"one column", {}, "1\n2\n", "line 1"},
