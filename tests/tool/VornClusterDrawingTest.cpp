@@ -187,5 +187,26 @@ TEST_F(ClusterDrawing, ThreeDimensionalClustersAreBoxesWithTheCentroidInTheMiddl
     EXPECT_EQ(marker.pixel(mid.X, mid.Y), Rgb(0, 255, 0));
 }
 
+TEST_F(ClusterDrawing, ThreeDimensionalCentreMarkerSitsAtTheCentresPositionAndDepth)
+{
+    // The centre (3.25, 3.25, 3.25) lies far from the box's middle (5, 5, 5).
+    OneCluster({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {10, 10, 10}}, true);
+    Tool->SetShowBounds(false);
+    Tool->Centers()->SetVisible(true);
+    const QImage image = Paint();
+    TClusterPoint c;
+    Tool->ClusterData(Tool->CurrentRoot()->Clusters(0), c);
+    ASSERT_EQ(c.Z, 3.25);
+    const TCanvas3D& canvas = Chart->Canvas();
+    const int x = Series3D->XValueToScreen(c.X), y = Series3D->YValueToScreen(c.Y);
+    const TPoint at = canvas.ProjectPoint(x, y, Chart->DepthAxis().ValueToScreen(c.Z));
+    EXPECT_EQ(image.pixel(at.X, at.Y), Rgb(255, 0, 0));
+    // Drawn at its own depth, not at the front or the back of the box.
+    for (double z : {0.0, 10.0}) {
+        const TPoint other = canvas.ProjectPoint(x, y, Chart->DepthAxis().ValueToScreen(z));
+        EXPECT_NE(image.pixel(other.X, other.Y), Rgb(255, 0, 0)) << "depth " << z;
+    }
+}
+
 } // namespace
 } // namespace vorn
