@@ -722,7 +722,7 @@ void TCustomAxisPanel::ResetCanvas()
 
 void TCustomAxisPanel::Draw(const TRect& Rect)
 {
-    // 1. The background (a canvas with full rotation has done its 3D set-up already).
+    // 1. The panel background.
     FillBackground(Rect);
     // 2.
     BroadcastToolEvent(tceBeforeDraw);

@@ -2,12 +2,13 @@
 // legend, that lays itself out and paints itself into an image of any size.
 //
 // One painting, as tools and handlers see it:
-//  1 panel background; 2 tools get tceBeforeDraw; 3 OnBeforeDrawChart, series prepare, walls,
-//  title and legend; 4 with AxisBehind: tceBeforeDrawAxes, OnBeforeDrawAxes, the axes;
-//  5 tceBeforeDrawSeries, OnBeforeDrawSeries, every active series; 6 tceAfterDrawSeries;
-//  7 without AxisBehind: tceBeforeDrawAxes, OnBeforeDrawAxes, the axes; 8 the zoom rectangle
-//  while one is dragged, tceAfterDraw; 9 the canvas reset (black solid pen of width 1, white
-//  solid brush, black plain default font), then OnAfterDraw.
+//  1 panel background; 2 tools get tceBeforeDraw; 3 OnBeforeDrawChart, series prepare, the
+//  layout, walls, title and legend; 4 with AxisBehind: tceBeforeDrawAxes, OnBeforeDrawAxes,
+//  the axes; 5 tceBeforeDrawSeries, OnBeforeDrawSeries, every active series;
+//  6 tceAfterDrawSeries; 7 without AxisBehind: tceBeforeDrawAxes, OnBeforeDrawAxes, the axes;
+//  8 the zoom rectangle while one is dragged, tceAfterDraw; 9 the canvas reset (black solid
+//  pen of width 1, white solid brush without pattern, black plain default font), then
+//  OnAfterDraw.
 #pragma once
 
 #include <functional>
