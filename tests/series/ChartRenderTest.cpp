@@ -182,8 +182,9 @@ TEST(ChartRender, AxisLabelsFollowTheLabelStyle)
     const std::vector<std::string> local = texts();
     EXPECT_TRUE(std::any_of(local.begin(), local.end(),
                             [](const std::string& t) { return t.find(',') != std::string::npos; }));
-    EXPECT_TRUE(std::none_of(local.begin(), local.end(),
-                             [](const std::string& t) { return t.find('.') != std::string::npos; }));
+    EXPECT_TRUE(std::none_of(local.begin(), local.end(), [](const std::string& t) {
+        return t.find('.') != std::string::npos;
+    }));
 }
 
 } // namespace
