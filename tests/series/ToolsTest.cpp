@@ -141,12 +141,14 @@ TEST(Tools, ParentChartMovesBetweenToolsLists)
     tool.SetParentChart(&a);
     ASSERT_EQ(a.Tools().Count(), 1);
     a.Invalidations = 0;
+    b.Invalidations = 0;
 
     tool.SetParentChart(&b);
     EXPECT_EQ(a.Tools().Count(), 0);
     ASSERT_EQ(b.Tools().Count(), 1);
     EXPECT_EQ(b.Tools()[0], &tool);
-    EXPECT_EQ(a.Invalidations, 0); // a move does not repaint the old chart
+    EXPECT_EQ(a.Invalidations, 0); // a move repaints neither chart
+    EXPECT_EQ(b.Invalidations, 0);
 
     b.Invalidations = 0;
     tool.SetParentChart(&b); // the same chart: nothing
