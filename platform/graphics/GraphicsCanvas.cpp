@@ -161,9 +161,27 @@ Qt::PenStyle WideStyleFor(TPenStyle Style)
     }
 }
 
+// Far beyond any image, yet a box between two such coordinates still has an int width.
+constexpr int FarOff = 1 << 29;
+
+int Near(std::int64_t V)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(V, -FarOff, FarOff));
+}
+
+// The box Left … Right − 1 × Top … Bottom − 1; edges far off the image move in to FarOff,
+// which changes no pixel and keeps Qt's arithmetic within int.
 QRect BoxRect(int Left, int Top, int Right, int Bottom)
 {
-    return QRect(Left, Top, Right - Left, Bottom - Top);
+    const int L = Near(Left), T = Near(Top);
+    return QRect(L, T, Near(Right) - L, Near(Bottom) - T);
+}
+
+// Whether a W × H block with its top left at X, Y can reach the image at all.
+bool Reachable(int X, int Y, int W, int H)
+{
+    return X > -FarOff && Y > -FarOff && X < FarOff && Y < FarOff && W < FarOff && H < FarOff &&
+           std::int64_t(X) + W > -FarOff && std::int64_t(Y) + H > -FarOff;
 }
 
 QPointF Centre(int X, int Y)
@@ -309,8 +327,8 @@ bool TCanvas::SolidPen() const
 
 int TCanvas::PenWidth() const
 {
-    // Far wider than any image, yet safe to add to coordinates.
-    return std::clamp(FPen.Width(), 1, 1 << 16);
+    // Far wider than any image, safe to add to coordinates, and within what QPen takes.
+    return std::clamp(FPen.Width(), 1, (1 << 15) - 1);
 }
 
 QColor TCanvas::PenColor() const
@@ -655,8 +673,14 @@ void TCanvas::FillRect(const TRect& R)
     int L = R.Left, T = R.Top, Rt = R.Right, B = R.Bottom;
     Normalise(L, T, Rt, B);
     const bool Pattern = FBrush.Bitmap() && !FBrush.Bitmap()->Image().isNull();
-    if (L == Rt || T == B || (!Pattern && FBrush.Style() == bsClear))
+    const QRect V = VisibleBounds();
+    if (V.isEmpty() || L == Rt || T == B || (!Pattern && FBrush.Style() == bsClear))
         return;
+    // Edges far off the visible bounds move in to just outside them: the same pixels change.
+    L = std::clamp(L, V.left() - 1, V.right() + 2);
+    Rt = std::clamp(Rt, V.left() - 1, V.right() + 2);
+    T = std::clamp(T, V.top() - 1, V.bottom() + 2);
+    B = std::clamp(B, V.top() - 1, V.bottom() + 2);
     TPainterScope P(*this);
     if (!P)
         return;
@@ -673,7 +697,9 @@ void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom)
     // Edges far outside the visible bounds move in to just outside them (past the pen's
     // reach): the same pixels change, and sizes stay far from overflowing.
     const QRect V = VisibleBounds();
-    if (!V.isEmpty()) {
+    if (V.isEmpty())
+        return; // nothing it could change
+    {
         const int Reach = PenWidth() + 1;
         const int XLo = V.left() - Reach, XHi = V.right() + 1 + Reach;
         const int YLo = V.top() - Reach, YHi = V.bottom() + 1 + Reach;
@@ -989,11 +1015,13 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text)
 {
     if (Text.empty())
         return;
+    const QString S = QString::fromStdString(Text);
+    const QFontMetrics& M = Metrics();
+    if (!Reachable(X, Y, M.horizontalAdvance(S), M.height()))
+        return;
     TPainterScope P(*this);
     if (!P)
         return;
-    const QString S = QString::fromStdString(Text);
-    const QFontMetrics& M = Metrics();
     P->setCompositionMode(QPainter::CompositionMode_SourceOver);
     P->setRenderHint(QPainter::TextAntialiasing, FAntialiasText);
     P->setBackgroundMode(Qt::TransparentMode);
@@ -1008,7 +1036,7 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text)
 
 void TCanvas::Draw(int X, int Y, const QImage& Image)
 {
-    if (Image.isNull())
+    if (Image.isNull() || !Reachable(X, Y, Image.width(), Image.height()))
         return;
     TPainterScope P(*this);
     if (!P)
@@ -1022,8 +1050,10 @@ void TCanvas::Draw(int X, int Y, const QImage& Image)
 
 void TCanvas::CopyRect(const TRect& Dest, const QImage& Source, const TRect& SourceRect)
 {
-    if (Source.isNull() || Dest.Width() <= 0 || Dest.Height() <= 0 || SourceRect.Width() <= 0 ||
-        SourceRect.Height() <= 0)
+    const auto Positive = [](int Lo, int Hi) { return std::int64_t(Hi) - Lo > 0; };
+    if (Source.isNull() || !Positive(Dest.Left, Dest.Right) || !Positive(Dest.Top, Dest.Bottom) ||
+        !Positive(SourceRect.Left, SourceRect.Right) ||
+        !Positive(SourceRect.Top, SourceRect.Bottom))
         return;
     TPainterScope P(*this);
     if (!P)
@@ -1031,11 +1061,21 @@ void TCanvas::CopyRect(const TRect& Dest, const QImage& Source, const TRect& Sou
     const QRect To = BoxRect(Dest.Left, Dest.Top, Dest.Right, Dest.Bottom);
     const QRect From =
         BoxRect(SourceRect.Left, SourceRect.Top, SourceRect.Right, SourceRect.Bottom);
+    // Only the part of the source rectangle that lies on the source is copied, to the matching
+    // part of the destination; the rest of the destination stays as it was.
+    const QRect Inside = From & Source.rect();
+    if (Inside.isEmpty())
+        return;
+    const double SX = double(To.width()) / From.width();
+    const double SY = double(To.height()) / From.height();
+    const QRectF Target(To.left() + (Inside.left() - From.left()) * SX,
+                        To.top() + (Inside.top() - From.top()) * SY, Inside.width() * SX,
+                        Inside.height() * SY);
     P->setCompositionMode(QPainter::CompositionMode_Source);
     if (&Source == FTarget)
-        P->drawImage(To, Source.copy(From));
+        P->drawImage(Target, Source.copy(Inside));
     else
-        P->drawImage(To, Source, From);
+        P->drawImage(Target, Source, QRectF(Inside));
 }
 
 } // namespace vorn

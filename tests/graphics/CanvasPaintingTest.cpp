@@ -119,6 +119,13 @@ TEST(CanvasPainting, DrawAndCopyRectPlaceImagesClippedToTheTarget)
     // Copying the target onto itself reads the pixels before they change.
     C.CopyRect(MakeRect(1, 0, 5, 1), B.Image(), MakeRect(0, 0, 4, 1));
     EXPECT_EQ(Art(B.Image()).substr(0, 6), "bb..r\n");
+    // A source rectangle partly off its image copies the part on it; the rest of the
+    // destination stays, whether the source is another image or the target itself.
+    TBitmap D(4, 1);
+    D.Canvas().CopyRect(MakeRect(0, 0, 4, 1), Source.Image(), MakeRect(-2, 0, 2, 1));
+    EXPECT_EQ(Art(D.Image()), "..r.\n");
+    D.Canvas().CopyRect(MakeRect(0, 0, 4, 1), D.Image(), MakeRect(2, 0, 6, 1));
+    EXPECT_EQ(Art(D.Image()), "r.r.\n");
 }
 
 TEST(CanvasPainting, PixelsOutsideTheTargetAreNone)

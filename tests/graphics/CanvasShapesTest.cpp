@@ -1,4 +1,5 @@
 // Pixel coverage of the canvas's shapes with aliased drawing.
+#include <climits>
 #include <gtest/gtest.h>
 
 #include "graphics/PixelArt.h"
@@ -428,6 +429,16 @@ TEST_F(CanvasShapes, ShapesFarOffTheImageDrawOnlyTheirVisiblePart)
     C.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
     EXPECT_EQ(Art(Bitmap.Image()), Picture("rrrrrrrr", "rrrrrrrr", "rrrrrrrr", "rrrrrrrr",
                                            "rrrrrrrr", "rrrrrrrr", "rrrrrrrr"));
+    // A plain fill as wide as the coordinates go, and a rectangle under a clip off the image.
+    C.Brush().SetColor(clBlue);
+    C.FillRect(MakeRect(INT_MIN, 1, INT_MAX, 2));
+    EXPECT_EQ(Art(Bitmap.Image()).substr(9, 9), "bbbbbbbb\n");
+    C.SetClipRect(MakeRect(INT_MIN, INT_MIN, INT_MIN + 5, INT_MIN + 5));
+    C.Rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    C.ClearClipRect();
+    EXPECT_EQ(C.Pixels(0, 0), clRed);
+    C.Brush().SetColor(clRed);
+    C.FillRect(MakeRect(0, 1, 8, 2));
     // A huge circle whose left edge crosses the image: outline there, fill to the right.
     C.Brush().SetColor(clLime);
     C.Ellipse(4, -1000000000, 2000000004, 1000000000);
