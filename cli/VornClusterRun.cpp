@@ -12,6 +12,7 @@
 #include "chart/VornCanvas.h"
 #include "chart/VornChart.h"
 #include "chart/VornSeries.h"
+#include "chart/VornView3D.h"
 #include "cli/VornClusterReport.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
@@ -44,6 +45,24 @@ std::unique_ptr<QGuiApplication> MakeGuiApplication()
     static char name[] = "vorncluster";
     static char* argv[] = {name, nullptr};
     return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// The chart settings of the example window: its title, no legend, the eight-colour palette for
+// the clusters, value labels, and its 3D view (perspective, full depth, walls that hide).
+void StyleLikeTheExample(TChart& Chart)
+{
+    Chart.Title().SetText("Clustering");
+    Chart.Legend().SetVisible(false);
+    Chart.SetColorPaletteIndex(4);
+    Chart.BottomAxis().SetLabelStyle(talValue);
+    Chart.View3DOptions().SetOrthogonal(false);
+    Chart.View3DOptions().SetZoom(70);
+    Chart.View3DOptions().SetPerspective(90);
+    Chart.SetChart3DPercent(100);
+    Chart.LeftWall().SetAutoHide(true);
+    Chart.RightWall().SetAutoHide(true);
+    Chart.RightWall().SetVisible(true);
+    Chart.DepthAxis().SetVisible(true);
 }
 
 std::unique_ptr<TChartSeries> MakeSeries(const TPointTable& Points, bool ThreeD)
@@ -124,6 +143,7 @@ std::string RunClustering(const TPointTable& Points, const TClusterOptions& O)
         app = MakeGuiApplication();
 
     TChart chart(nullptr);
+    StyleLikeTheExample(chart);
     chart.SetView3D(threeD);
     std::unique_ptr<TChartSeries> series = MakeSeries(Points, threeD);
     chart.AddSeries(series.get());
