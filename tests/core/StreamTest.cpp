@@ -104,6 +104,21 @@ private:
     std::unique_ptr<TTestInner> FInner = std::make_unique<TTestInner>();
 };
 
+// Declares the inherited Count again with another default, as a class with a different
+// constructor value does.
+class TTestRecount : public TTestBase {
+public:
+    TTestRecount() { SetCount(9); }
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo()
+    {
+        static const TClassInfo info("TTestRecount", &TTestBase::StaticClassInfo(),
+                                     TPropertyList<TTestBase>().Integer("Count", &TTestBase::Count,
+                                                                        &TTestBase::SetCount, 9));
+        return info;
+    }
+};
+
 TEST(PropertyDeclarations, InheritParentFirst)
 {
     std::vector<std::string> names;
@@ -117,6 +132,18 @@ TEST(PropertyDeclarations, InheritParentFirst)
     EXPECT_EQ(o.ClassName(), "TTestOptions");
     EXPECT_EQ(TestShapeInfo.OrdinalOf("tsTriangle"), 2);
     EXPECT_EQ(TestShapeInfo.OrdinalOf("tsHexagon"), -1);
+}
+
+TEST(PropertyStream, ARedeclaredPropertyTakesItsNewDefault)
+{
+    TTestRecount o;
+    EXPECT_EQ(TTestRecount::StaticClassInfo().AllProperties().size(), 2u);
+    EXPECT_EQ(WriteProperties(o), "");
+    o.SetCount(5); // the base's default is no default here
+    EXPECT_EQ(WriteProperties(o), "Count = 5\n");
+    TTestRecount r;
+    ReadProperties(r, "Count = 5");
+    EXPECT_EQ(r.Count(), 5);
 }
 
 TEST(PropertyStream, DefaultsAreLeftOut)
