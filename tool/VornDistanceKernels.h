@@ -1,7 +1,21 @@
 // The distance kernels of the series provider: each takes two point records and returns a
 // Single. Coordinates are doubles; differences, sums, products and roots run in long double
 // and each result is rounded once, at the end, to float.
+//
+// The long double arithmetic is slow, so each kernel first computes its value in double. That
+// value lies within 2^-43 (relative) of the long double one (a handful of roundings of 2^-53
+// each; the Sorensen sum is only taken when it cancels less than 2^8). The float nearest to it
+// is then the float nearest to the long double value unless a rounding boundary of float
+// (the midpoint of two neighbouring floats, or the overflow threshold) lies within 2^-41 of
+// it; only then, and for anything outside the normal float range (zero, denormal, overflow,
+// infinity, NaN), the kernel computes in long double. Results match the long double
+// definition bit for bit.
 #pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "engine/VornCluster.h"
 
@@ -10,25 +24,258 @@ namespace vorn {
 using TDistanceKernel = float (*)(const TClusterPoint* A, const TClusterPoint* B);
 
 // p·sqrt(1 + (q/p)²) with p the larger and q the smaller of |U| and |V|; p when q is 0.
-long double Hypotenuse(long double U, long double V);
+inline long double Hypotenuse(long double U, long double V)
+{
+    long double p = __builtin_fabsl(U);
+    long double q = __builtin_fabsl(V);
+    if (q > p) {
+        const long double t = p;
+        p = q;
+        q = t;
+    }
+    if (q == 0)
+        return p;
+    const long double r = q / p;
+    return p * __builtin_sqrtl(1 + r * r);
+}
 
 // Base^Exponent: exponent 0 gives 1, base 0 with a positive exponent gives 0, an integral
 // exponent is evaluated by repeated multiplication (its reciprocal when negative), anything
 // else as exp(Exponent · ln Base).
 long double RealPower(long double Base, long double Exponent);
 
-float Euclidean2D(const TClusterPoint* A, const TClusterPoint* B);
-float Euclidean3D(const TClusterPoint* A, const TClusterPoint* B);
-float SquaredEuclidean2D(const TClusterPoint* A, const TClusterPoint* B);
-float SquaredEuclidean3D(const TClusterPoint* A, const TClusterPoint* B);
-float Manhattan2D(const TClusterPoint* A, const TClusterPoint* B);
-float Manhattan3D(const TClusterPoint* A, const TClusterPoint* B);
+namespace detail {
+
+// Whether every value within 2^-41 of D (relative) rounds to the same float as D. D must lie
+// in the normal float range [2^-126, 2^128); there the rounding boundaries near D are the
+// doubles whose 29 bits below the float mantissa read 2^28 (the overflow threshold
+// 2^128 - 2^103 among them), and 2^-41·|D| is at most 2^12 units of D's last place.
+inline bool RoundsAlike(double D)
+{
+    constexpr std::uint64_t margin = 1u << 12;
+    constexpr std::uint64_t half = std::uint64_t{1} << 28;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(D);
+    const std::uint64_t exponent = (bits >> 52) & 0x7FF;
+    if (exponent - (1023 - 126) > 253) // below 2^-126, 2^128 and above, infinity, NaN
+        return false;
+    const std::uint64_t below = bits & ((half << 1) - 1);
+    return below - (half - margin) > 2 * margin;
+}
+
+inline long double Diff(double A, double B)
+{
+    return static_cast<long double>(A) - static_cast<long double>(B);
+}
+
+// The larger of two values; the second when they are unordered.
+template <typename T> inline T Max(T A, T B)
+{
+    return A > B ? A : B;
+}
+
+// The definitions in long double, taken when the double value is too close to call.
+[[gnu::cold, gnu::noinline]] inline float Euclidean2DExtended(const TClusterPoint* A,
+                                                              const TClusterPoint* B)
+{
+    return static_cast<float>(Hypotenuse(Diff(A->X, B->X), Diff(A->Y, B->Y)));
+}
+
+[[gnu::cold, gnu::noinline]] inline float Euclidean3DExtended(const TClusterPoint* A,
+                                                              const TClusterPoint* B)
+{
+    return static_cast<float>(
+        Hypotenuse(Hypotenuse(Diff(A->X, B->X), Diff(A->Y, B->Y)), Diff(A->Z, B->Z)));
+}
+
+[[gnu::cold, gnu::noinline]] inline float SquaredEuclidean2DExtended(const TClusterPoint* A,
+                                                                     const TClusterPoint* B)
+{
+    const long double dx = Diff(A->X, B->X);
+    const long double dy = Diff(A->Y, B->Y);
+    return static_cast<float>(dx * dx + dy * dy);
+}
+
+[[gnu::cold, gnu::noinline]] inline float SquaredEuclidean3DExtended(const TClusterPoint* A,
+                                                                     const TClusterPoint* B)
+{
+    const long double dx = Diff(A->X, B->X);
+    const long double dy = Diff(A->Y, B->Y);
+    const long double dz = Diff(A->Z, B->Z);
+    return static_cast<float>(dx * dx + dy * dy + dz * dz);
+}
+
+[[gnu::cold, gnu::noinline]] inline float Manhattan2DExtended(const TClusterPoint* A,
+                                                              const TClusterPoint* B)
+{
+    return static_cast<float>(__builtin_fabsl(Diff(A->X, B->X)) +
+                              __builtin_fabsl(Diff(A->Y, B->Y)));
+}
+
+[[gnu::cold, gnu::noinline]] inline float Manhattan3DExtended(const TClusterPoint* A,
+                                                              const TClusterPoint* B)
+{
+    return static_cast<float>(__builtin_fabsl(Diff(A->X, B->X)) +
+                              __builtin_fabsl(Diff(A->Y, B->Y)) +
+                              __builtin_fabsl(Diff(A->Z, B->Z)));
+}
+
+[[gnu::cold, gnu::noinline]] inline float Sorensen2DExtended(const TClusterPoint* A,
+                                                             const TClusterPoint* B)
+{
+    using ext = long double;
+    const float s =
+        static_cast<float>((static_cast<ext>(B->X) + A->X) + (static_cast<ext>(B->Y) + A->Y));
+    if (s == 0)
+        return 0;
+    return static_cast<float>(
+        (__builtin_fabsl(Diff(A->X, B->X)) + __builtin_fabsl(Diff(A->Y, B->Y))) / s);
+}
+
+[[gnu::cold, gnu::noinline]] inline float Sorensen3DExtended(const TClusterPoint* A,
+                                                             const TClusterPoint* B)
+{
+    using ext = long double;
+    const float s =
+        static_cast<float>((static_cast<ext>(B->X) + A->X) + (static_cast<ext>(B->Y) + A->Y) +
+                           (static_cast<ext>(B->Z) + A->Z));
+    if (s == 0)
+        return 0;
+    return static_cast<float>((__builtin_fabsl(Diff(A->X, B->X)) +
+                               __builtin_fabsl(Diff(A->Y, B->Y)) +
+                               __builtin_fabsl(Diff(A->Z, B->Z))) /
+                              s);
+}
+
+[[gnu::cold, gnu::noinline]] inline float Chebyshev2DExtended(const TClusterPoint* A,
+                                                              const TClusterPoint* B)
+{
+    return static_cast<float>(
+        Max(__builtin_fabsl(Diff(A->X, B->X)), __builtin_fabsl(Diff(A->Y, B->Y))));
+}
+
+[[gnu::cold, gnu::noinline]] inline float Chebyshev3DExtended(const TClusterPoint* A,
+                                                              const TClusterPoint* B)
+{
+    return static_cast<float>(
+        Max(Max(__builtin_fabsl(Diff(A->X, B->X)), __builtin_fabsl(Diff(A->Y, B->Y))),
+            __builtin_fabsl(Diff(A->Z, B->Z))));
+}
+
+// The values in double. The hypotenuse p·sqrt(1 + (q/p)²) is sqrt(p² + q²) exactly, so the
+// double value may take the cheaper form: squares that overflow give infinity and fall back,
+// squares that underflow are negligible next to a result in the normal float range.
+inline double Euclidean2DDouble(const TClusterPoint* A, const TClusterPoint* B)
+{
+    const double dx = A->X - B->X;
+    const double dy = A->Y - B->Y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+inline double Euclidean3DDouble(const TClusterPoint* A, const TClusterPoint* B)
+{
+    const double dx = A->X - B->X;
+    const double dy = A->Y - B->Y;
+    const double dz = A->Z - B->Z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+inline double SquaredEuclidean2DDouble(const TClusterPoint* A, const TClusterPoint* B)
+{
+    const double dx = A->X - B->X;
+    const double dy = A->Y - B->Y;
+    return dx * dx + dy * dy;
+}
+
+inline double SquaredEuclidean3DDouble(const TClusterPoint* A, const TClusterPoint* B)
+{
+    const double dx = A->X - B->X;
+    const double dy = A->Y - B->Y;
+    const double dz = A->Z - B->Z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+inline double Manhattan2DDouble(const TClusterPoint* A, const TClusterPoint* B)
+{
+    return std::fabs(A->X - B->X) + std::fabs(A->Y - B->Y);
+}
+
+inline double Manhattan3DDouble(const TClusterPoint* A, const TClusterPoint* B)
+{
+    return std::fabs(A->X - B->X) + std::fabs(A->Y - B->Y) + std::fabs(A->Z - B->Z);
+}
+
+// A difference is NaN in double exactly when it is NaN in long double, and one that overflows
+// double gives infinity there and so a result that falls back: the maximum picks the same
+// operand as in long double whenever its double value is finite.
+inline double Chebyshev2DDouble(const TClusterPoint* A, const TClusterPoint* B)
+{
+    return Max(std::fabs(A->X - B->X), std::fabs(A->Y - B->Y));
+}
+
+inline double Chebyshev3DDouble(const TClusterPoint* A, const TClusterPoint* B)
+{
+    return Max(Max(std::fabs(A->X - B->X), std::fabs(A->Y - B->Y)), std::fabs(A->Z - B->Z));
+}
+
+// The Sorensen denominator as a float when its double sum safely rounds like the long double
+// one: the sum must cancel less than 2^8 (the error of a signed sum is relative to its terms)
+// and pass RoundsAlike. 0 when it does not; a sum that passes is never 0.
+inline float SorensenDenominator(double Sum, double Terms)
+{
+    if (std::fabs(Sum) * 256 >= Terms && RoundsAlike(Sum))
+        return static_cast<float>(Sum);
+    return 0;
+}
+
+// The Sorensen quotient in double with its float denominator, or NaN when the denominator is
+// not safe (NaN never passes RoundsAlike).
+inline double Sorensen2DDouble(const TClusterPoint* A, const TClusterPoint* B)
+{
+    const double sx = B->X + A->X;
+    const double sy = B->Y + A->Y;
+    const float s = SorensenDenominator(sx + sy, std::fabs(sx) + std::fabs(sy));
+    if (s == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return (std::fabs(A->X - B->X) + std::fabs(A->Y - B->Y)) / s;
+}
+
+inline double Sorensen3DDouble(const TClusterPoint* A, const TClusterPoint* B)
+{
+    const double sx = B->X + A->X;
+    const double sy = B->Y + A->Y;
+    const double sz = B->Z + A->Z;
+    const float s =
+        SorensenDenominator((sx + sy) + sz, std::fabs(sx) + std::fabs(sy) + std::fabs(sz));
+    if (s == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return (std::fabs(A->X - B->X) + std::fabs(A->Y - B->Y) + std::fabs(A->Z - B->Z)) / s;
+}
+
+} // namespace detail
+
+#define VORN_DISTANCE_KERNEL(Name)                                                                 \
+    inline float Name(const TClusterPoint* A, const TClusterPoint* B)                              \
+    {                                                                                              \
+        const double d = detail::Name##Double(A, B);                                               \
+        if (detail::RoundsAlike(d)) [[likely]]                                                     \
+            return static_cast<float>(d);                                                          \
+        return detail::Name##Extended(A, B);                                                       \
+    }
+
+VORN_DISTANCE_KERNEL(Euclidean2D)
+VORN_DISTANCE_KERNEL(Euclidean3D)
+VORN_DISTANCE_KERNEL(SquaredEuclidean2D)
+VORN_DISTANCE_KERNEL(SquaredEuclidean3D)
+VORN_DISTANCE_KERNEL(Manhattan2D)
+VORN_DISTANCE_KERNEL(Manhattan3D)
 // The denominator is the plain signed sum of both points' coordinates, rounded to float;
 // a zero denominator gives 0.
-float Sorensen2D(const TClusterPoint* A, const TClusterPoint* B);
-float Sorensen3D(const TClusterPoint* A, const TClusterPoint* B);
-float Chebyshev2D(const TClusterPoint* A, const TClusterPoint* B);
-float Chebyshev3D(const TClusterPoint* A, const TClusterPoint* B);
+VORN_DISTANCE_KERNEL(Sorensen2D)
+VORN_DISTANCE_KERNEL(Sorensen3D)
+VORN_DISTANCE_KERNEL(Chebyshev2D)
+VORN_DISTANCE_KERNEL(Chebyshev3D)
+
+#undef VORN_DISTANCE_KERNEL
 
 // An exponent of RealPower prepared once, so that the inner loop does not test it again.
 class TRealExponent {

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
+#include <sstream>
+#include <string>
+#include <utility>
 
 #include "tool/VornSeriesProvider.h"
 
@@ -144,6 +149,377 @@ TEST(DistanceKernels, MinkowskiOfTheProviderIsTheDefinedPowerRoundedOnce)
             ASSERT_EQ(p.PointDistance(&a, &b), static_cast<float>(DefinedPower(sum, mu)))
                 << "lambda " << lambda << " at " << a.X << "," << a.Y << " " << b.X << "," << b.Y;
         }
+    }
+}
+
+// The kernels written out plainly from their definitions, all in long double, rounded once.
+using ext = long double;
+
+ext RefDiff(double A, double B)
+{
+    return static_cast<ext>(A) - static_cast<ext>(B);
+}
+
+ext RefHypot(ext U, ext V)
+{
+    ext p = std::fabs(U), q = std::fabs(V);
+    if (q > p)
+        std::swap(p, q);
+    return q == 0 ? p : p * std::sqrt(1 + (q / p) * (q / p));
+}
+
+ext RefMax(ext A, ext B)
+{
+    return A > B ? A : B;
+}
+
+float RefEuclidean2D(const TClusterPoint* A, const TClusterPoint* B)
+{
+    return static_cast<float>(RefHypot(RefDiff(A->X, B->X), RefDiff(A->Y, B->Y)));
+}
+float RefEuclidean3D(const TClusterPoint* A, const TClusterPoint* B)
+{
+    return static_cast<float>(
+        RefHypot(RefHypot(RefDiff(A->X, B->X), RefDiff(A->Y, B->Y)), RefDiff(A->Z, B->Z)));
+}
+float RefSquared2D(const TClusterPoint* A, const TClusterPoint* B)
+{
+    const ext x = RefDiff(A->X, B->X), y = RefDiff(A->Y, B->Y);
+    return static_cast<float>(x * x + y * y);
+}
+float RefSquared3D(const TClusterPoint* A, const TClusterPoint* B)
+{
+    const ext x = RefDiff(A->X, B->X), y = RefDiff(A->Y, B->Y), z = RefDiff(A->Z, B->Z);
+    return static_cast<float>(x * x + y * y + z * z);
+}
+float RefManhattan2D(const TClusterPoint* A, const TClusterPoint* B)
+{
+    return static_cast<float>(std::fabs(RefDiff(A->X, B->X)) + std::fabs(RefDiff(A->Y, B->Y)));
+}
+float RefManhattan3D(const TClusterPoint* A, const TClusterPoint* B)
+{
+    return static_cast<float>(std::fabs(RefDiff(A->X, B->X)) + std::fabs(RefDiff(A->Y, B->Y)) +
+                              std::fabs(RefDiff(A->Z, B->Z)));
+}
+float RefSorensen2D(const TClusterPoint* A, const TClusterPoint* B)
+{
+    const float s = static_cast<float>((static_cast<ext>(B->X) + static_cast<ext>(A->X)) +
+                                       (static_cast<ext>(B->Y) + static_cast<ext>(A->Y)));
+    if (s == 0)
+        return 0;
+    return static_cast<float>((std::fabs(RefDiff(A->X, B->X)) + std::fabs(RefDiff(A->Y, B->Y))) /
+                              static_cast<ext>(s));
+}
+float RefSorensen3D(const TClusterPoint* A, const TClusterPoint* B)
+{
+    const float s = static_cast<float>((static_cast<ext>(B->X) + static_cast<ext>(A->X)) +
+                                       (static_cast<ext>(B->Y) + static_cast<ext>(A->Y)) +
+                                       (static_cast<ext>(B->Z) + static_cast<ext>(A->Z)));
+    if (s == 0)
+        return 0;
+    return static_cast<float>((std::fabs(RefDiff(A->X, B->X)) + std::fabs(RefDiff(A->Y, B->Y)) +
+                               std::fabs(RefDiff(A->Z, B->Z))) /
+                              static_cast<ext>(s));
+}
+float RefChebyshev2D(const TClusterPoint* A, const TClusterPoint* B)
+{
+    return static_cast<float>(
+        RefMax(std::fabs(RefDiff(A->X, B->X)), std::fabs(RefDiff(A->Y, B->Y))));
+}
+float RefChebyshev3D(const TClusterPoint* A, const TClusterPoint* B)
+{
+    return static_cast<float>(
+        RefMax(RefMax(std::fabs(RefDiff(A->X, B->X)), std::fabs(RefDiff(A->Y, B->Y))),
+               std::fabs(RefDiff(A->Z, B->Z))));
+}
+
+struct TKernelPair {
+    const char* Name;
+    TDistanceKernel Kernel, Reference;
+};
+
+const TKernelPair KernelPairs[] = {
+    {"Euclidean2D", Euclidean2D, RefEuclidean2D},
+    {"Euclidean3D", Euclidean3D, RefEuclidean3D},
+    {"SquaredEuclidean2D", SquaredEuclidean2D, RefSquared2D},
+    {"SquaredEuclidean3D", SquaredEuclidean3D, RefSquared3D},
+    {"Manhattan2D", Manhattan2D, RefManhattan2D},
+    {"Manhattan3D", Manhattan3D, RefManhattan3D},
+    {"Sorensen2D", Sorensen2D, RefSorensen2D},
+    {"Sorensen3D", Sorensen3D, RefSorensen3D},
+    {"Chebyshev2D", Chebyshev2D, RefChebyshev2D},
+    {"Chebyshev3D", Chebyshev3D, RefChebyshev3D},
+};
+
+// Draws pairs of points of one kind.
+class TPairSource {
+public:
+    explicit TPairSource(std::uint64_t Seed) : FGen(Seed) {}
+
+    // The example's data: r × 0.005 with r in 0 … 999.
+    void Example(TClusterPoint& A, TClusterPoint& B)
+    {
+        std::uniform_int_distribution<int> r(0, 999);
+        A = P(r(FGen) * 0.005, r(FGen) * 0.005, r(FGen) * 0.005);
+        B = P(r(FGen) * 0.005, r(FGen) * 0.005, r(FGen) * 0.005);
+    }
+
+    // Each coordinate of its own sign and magnitude, 2^-1000 … 2^1000, so that differences
+    // and sums overflow, underflow and cancel; half of the pairs share their binades.
+    void Magnitudes(TClusterPoint& A, TClusterPoint& B)
+    {
+        const bool close = Coin();
+        const int base = Exponent(-1000, 1000);
+        auto coord = [&] {
+            return close ? Signed(base + Exponent(-3, 3)) : Signed(Exponent(-1000, 1000));
+        };
+        A = P(coord(), coord(), coord());
+        B = P(coord(), coord(), coord());
+    }
+
+    // Nearly equal points: B is A moved by a few units of its last place.
+    void NearlyEqual(TClusterPoint& A, TClusterPoint& B)
+    {
+        A = P(Signed(Exponent(-200, 200)), Signed(Exponent(-200, 200)),
+              Signed(Exponent(-200, 200)));
+        B = P(Nudge(A.X), Nudge(A.Y), Nudge(A.Z));
+    }
+
+    // Coordinates from the awkward values, mixed with ordinary ones.
+    void Specials(TClusterPoint& A, TClusterPoint& B)
+    {
+        auto coord = [&] {
+            const double pool[] = {
+                0.0,
+                -0.0,
+                1.0,
+                -2.5,
+                std::numeric_limits<double>::quiet_NaN(),
+                std::numeric_limits<double>::infinity(),
+                -std::numeric_limits<double>::infinity(),
+                std::numeric_limits<double>::max(),
+                -std::numeric_limits<double>::max(),
+                1e300,
+                -1e200,
+                std::numeric_limits<double>::denorm_min(),
+                -std::numeric_limits<double>::min(),
+                std::numeric_limits<float>::max(),
+                std::ldexp(1.0, 128) - std::ldexp(1.0, 103), // float overflow threshold
+                std::ldexp(1.0, 64),
+                std::numeric_limits<float>::min(),
+                std::numeric_limits<float>::denorm_min(),
+                1.5 * std::numeric_limits<float>::denorm_min(),
+                1e-30,
+                Signed(Exponent(-20, 20)),
+                Signed(Exponent(-20, 20)),
+            };
+            return pool[std::uniform_int_distribution<std::size_t>(0, std::size(pool) - 1)(FGen)];
+        };
+        A = P(coord(), coord(), coord());
+        B = P(coord(), coord(), coord());
+    }
+
+    // Results on or a few units of double next to a float rounding boundary: a midpoint of
+    // two neighbouring floats (normal or denormal, or the overflow threshold), reached through
+    // the kernel's own arithmetic: as one difference, as 3-4-5 sides, as the square of a
+    // root, as a Sorensen sum and a Sorensen quotient.
+    void Midpoints(TClusterPoint& A, TClusterPoint& B)
+    {
+        const double m = Near(Midpoint());
+        const double o = Signed(Exponent(-60, 60));
+        switch (std::uniform_int_distribution<int>(0, 6)(FGen)) {
+        case 0: // one difference (every kernel but the squared ones)
+            A = P(o + m, o, o);
+            B = P(o, o, o);
+            if (Coin())
+                A = P(m, 0, 0), B = P(0, 0, 0);
+            break;
+        case 1: { // 3-4-5 sides in X and Y, or 12-5 with Z added in 3D
+            const double t = m / 5;
+            A = P(3 * t, 4 * t, 0);
+            B = P(0, 0, 0);
+            if (Coin())
+                A.Z = 0, B.Z = 0;
+            else
+                A = P(3 * t / 13 * 5, 4 * t / 13 * 5, 12 * t / 13 * 5);
+            break;
+        }
+        case 2: { // squared distances: a root, split over the axes
+            const double r = std::sqrt(m);
+            const double y = r * Unit();
+            A = P(std::sqrt(m - y * y), y, 0);
+            B = P(0, 0, Coin() ? 0.0 : std::sqrt(std::fabs(m - y * y)) * 1e-9);
+            break;
+        }
+        case 3: // a Sorensen sum on a midpoint
+            A = P(m, 0, 0);
+            B = P(0, 0, 0);
+            if (Coin())
+                A = P(m * 0.75, -o, o), B = P(m * 0.25, o, -o);
+            break;
+        case 4: { // a Sorensen quotient on a midpoint: sum 2^k, |dx| + |dy| = m·2^k
+            const double s = std::ldexp(1.0, Exponent(-30, 30));
+            const double n = m * s;
+            A = P((n + s) / 2, 0, 0);
+            B = P(0, -(n - s) / 2, 0);
+            break;
+        }
+        case 5: // a Manhattan sum or Chebyshev maximum on a midpoint
+            A = P(m * 0.375, -m * 0.625, m);
+            B = P(0, 0, 0);
+            break;
+        default: // both points off the origin
+            A = P(o + m * 0.5, o - m * 0.5, o);
+            B = P(o, o, o + m * 0.25);
+            break;
+        }
+        if (Coin())
+            std::swap(A, B);
+    }
+
+private:
+    bool Coin() { return (FGen() & 1u) != 0; }
+    int Exponent(int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(FGen); }
+    double Unit() { return std::uniform_real_distribution<double>(0, 1)(FGen); }
+    double Signed(int E)
+    {
+        const double m = std::ldexp(std::uniform_real_distribution<double>(1, 2)(FGen), E);
+        return Coin() ? -m : m;
+    }
+    double Nudge(double V)
+    {
+        const int steps = std::uniform_int_distribution<int>(-4, 4)(FGen);
+        for (int i = 0; i < std::abs(steps); ++i)
+            V = std::nextafter(V, steps < 0 ? -HUGE_VAL : HUGE_VAL);
+        return V;
+    }
+    // The midpoint of a random float and its upper neighbour, exact in double.
+    double Midpoint()
+    {
+        std::uint32_t bits;
+        switch (std::uniform_int_distribution<int>(0, 7)(FGen)) {
+        case 0: // denormal floats
+            bits = static_cast<std::uint32_t>(FGen() % 0x00800000u);
+            break;
+        case 1: // the top binade, up to the overflow threshold
+            bits = 0x7F7FFFFFu - static_cast<std::uint32_t>(FGen() % 64);
+            break;
+        case 2: // just below a power of two
+            bits = ((static_cast<std::uint32_t>(FGen() % 254) + 1) << 23) - 1;
+            break;
+        default:
+            bits = static_cast<std::uint32_t>(FGen() % 0x7F000000u) + 0x00800000u;
+            break;
+        }
+        const float f = std::bit_cast<float>(bits);
+        const double next =
+            bits == 0x7F7FFFFFu ? std::ldexp(1.0, 128) : std::nextafter(f, HUGE_VALF);
+        return (static_cast<double>(f) + next) / 2;
+    }
+    // The value itself or a few units of double away.
+    double Near(double M)
+    {
+        if (Coin())
+            return M;
+        const int steps = std::uniform_int_distribution<int>(-40, 40)(FGen);
+        for (int i = 0; i < std::abs(steps); ++i)
+            M = std::nextafter(M, steps < 0 ? 0.0 : HUGE_VAL);
+        return M;
+    }
+
+    std::mt19937_64 FGen;
+};
+
+// The pair and both results in hexadecimal.
+std::string Describe(const TClusterPoint& A, const TClusterPoint& B, float Got, float Want)
+{
+    std::ostringstream s;
+    s << std::hexfloat << "(" << A.X << ", " << A.Y << ", " << A.Z << ") (" << B.X << ", " << B.Y
+      << ", " << B.Z << ") gives " << Got << ", not " << Want;
+    return s.str();
+}
+
+TEST(DistanceKernels, EveryKernelMatchesItsLongDoubleDefinitionBitForBit)
+{
+    using TDraw = void (TPairSource::*)(TClusterPoint&, TClusterPoint&);
+    const struct {
+        const char* Name;
+        TDraw Draw;
+        int Pairs;
+    } sources[] = {
+        {"example data", &TPairSource::Example, 1000000},
+        {"magnitudes", &TPairSource::Magnitudes, 1000000},
+        {"nearly equal", &TPairSource::NearlyEqual, 500000},
+        {"specials", &TPairSource::Specials, 400000},
+        {"midpoints", &TPairSource::Midpoints, 1000000},
+    };
+    // Every pair goes through every kernel.
+    constexpr std::size_t kernelCount = std::size(KernelPairs);
+    TPairSource source(42);
+    for (const auto& s : sources) {
+        int wrong[kernelCount] = {};
+        std::string first[kernelCount];
+        TClusterPoint a, b;
+        for (int i = 0; i < s.Pairs; ++i) {
+            (source.*s.Draw)(a, b);
+            for (std::size_t k = 0; k < kernelCount; ++k) {
+                const float got = KernelPairs[k].Kernel(&a, &b);
+                const float want = KernelPairs[k].Reference(&a, &b);
+                if (std::bit_cast<std::uint32_t>(got) != std::bit_cast<std::uint32_t>(want) &&
+                    !(std::isnan(got) && std::isnan(want)) && wrong[k]++ == 0)
+                    first[k] = Describe(a, b, got, want);
+            }
+        }
+        for (std::size_t k = 0; k < kernelCount; ++k)
+            EXPECT_EQ(wrong[k], 0)
+                << KernelPairs[k].Name << " on " << s.Name << ", first " << first[k];
+    }
+}
+
+TEST(DistanceKernels, NaNResultsStayNaN)
+{
+    // NaN payloads may differ between the two paths; a NaN stays a NaN and the Chebyshev
+    // maximum skips a NaN only in its first operand.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const TClusterPoint o = P(0, 0, 0), n = P(nan, 3, 4), m = P(3, nan, 4);
+    EXPECT_TRUE(std::isnan(Euclidean2D(&n, &o)));
+    EXPECT_TRUE(std::isnan(Sorensen3D(&m, &o)));
+    EXPECT_EQ(Chebyshev2D(&n, &o), 3.0f);
+    EXPECT_TRUE(std::isnan(Chebyshev2D(&m, &o)));
+    EXPECT_EQ(Chebyshev3D(&n, &o), 4.0f);
+}
+
+TEST(DistanceKernels, TheExampleDataRarelyNeedsLongDouble)
+{
+    // The double value decides nearly every distance of ordinary data; the long double path
+    // is for the cases too close to call.
+    TPairSource source(7);
+    const struct {
+        const char* Name;
+        double (*Value)(const TClusterPoint*, const TClusterPoint*);
+    } kernels[] = {
+        {"Euclidean2D", detail::Euclidean2DDouble},
+        {"Euclidean3D", detail::Euclidean3DDouble},
+        {"SquaredEuclidean2D", detail::SquaredEuclidean2DDouble},
+        {"SquaredEuclidean3D", detail::SquaredEuclidean3DDouble},
+        {"Manhattan2D", detail::Manhattan2DDouble},
+        {"Manhattan3D", detail::Manhattan3DDouble},
+        {"Sorensen2D", detail::Sorensen2DDouble},
+        {"Sorensen3D", detail::Sorensen3DDouble},
+        {"Chebyshev2D", detail::Chebyshev2DDouble},
+        {"Chebyshev3D", detail::Chebyshev3DDouble},
+    };
+    for (const auto& k : kernels) {
+        int fallbacks = 0;
+        const int pairs = 100000;
+        TClusterPoint a, b;
+        for (int i = 0; i < pairs; ++i) {
+            source.Example(a, b);
+            fallbacks += detail::RoundsAlike(k.Value(&a, &b)) ? 0 : 1;
+        }
+        // Equal points (about 1 in 10^9 here) and true boundary cases only.
+        EXPECT_LT(fallbacks, pairs / 1000) << k.Name;
+        RecordProperty(std::string(k.Name) + "_fallbacks", fallbacks);
     }
 }
 
