@@ -5,16 +5,17 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <cmath>
 #include <vector>
 
 #include "engine/VornClustering.h"
 #include "platform/core/System.h"
+#include "tool/VornDistanceKernels.h"
 
 namespace vorn::bench {
 
-// 2D Euclidean over an array, measured as the chart tool measures it: in extended precision
-// as p·sqrt(1 + (q/p)²), rounded once to a Single. Counts its distances.
+// 2D Euclidean over an array, measured by the chart tool's own kernel (p·sqrt(1 + (q/p)²) in
+// extended precision rounded once to a Single, decided in double where that is safe). Counts
+// its distances.
 class TArrayProvider final : public TClusterProvider {
 public:
     explicit TArrayProvider(std::vector<TClusterPoint> Points) : FPoints(std::move(Points))
@@ -25,14 +26,7 @@ public:
     float PointDistance(PClusterPoint A, PClusterPoint B) override
     {
         ++Distances;
-        long double p = std::fabs(static_cast<long double>(A->X) - B->X);
-        long double q = std::fabs(static_cast<long double>(A->Y) - B->Y);
-        if (q > p)
-            std::swap(p, q);
-        if (q == 0)
-            return static_cast<float>(p);
-        const long double r = q / p;
-        return static_cast<float>(p * std::sqrt(1 + r * r));
+        return Euclidean2D(A, B);
     }
     PClusterPoint PointData(int Index) override
     {

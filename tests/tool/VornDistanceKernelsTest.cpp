@@ -421,7 +421,8 @@ private:
     {
         if (Coin())
             return M;
-        const int steps = std::uniform_int_distribution<int>(-40, 40)(FGen);
+        const int reach = Coin() ? 4 : 40;
+        const int steps = std::uniform_int_distribution<int>(-reach, reach)(FGen);
         for (int i = 0; i < std::abs(steps); ++i)
             M = std::nextafter(M, steps < 0 ? 0.0 : HUGE_VAL);
         return M;
