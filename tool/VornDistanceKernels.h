@@ -2,22 +2,25 @@
 // Single. Coordinates are doubles; differences, sums, products and roots run in long double
 // and each result is rounded once, at the end, to float.
 //
-// The long double arithmetic is slow, so each kernel first computes its value in double. That
-// value lies within 2^-43 (relative) of the long double one (a handful of roundings of 2^-53
-// each; the Sorensen sum is only taken when it cancels less than 2^8). The float nearest to it
-// is then the float nearest to the long double value unless a rounding boundary of float
-// (the midpoint of two neighbouring floats, or the overflow threshold) lies within 2^-41 of
-// it; only then, and for anything outside the normal float range (zero, denormal, overflow,
-// infinity, NaN), the kernel computes in long double. Results match the long double
-// definition bit for bit.
+// Long double is slow (its roots and maximum searches above all), so the Euclidean, squared
+// Euclidean, Manhattan and Chebyshev kernels first compute their value in double. That value lies
+// within 2^-49 (relative) of the long double one: at most a dozen roundings of 2^-53 each, against
+// 2^-64 for long double. The float nearest to it is then the float nearest to the long double value
+// unless a rounding boundary of float (the midpoint of two neighbouring floats, or the
+// overflow threshold) lies within 2^-41 of it; only then, and for anything outside the normal
+// float range (zero, denormal, overflow, infinity, NaN), the kernel computes in long double.
+// Results match the long double definition bit for bit.
 #pragma once
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "engine/VornCluster.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -119,33 +122,6 @@ template <typename T> inline T Max(T A, T B)
                               __builtin_fabsl(Diff(A->Z, B->Z)));
 }
 
-[[gnu::cold, gnu::noinline]] inline float Sorensen2DExtended(const TClusterPoint* A,
-                                                             const TClusterPoint* B)
-{
-    using ext = long double;
-    const float s =
-        static_cast<float>((static_cast<ext>(B->X) + A->X) + (static_cast<ext>(B->Y) + A->Y));
-    if (s == 0)
-        return 0;
-    return static_cast<float>(
-        (__builtin_fabsl(Diff(A->X, B->X)) + __builtin_fabsl(Diff(A->Y, B->Y))) / s);
-}
-
-[[gnu::cold, gnu::noinline]] inline float Sorensen3DExtended(const TClusterPoint* A,
-                                                             const TClusterPoint* B)
-{
-    using ext = long double;
-    const float s =
-        static_cast<float>((static_cast<ext>(B->X) + A->X) + (static_cast<ext>(B->Y) + A->Y) +
-                           (static_cast<ext>(B->Z) + A->Z));
-    if (s == 0)
-        return 0;
-    return static_cast<float>((__builtin_fabsl(Diff(A->X, B->X)) +
-                               __builtin_fabsl(Diff(A->Y, B->Y)) +
-                               __builtin_fabsl(Diff(A->Z, B->Z))) /
-                              s);
-}
-
 [[gnu::cold, gnu::noinline]] inline float Chebyshev2DExtended(const TClusterPoint* A,
                                                               const TClusterPoint* B)
 {
@@ -161,6 +137,18 @@ template <typename T> inline T Max(T A, T B)
             __builtin_fabsl(Diff(A->Z, B->Z))));
 }
 
+// The square root without the errno check of std::sqrt, which never matters here (the
+// argument is a sum of squares).
+inline double Root(double V)
+{
+#if defined(__SSE2__)
+    const __m128d v = _mm_set_sd(V);
+    return _mm_cvtsd_f64(_mm_sqrt_sd(v, v));
+#else
+    return std::sqrt(V);
+#endif
+}
+
 // The values in double. The hypotenuse p·sqrt(1 + (q/p)²) is sqrt(p² + q²) exactly, so the
 // double value may take the cheaper form: squares that overflow give infinity and fall back,
 // squares that underflow are negligible next to a result in the normal float range.
@@ -168,7 +156,7 @@ inline double Euclidean2DDouble(const TClusterPoint* A, const TClusterPoint* B)
 {
     const double dx = A->X - B->X;
     const double dy = A->Y - B->Y;
-    return std::sqrt(dx * dx + dy * dy);
+    return Root(dx * dx + dy * dy);
 }
 
 inline double Euclidean3DDouble(const TClusterPoint* A, const TClusterPoint* B)
@@ -176,7 +164,7 @@ inline double Euclidean3DDouble(const TClusterPoint* A, const TClusterPoint* B)
     const double dx = A->X - B->X;
     const double dy = A->Y - B->Y;
     const double dz = A->Z - B->Z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return Root(dx * dx + dy * dy + dz * dz);
 }
 
 inline double SquaredEuclidean2DDouble(const TClusterPoint* A, const TClusterPoint* B)
@@ -217,40 +205,6 @@ inline double Chebyshev3DDouble(const TClusterPoint* A, const TClusterPoint* B)
     return Max(Max(std::fabs(A->X - B->X), std::fabs(A->Y - B->Y)), std::fabs(A->Z - B->Z));
 }
 
-// The Sorensen denominator as a float when its double sum safely rounds like the long double
-// one: the sum must cancel less than 2^8 (the error of a signed sum is relative to its terms)
-// and pass RoundsAlike. 0 when it does not; a sum that passes is never 0.
-inline float SorensenDenominator(double Sum, double Terms)
-{
-    if (std::fabs(Sum) * 256 >= Terms && RoundsAlike(Sum))
-        return static_cast<float>(Sum);
-    return 0;
-}
-
-// The Sorensen quotient in double with its float denominator, or NaN when the denominator is
-// not safe (NaN never passes RoundsAlike).
-inline double Sorensen2DDouble(const TClusterPoint* A, const TClusterPoint* B)
-{
-    const double sx = B->X + A->X;
-    const double sy = B->Y + A->Y;
-    const float s = SorensenDenominator(sx + sy, std::fabs(sx) + std::fabs(sy));
-    if (s == 0)
-        return std::numeric_limits<double>::quiet_NaN();
-    return (std::fabs(A->X - B->X) + std::fabs(A->Y - B->Y)) / s;
-}
-
-inline double Sorensen3DDouble(const TClusterPoint* A, const TClusterPoint* B)
-{
-    const double sx = B->X + A->X;
-    const double sy = B->Y + A->Y;
-    const double sz = B->Z + A->Z;
-    const float s =
-        SorensenDenominator((sx + sy) + sz, std::fabs(sx) + std::fabs(sy) + std::fabs(sz));
-    if (s == 0)
-        return std::numeric_limits<double>::quiet_NaN();
-    return (std::fabs(A->X - B->X) + std::fabs(A->Y - B->Y) + std::fabs(A->Z - B->Z)) / s;
-}
-
 } // namespace detail
 
 #define VORN_DISTANCE_KERNEL(Name)                                                                 \
@@ -268,14 +222,38 @@ VORN_DISTANCE_KERNEL(SquaredEuclidean2D)
 VORN_DISTANCE_KERNEL(SquaredEuclidean3D)
 VORN_DISTANCE_KERNEL(Manhattan2D)
 VORN_DISTANCE_KERNEL(Manhattan3D)
-// The denominator is the plain signed sum of both points' coordinates, rounded to float;
-// a zero denominator gives 0.
-VORN_DISTANCE_KERNEL(Sorensen2D)
-VORN_DISTANCE_KERNEL(Sorensen3D)
 VORN_DISTANCE_KERNEL(Chebyshev2D)
 VORN_DISTANCE_KERNEL(Chebyshev3D)
 
 #undef VORN_DISTANCE_KERNEL
+
+// The denominator is the plain signed sum of both points' coordinates, rounded to float;
+// a zero denominator gives 0. All in long double: its division costs what a double one does.
+inline float Sorensen2D(const TClusterPoint* A, const TClusterPoint* B)
+{
+    using ext = long double;
+    const float s =
+        static_cast<float>((static_cast<ext>(B->X) + A->X) + (static_cast<ext>(B->Y) + A->Y));
+    if (s == 0)
+        return 0;
+    return static_cast<float>(
+        (__builtin_fabsl(detail::Diff(A->X, B->X)) + __builtin_fabsl(detail::Diff(A->Y, B->Y))) /
+        s);
+}
+
+inline float Sorensen3D(const TClusterPoint* A, const TClusterPoint* B)
+{
+    using ext = long double;
+    const float s =
+        static_cast<float>((static_cast<ext>(B->X) + A->X) + (static_cast<ext>(B->Y) + A->Y) +
+                           (static_cast<ext>(B->Z) + A->Z));
+    if (s == 0)
+        return 0;
+    return static_cast<float>((__builtin_fabsl(detail::Diff(A->X, B->X)) +
+                               __builtin_fabsl(detail::Diff(A->Y, B->Y)) +
+                               __builtin_fabsl(detail::Diff(A->Z, B->Z))) /
+                              s);
+}
 
 // An exponent of RealPower prepared once, so that the inner loop does not test it again.
 class TRealExponent {

@@ -505,8 +505,6 @@ TEST(DistanceKernels, TheExampleDataRarelyNeedsLongDouble)
         {"SquaredEuclidean3D", detail::SquaredEuclidean3DDouble},
         {"Manhattan2D", detail::Manhattan2DDouble},
         {"Manhattan3D", detail::Manhattan3DDouble},
-        {"Sorensen2D", detail::Sorensen2DDouble},
-        {"Sorensen3D", detail::Sorensen3DDouble},
         {"Chebyshev2D", detail::Chebyshev2DDouble},
         {"Chebyshev3D", detail::Chebyshev3DDouble},
     };
