@@ -10,15 +10,6 @@ namespace vorn {
 
 namespace {
 
-std::string_view Trim(std::string_view S)
-{
-    const auto first = S.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = S.find_last_not_of(" \t\r");
-    return S.substr(first, last - first + 1);
-}
-
 std::vector<std::string_view> SplitFields(std::string_view Line, char Separator)
 {
     std::vector<std::string_view> fields;

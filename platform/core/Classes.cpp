@@ -33,6 +33,7 @@
 #include "platform/core/Classes.h"
 
 #include "platform/core/NumberText.h"
+#include "platform/core/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,20 +241,6 @@ std::string WriteProperties(const TPersistent& Object)
 // ---- reading -------------------------------------------------------------------------------
 
 namespace {
-
-bool IsBlank(char C)
-{
-    return C == ' ' || C == '\t' || C == '\r';
-}
-
-std::string_view Trim(std::string_view S)
-{
-    while (!S.empty() && IsBlank(S.front()))
-        S.remove_prefix(1);
-    while (!S.empty() && IsBlank(S.back()))
-        S.remove_suffix(1);
-    return S;
-}
 
 bool IsIdentStart(char C)
 {

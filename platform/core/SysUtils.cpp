@@ -14,20 +14,16 @@
 
 namespace vorn {
 
-namespace {
-
-bool IsBlank(char C)
-{
-    return C == ' ' || C == '\t' || C == '\r' || C == '\n';
-}
 std::string_view Trim(std::string_view S)
 {
-    while (!S.empty() && IsBlank(S.front()))
-        S.remove_prefix(1);
-    while (!S.empty() && IsBlank(S.back()))
-        S.remove_suffix(1);
-    return S;
+    constexpr std::string_view blanks = " \t\r\n";
+    const auto first = S.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return S.substr(first, S.find_last_not_of(blanks) - first + 1);
 }
+
+namespace {
 
 char LocaleDecimalSeparator()
 {

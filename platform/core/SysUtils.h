@@ -43,6 +43,9 @@ double StrToFloat(const std::string& S);
 bool TryStrToInt(const std::string& S, int& Value);
 bool TryStrToFloat(const std::string& S, double& Value);
 
+// The text without leading and trailing blanks (spaces, tabs, line ends).
+std::string_view Trim(std::string_view S);
+
 std::string IntToStr(std::int64_t Value);
 // General format: 15 significant digits, trailing zeros dropped, scientific notation only
 // for very large or very small magnitudes; the process decimal separator.
