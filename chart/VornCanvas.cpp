@@ -210,13 +210,22 @@ void TChartPen::SetEndStyle(TPenEndStyle Value)
 
 void TChartPen::Assign(const TPersistent& Source)
 {
+    bool ownDiffer = false;
+    bool baseDiffer = true;
     if (const auto* P = dynamic_cast<const TChartPen*>(&Source)) {
+        ownDiffer = FVisible != P->FVisible || FSmallDots != P->FSmallDots ||
+                    FSmallSpace != P->FSmallSpace || FEndStyle != P->FEndStyle;
+        baseDiffer = Color() != P->Color() || Width() != P->Width() || Style() != P->Style() ||
+                     Mode() != P->Mode();
         FVisible = P->FVisible;
         FSmallDots = P->FSmallDots;
         FSmallSpace = P->FSmallSpace;
         FEndStyle = P->FEndStyle;
     }
+    // The platform pen signals a change of its own settings; a change of ours alone is ours.
     TPen::Assign(Source);
+    if (ownDiffer && !baseDiffer)
+        Changed();
 }
 
 const TClassInfo& TChartPen::StaticClassInfo()

@@ -94,45 +94,13 @@ void SetPenTo(TPen& Dest, const TPen& Source)
         Dest.SetMode(Source.Mode());
 }
 
-const TTreePen& StandalonePen()
+const TChartPen& StandalonePen()
 {
-    static const TTreePen Pen;
+    static const TChartPen Pen;
     return Pen;
 }
 
 } // namespace
-
-// ---- TTreePen ---------------------------------------------------------------------------
-
-void TTreePen::SetVisible(bool Value)
-{
-    if (FVisible != Value) {
-        FVisible = Value;
-        Changed();
-    }
-}
-
-void TTreePen::Assign(const TPersistent& Source)
-{
-    auto* p = dynamic_cast<const TTreePen*>(&Source);
-    // TPen signals a change of its own fields only; a change of visibility alone is ours.
-    const bool onlyVisibility = p && p->FVisible != FVisible && p->Color() == Color() &&
-                                p->Width() == Width() && p->Style() == Style() &&
-                                p->Mode() == Mode();
-    if (p)
-        FVisible = p->FVisible;
-    TPen::Assign(Source);
-    if (onlyVisibility)
-        Changed();
-}
-
-const TClassInfo& TTreePen::StaticClassInfo()
-{
-    static const TClassInfo info("TTreePen", &TPen::StaticClassInfo(),
-                                 TPropertyList<TTreePen>().Boolean("Visible", &TTreePen::Visible,
-                                                                   &TTreePen::SetVisible, true));
-    return info;
-}
 
 // ---- TTreeAutoPosition ------------------------------------------------------------------
 
@@ -347,17 +315,17 @@ void TTreeNodeShape::SetShowCross(TTreeShowCross Value)
     }
 }
 
-const TTreePen& TTreeNodeShape::CurrentBorder() const
+const TChartPen& TTreeNodeShape::CurrentBorder() const
 {
     if (FBorder)
         return *FBorder;
     return FTree ? FTree->DefaultFormat().Border() : StandalonePen();
 }
 
-TTreePen& TTreeNodeShape::Border()
+TChartPen& TTreeNodeShape::Border()
 {
     if (!FBorder) {
-        auto own = std::make_unique<TTreePen>();
+        auto own = std::make_unique<TChartPen>();
         own->Assign(CurrentBorder());
         own->OnChange = [this](TGraphicsObject*) { Repaint(); };
         FBorder = std::move(own);
@@ -1282,7 +1250,7 @@ void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int Origin
     for (const auto& c : FConnections) {
         const TTreeNodeShape& from = *c->FromShape();
         const TTreeNodeShape& to = *c->ToShape();
-        const TTreePen& pen = c->Border();
+        const TChartPen& pen = c->Border();
         if (!to.Visible() || !pen.Visible())
             continue;
         const int x = ConnectionX(from, s);
@@ -1337,7 +1305,7 @@ void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int Origin
             Canvas.Brush().SetColor(n.Brush().Color());
             Canvas.FillRect(d);
         }
-        const TTreePen& border = n.CurrentBorder();
+        const TChartPen& border = n.CurrentBorder();
         if (border.Visible()) {
             SetPenTo(Canvas.Pen(), border);
             Canvas.Brush().SetStyle(bsClear);

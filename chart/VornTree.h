@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/VornCanvas.h"
 #include "chart/VornPanelExtended.h"
 #include "platform/core/Classes.h"
 #include "platform/graphics/Graphics.h"
@@ -44,19 +45,6 @@ struct TTreeTextSize {
 // Factories standing for the node and connection classes new nodes are made of.
 using TTreeNodeShapeClass = std::function<std::unique_ptr<TTreeNodeShape>()>;
 using TTreeConnectionClass = std::function<std::unique_ptr<TTreeConnection>()>;
-
-// A pen that can be hidden.
-class TTreePen : public TPen {
-public:
-    bool Visible() const { return FVisible; }
-    void SetVisible(bool Value);
-    void Assign(const TPersistent& Source) override;
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
-    static const TClassInfo& StaticClassInfo();
-
-private:
-    bool FVisible = true;
-};
 
 // Which edges of a node the layout manager places.
 class TTreeAutoPosition {
@@ -142,9 +130,9 @@ public:
     // The node's border pen. Until a node has a pen of its own it draws with the tree's
     // DefaultFormat border; this accessor gives it its own copy on first use. The const
     // overload and CurrentBorder() never copy.
-    TTreePen& Border();
-    const TTreePen& Border() const { return CurrentBorder(); }
-    const TTreePen& CurrentBorder() const;
+    TChartPen& Border();
+    const TChartPen& Border() const { return CurrentBorder(); }
+    const TChartPen& CurrentBorder() const;
     bool HasOwnBorder() const { return FBorder != nullptr; }
 
     TBrush& Brush() { return FBrush; }
@@ -180,7 +168,7 @@ private:
     TTreeShowCross FShowCross = scAuto;
     TTreeAutoPosition FAutoPosition;
     void* FData = nullptr;
-    std::unique_ptr<TTreePen> FBorder; // null: the DefaultFormat border
+    std::unique_ptr<TChartPen> FBorder; // null: the DefaultFormat border
     TBrush FBrush;
     TFont FFont;
 };
@@ -195,8 +183,8 @@ public:
 
     TTreeNodeShape* FromShape() const { return FFromShape; }
     TTreeNodeShape* ToShape() const { return FToShape; }
-    TTreePen& Border() { return FBorder; }
-    const TTreePen& Border() const { return FBorder; }
+    TChartPen& Border() { return FBorder; }
+    const TChartPen& Border() const { return FBorder; }
     // Copies the drawing settings (not the two ends).
     void Assign(const TPersistent& Source) override;
 
@@ -207,7 +195,7 @@ private:
     friend class TCustomTree;
     TTreeNodeShape* FFromShape = nullptr;
     TTreeNodeShape* FToShape = nullptr;
-    TTreePen FBorder;
+    TChartPen FBorder;
 };
 
 // The outline layout: every shown node below the previous one, children indented.
@@ -239,8 +227,8 @@ public:
     ~TTreeDefaultFormat() override;
 
     // The border shared by every node without a pen of its own.
-    TTreePen& Border() { return FBorder; }
-    const TTreePen& Border() const { return FBorder; }
+    TChartPen& Border() { return FBorder; }
+    const TChartPen& Border() const { return FBorder; }
     TBrush& Brush() { return FBrush; }
     TFont& Font() { return FFont; }
     const TBrush& Brush() const { return FBrush; }
@@ -260,7 +248,7 @@ public:
     static const TClassInfo& StaticClassInfo();
 
 private:
-    TTreePen FBorder;
+    TChartPen FBorder;
     TBrush FBrush;
     TFont FFont;
     std::unique_ptr<TTreeConnection> FConnection;

@@ -149,7 +149,7 @@ TEST(TreeNodes, BorderIsSharedUntilANodeTouchesItsOwn)
     EXPECT_FALSE(a->HasOwnBorder());
 
     tree.DefaultFormat().Border().SetColor(clRed);
-    TTreePen& own = b->Border(); // first read: b's own copy of the shared pen
+    TChartPen& own = b->Border(); // first read: b's own copy of the shared pen
     EXPECT_TRUE(b->HasOwnBorder());
     EXPECT_NE(&own, &tree.DefaultFormat().Border());
     EXPECT_EQ(own.Color(), clRed);
@@ -163,7 +163,7 @@ TEST(TreeNodes, BorderIsSharedUntilANodeTouchesItsOwn)
     // Assigning a pen that differs only in visibility still repaints.
     tree.DefaultFormat().Border().SetVisible(true);
     tree.Render(100, 100);
-    TTreePen hidden;
+    TChartPen hidden;
     hidden.Assign(tree.DefaultFormat().Border());
     hidden.SetVisible(false);
     tree.DefaultFormat().Border().Assign(hidden);
