@@ -4,33 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/core/SysUtils.h"
 
 namespace vorn {
-
-namespace {
-
-// Reallocates a block of trivially copyable slots; 0 slots leave no block.
-template <class T> T* ReallocSlots(T* Block, int NewCapacity)
-{
-    if (NewCapacity == 0) {
-        std::free(Block);
-        return nullptr;
-    }
-    void* p = std::realloc(Block, static_cast<std::size_t>(NewCapacity) * sizeof(T));
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return static_cast<T*>(p);
-}
-
-void CheckCapacity(int NewCapacity)
-{
-    if (NewCapacity < 0)
-        throw ERangeError("List capacity out of bounds (" + std::to_string(NewCapacity) + ")");
-}
-
-} // namespace
 
 int FastListGrowCapacity(int Capacity)
 {
@@ -47,74 +25,44 @@ int FastListGrowCapacity(int Capacity)
     return Capacity + delta;
 }
 
-// TFastList
-
-TFastList::~TFastList()
+template <class T> TFastSlots<T>::~TFastSlots()
 {
-    TFastList::Clear();
+    TFastSlots::Clear();
 }
 
-void TFastList::Delete(int Index)
+template <class T> void TFastSlots<T>::Delete(int Index)
 {
     --FCount;
     if (Index < FCount)
         std::memmove(FList + Index, FList + Index + 1,
-                     static_cast<std::size_t>(FCount - Index) * sizeof(void*));
+                     static_cast<std::size_t>(FCount - Index) * sizeof(T));
 }
 
-void TFastList::Clear()
+template <class T> void TFastSlots<T>::Clear()
 {
     SetCapacity(0);
     FCount = 0;
 }
 
-void TFastList::Grow()
-{
-    SetCapacity(FastListGrowCapacity(FCapacity));
-}
-
-void TFastList::SetCapacity(int NewCapacity)
+template <class T> void TFastSlots<T>::SetCapacity(int NewCapacity)
 {
     if (NewCapacity == FCapacity)
         return;
-    CheckCapacity(NewCapacity);
-    FList = ReallocSlots(FList, NewCapacity);
+    if (NewCapacity < 0)
+        throw ERangeError("List capacity out of bounds (" + std::to_string(NewCapacity) + ")");
+    if (NewCapacity == 0) {
+        std::free(FList);
+        FList = nullptr;
+    } else {
+        void* p = std::realloc(FList, static_cast<std::size_t>(NewCapacity) * sizeof(T));
+        if (p == nullptr)
+            throw std::bad_alloc();
+        FList = static_cast<T*>(p);
+    }
     FCapacity = NewCapacity;
 }
 
-// TFastListSingle
-
-TFastListSingle::~TFastListSingle()
-{
-    TFastListSingle::Clear();
-}
-
-void TFastListSingle::Delete(int Index)
-{
-    --FCount;
-    if (Index < FCount)
-        std::memmove(FList + Index, FList + Index + 1,
-                     static_cast<std::size_t>(FCount - Index) * sizeof(float));
-}
-
-void TFastListSingle::Clear()
-{
-    SetCapacity(0);
-    FCount = 0;
-}
-
-void TFastListSingle::Grow()
-{
-    SetCapacity(FastListGrowCapacity(FCapacity));
-}
-
-void TFastListSingle::SetCapacity(int NewCapacity)
-{
-    if (NewCapacity == FCapacity)
-        return;
-    CheckCapacity(NewCapacity);
-    FList = ReallocSlots(FList, NewCapacity);
-    FCapacity = NewCapacity;
-}
+template class TFastSlots<void*>;
+template class TFastSlots<float>;
 
 } // namespace vorn

@@ -11,23 +11,25 @@ namespace vorn {
 // From an empty list: 4, 8, 12, 28, 44, 60, 76, 95, 118, 147, 183, …
 int FastListGrowCapacity(int Capacity);
 
-// A growable array of object references. It never frees an item; descendants that own their
-// items free them in their own Clear (and call it from their own destructor).
-class TFastList {
+// A growable array of trivially copyable slots (object references or Singles). It never frees
+// an item; descendants that own their items free them in their own Clear (and call it from
+// their own destructor).
+template <class T> class TFastSlots {
 public:
-    TFastList() = default;
-    virtual ~TFastList();
-    TFastList(const TFastList&) = delete;
-    TFastList& operator=(const TFastList&) = delete;
+    TFastSlots() = default;
+    virtual ~TFastSlots();
+    TFastSlots(const TFastSlots&) = delete;
+    TFastSlots& operator=(const TFastSlots&) = delete;
 
     // Number of allocated slots.
     int Capacity() const { return FCapacity; }
     // Number of used slots, 0 ≤ Count ≤ Capacity.
     int Count() const { return FCount; }
-    // The slot block (null while Capacity is 0); slots 0 … Count − 1 hold the items.
-    void** List() const { return FList; }
+    // The slot block (null while Capacity is 0); slots 0 … Count − 1 hold the items, read and
+    // overwritten in place by position.
+    T* List() const { return FList; }
 
-    void Add(void* Item)
+    void Add(T Item)
     {
         if (FCount == FCapacity)
             Grow();
@@ -36,16 +38,16 @@ public:
     }
     // Removes the slot with one block move; the item itself stays alive. No range check.
     void Delete(int Index);
-    void* Items(int Index) const { return FList[Index]; }
+    T Items(int Index) const { return FList[Index]; }
     // Overwrites a slot in place; the previous item is not freed. No range check.
-    void SetItems(int Index, void* Item) { FList[Index] = Item; }
+    void SetItems(int Index, T Item) { FList[Index] = Item; }
     // Forgets the items at and above NewCount without freeing them and without releasing the
     // block (a list that merely refers to items empties itself this way). No range check.
     void SetCount(int NewCount) { FCount = NewCount; }
 
     // Releases the slot block and empties the list; items are not freed.
     virtual void Clear();
-    void Grow();
+    void Grow() { SetCapacity(FastListGrowCapacity(FCapacity)); }
     // Reallocates to NewCapacity slots, keeping the slots that remain; 0 releases the block.
     // Count is not touched. A negative capacity raises ERangeError.
     void SetCapacity(int NewCapacity);
@@ -53,41 +55,15 @@ public:
 protected:
     int FCapacity = 0;
     int FCount = 0;
-    void** FList = nullptr;
+    T* FList = nullptr;
 };
 
+extern template class TFastSlots<void*>;
+extern template class TFastSlots<float>;
+
+// A growable array of object references.
+using TFastList = TFastSlots<void*>;
 // The same list on Single slots.
-class TFastListSingle {
-public:
-    TFastListSingle() = default;
-    virtual ~TFastListSingle();
-    TFastListSingle(const TFastListSingle&) = delete;
-    TFastListSingle& operator=(const TFastListSingle&) = delete;
-
-    int Capacity() const { return FCapacity; }
-    int Count() const { return FCount; }
-    // The values; read and overwritten in place by position.
-    float* List() const { return FList; }
-
-    void Add(float Value)
-    {
-        if (FCount == FCapacity)
-            Grow();
-        FList[FCount] = Value;
-        ++FCount;
-    }
-    void Delete(int Index);
-    float Items(int Index) const { return FList[Index]; }
-    void SetItems(int Index, float Value) { FList[Index] = Value; }
-
-    virtual void Clear();
-    void Grow();
-    void SetCapacity(int NewCapacity);
-
-protected:
-    int FCapacity = 0;
-    int FCount = 0;
-    float* FList = nullptr;
-};
+using TFastListSingle = TFastSlots<float>;
 
 } // namespace vorn
