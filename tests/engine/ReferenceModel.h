@@ -81,40 +81,25 @@ inline void RefCenter(RefNode& Node)
 
 enum class RefLinkage { None, Single, Complete, Average, Ward };
 
-// How the arithmetic between named Double quantities runs: in double, or in extended precision
-// with every value rounded only when it is stored into a Double or Single.
-enum class RefPrecision { Double, Extended };
-
-// Sum += Term for a Double accumulator.
-inline double RefAccumulate(double Sum, float D, RefPrecision P)
+// Sum += D² for a Double accumulator.
+inline double RefAccumulate(double Sum, float D)
 {
-    if (P == RefPrecision::Double)
-        return Sum + static_cast<double>(D) * D;
-    return static_cast<double>(static_cast<long double>(Sum) + static_cast<long double>(D) * D);
-}
-
-// sqrt(Sum / Count), a Double.
-inline double RefRootMean(double Sum, double Count, RefPrecision P)
-{
-    if (P == RefPrecision::Double)
-        return std::sqrt(Sum / Count);
-    return static_cast<double>(std::sqrt(static_cast<long double>(Sum) / Count));
+    return Sum + static_cast<double>(D) * D;
 }
 
 template <class Metric>
 double RefSumOfSquares(const std::vector<const RefRecord*>& Members, const RefRecord& Centre,
-                       Metric& D, RefPrecision P)
+                       Metric& D)
 {
     double s = 0;
     for (const RefRecord* m : Members)
-        s = RefAccumulate(s, D(*m, Centre), P);
+        s = RefAccumulate(s, D(*m, Centre));
     return s;
 }
 
 // The linkage distance between two nodes, over their direct children only.
 template <class Metric>
-float RefClusterDistance(RefLinkage L, const RefNode& A, const RefNode& B, Metric& D,
-                         RefPrecision Precision = RefPrecision::Double)
+float RefClusterDistance(RefLinkage L, const RefNode& A, const RefNode& B, Metric& D)
 {
     if (L == RefLinkage::None || (A.IsLeaf() && B.IsLeaf()))
         return D(A.Data, B.Data);
@@ -163,18 +148,15 @@ float RefClusterDistance(RefLinkage L, const RefNode& A, const RefNode& B, Metri
         RefRecord centre =
             RefMeanOf(joined, [](const RefRecord* r) -> const RefRecord& { return *r; });
         centre.Index = -1;
-        const float ssm = static_cast<float>(RefSumOfSquares(joined, centre, D, Precision));
+        const float ssm = static_cast<float>(RefSumOfSquares(joined, centre, D));
         std::vector<const RefRecord*> ca, cb;
         for (const auto& c : A.Children)
             ca.push_back(&c->Data);
         for (const auto& c : B.Children)
             cb.push_back(&c->Data);
-        const double ssa = RefSumOfSquares(ca, A.Data, D, Precision);
-        const double ssb = RefSumOfSquares(cb, B.Data, D, Precision);
-        if (Precision == RefPrecision::Double)
-            return static_cast<float>(static_cast<double>(ssm) - (ssa + ssb));
-        return static_cast<float>(static_cast<long double>(ssm) -
-                                  (static_cast<long double>(ssa) + ssb));
+        const double ssa = RefSumOfSquares(ca, A.Data, D);
+        const double ssb = RefSumOfSquares(cb, B.Data, D);
+        return static_cast<float>(static_cast<double>(ssm) - (ssa + ssb));
     }
     case RefLinkage::None:
         break;
@@ -287,7 +269,6 @@ struct RefHierarchical {
     RefNode Root;
     int NumClusters = 5;
     RefLinkage Linkage = RefLinkage::None;
-    RefPrecision Precision = RefPrecision::Double;
     int Count = 0;
 
     template <class Metric> void Execute(const std::vector<RefRecord>& Points, Metric D)
@@ -345,11 +326,10 @@ struct RefHierarchical {
             }
             rows.erase(rows.begin() + Q);
             for (int j = P + 1; j < Count; ++j)
-                at(at(rows, P).V, j - P - 1) =
-                    RefClusterDistance(Linkage, C, *at(top, j), D, Precision);
+                at(at(rows, P).V, j - P - 1) = RefClusterDistance(Linkage, C, *at(top, j), D);
             at(rows, P).UpdateMin();
             for (int k = 0; k < P; ++k) {
-                const float d = RefClusterDistance(Linkage, *at(top, k), C, D, Precision);
+                const float d = RefClusterDistance(Linkage, *at(top, k), C, D);
                 RefRow& row = at(rows, k);
                 const int e = P - k - 1;
                 at(row.V, e) = d;
@@ -487,11 +467,8 @@ struct RefIndices {
 };
 
 // Davies-Bouldin over the top-level clusters, and the Dunn index over their members.
-template <class Metric>
-RefIndices RefCalcIndices(const RefNode& Root, Metric D,
-                          RefPrecision Precision = RefPrecision::Double)
+template <class Metric> RefIndices RefCalcIndices(const RefNode& Root, Metric D)
 {
-    const bool ext = Precision == RefPrecision::Extended;
     RefIndices r;
     const std::size_t n = Root.Children.size();
     if (n == 0)
@@ -501,8 +478,8 @@ RefIndices RefCalcIndices(const RefNode& Root, Metric D,
         const RefNode& c = *Root.Children[i];
         double s = 0;
         for (const auto& k : c.Children)
-            s = RefAccumulate(s, D(k->Data, c.Data), Precision);
-        spread[i] = RefRootMean(s, static_cast<double>(c.Children.size()), Precision);
+            s = RefAccumulate(s, D(k->Data, c.Data));
+        spread[i] = std::sqrt(s / static_cast<double>(c.Children.size()));
     }
     double total = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -515,19 +492,16 @@ RefIndices RefCalcIndices(const RefNode& Root, Metric D,
             double s = 0;
             for (const auto& a : ci.Children)
                 for (const auto& b : cj.Children)
-                    s = RefAccumulate(s, D(a->Data, b->Data), Precision);
-            const double sep = RefRootMean(
-                s, static_cast<double>(ci.Children.size()) * cj.Children.size(), Precision);
-            const double ratio =
-                ext ? static_cast<double>((static_cast<long double>(spread[j]) + spread[i]) / sep)
-                    : (spread[j] + spread[i]) / sep;
+                    s = RefAccumulate(s, D(a->Data, b->Data));
+            const double sep =
+                std::sqrt(s / (static_cast<double>(ci.Children.size()) * cj.Children.size()));
+            const double ratio = (spread[j] + spread[i]) / sep;
             if (ratio > worst)
                 worst = ratio;
         }
-        total = ext ? static_cast<double>(static_cast<long double>(total) + worst) : total + worst;
+        total += worst;
     }
-    r.DaviesBouldin = ext ? static_cast<double>(static_cast<long double>(total) / n)
-                          : total / static_cast<double>(n);
+    r.DaviesBouldin = total / static_cast<double>(n);
 
     if (n < 2)
         return r;
