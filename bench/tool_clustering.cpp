@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "chart/VornChart.h"
-#include "chart/VornSeries.h"
+#include "chart/chart/VornChart.h"
+#include "chart/series/VornSeries.h"
 #include "platform/core/System.h"
 #include "tool/VornClusteringTool.h"
 

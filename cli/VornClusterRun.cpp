@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "chart/VornCanvas.h"
-#include "chart/VornChart.h"
-#include "chart/VornSeries.h"
-#include "chart/VornView3D.h"
+#include "chart/canvas/VornCanvas.h"
+#include "chart/chart/VornChart.h"
+#include "chart/series/VornSeries.h"
+#include "chart/panel/VornView3D.h"
 #include "cli/VornClusterReport.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"

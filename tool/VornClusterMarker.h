@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "chart/VornPointer.h"
+#include "chart/series/VornPointer.h"
 
 namespace vorn {
 

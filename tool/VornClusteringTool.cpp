@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "chart/VornChart.h"
-#include "chart/VornProcs.h"
-#include "chart/VornSeries.h"
+#include "chart/chart/VornChart.h"
+#include "chart/panel/VornProcs.h"
+#include "chart/series/VornSeries.h"
 #include "platform/core/SysUtils.h"
 #include "tool/VornClusterMarker.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "chart/VornCanvas.h"
-#include "chart/VornPointer.h"
-#include "chart/VornTools.h"
+#include "chart/canvas/VornCanvas.h"
+#include "chart/series/VornPointer.h"
+#include "chart/series/VornTools.h"
 #include "engine/VornClustering.h"
 #include "platform/graphics/Types.h"
 #include "tool/VornSeriesProvider.h"

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "chart/VornChart.h"
-#include "chart/VornSeries.h"
+#include "chart/chart/VornChart.h"
+#include "chart/series/VornSeries.h"
 #include "tool/VornClusteringTool.h"
 
 namespace vorn {

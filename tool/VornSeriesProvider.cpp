@@ -1,6 +1,6 @@
 #include "tool/VornSeriesProvider.h"
 
-#include "chart/VornSeries.h"
+#include "chart/series/VornSeries.h"
 
 namespace vorn {
 

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "chart/VornCanvas.h"
-#include "chart/VornPanel.h"
-#include "chart/VornView3D.h"
+#include "chart/canvas/VornCanvas.h"
+#include "chart/panel/VornPanel.h"
+#include "chart/panel/VornView3D.h"
 #include "platform/graphics/Graphics.h"
 
 namespace vorn::test {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <random>
 
-#include "chart/VornCanvas.h"
+#include "chart/canvas/VornCanvas.h"
 
 namespace vorn {
 namespace {

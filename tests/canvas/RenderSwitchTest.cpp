@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "canvas/CanvasTestPanel.h"
-#include "chart/VornRender.h"
+#include "chart/panel/VornRender.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {

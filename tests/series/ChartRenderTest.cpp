@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "chart/VornChart.h"
-#include "chart/VornSeries.h"
-#include "chart/VornView3D.h"
+#include "chart/chart/VornChart.h"
+#include "chart/series/VornSeries.h"
+#include "chart/panel/VornView3D.h"
 #include "platform/core/SysUtils.h"
 #include "series/SeriesTestSupport.h"
 

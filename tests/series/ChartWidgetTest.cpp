@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "chart/VornChart.h"
-#include "chart/VornChartWidget.h"
+#include "chart/chart/VornChart.h"
+#include "chart/widgets/VornChartWidget.h"
 #include "series/SeriesTestSupport.h"
 
 namespace vorn {

@@ -2,10 +2,10 @@
 
 #include <QImage>
 
-#include "chart/VornChart.h"
-#include "chart/VornPointer.h"
-#include "chart/VornSeries.h"
-#include "chart/VornView3D.h"
+#include "chart/chart/VornChart.h"
+#include "chart/series/VornPointer.h"
+#include "chart/series/VornSeries.h"
+#include "chart/panel/VornView3D.h"
 #include "platform/core/SysUtils.h"
 #include "series/SeriesTestSupport.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "chart/VornChart.h"
-#include "chart/VornProcs.h"
-#include "chart/VornSeries.h"
+#include "chart/chart/VornChart.h"
+#include "chart/panel/VornProcs.h"
+#include "chart/series/VornSeries.h"
 #include "platform/core/SysUtils.h"
 #include "series/SeriesTestSupport.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "chart/VornCanvas.h"
-#include "chart/VornChart.h"
-#include "chart/VornSeries.h"
-#include "chart/VornTools.h"
+#include "chart/canvas/VornCanvas.h"
+#include "chart/chart/VornChart.h"
+#include "chart/series/VornSeries.h"
+#include "chart/series/VornTools.h"
 
 namespace vorn::test {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "chart/VornChart.h"
-#include "chart/VornSeries.h"
-#include "chart/VornView3D.h"
+#include "chart/chart/VornChart.h"
+#include "chart/series/VornSeries.h"
+#include "chart/panel/VornView3D.h"
 #include "platform/core/Classes.h"
 
 namespace vorn {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "chart/VornCanvas.h"
-#include "chart/VornChart.h"
-#include "chart/VornTools.h"
+#include "chart/canvas/VornCanvas.h"
+#include "chart/chart/VornChart.h"
+#include "chart/series/VornTools.h"
 #include "platform/core/Classes.h"
 #include "series/SeriesTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "chart/VornSeries.h"
+#include "chart/series/VornSeries.h"
 
 namespace vorn {
 namespace {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "chart/VornChart.h"
-#include "chart/VornSeries.h"
+#include "chart/chart/VornChart.h"
+#include "chart/series/VornSeries.h"
 #include "tool/VornClusteringTool.h"
 
 namespace vorn {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "chart/VornCanvas.h"
+#include "chart/canvas/VornCanvas.h"
 #include "tool/ToolFixture.h"
 
 namespace vorn {

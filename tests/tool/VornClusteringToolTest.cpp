@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "chart/VornChart.h"
+#include "chart/chart/VornChart.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 #include "tool/ToolFixture.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chart/VornSeries.h"
+#include "chart/series/VornSeries.h"
 #include "tool/ToolFixture.h"
 
 namespace vorn {

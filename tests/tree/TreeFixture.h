@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chart/VornTree.h"
+#include "chart/tree/VornTree.h"
 
 namespace vorn::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/VornTree.h"
+#include "chart/tree/VornTree.h"
 
 namespace vorn {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/VornTree.h"
+#include "chart/tree/VornTree.h"
 #include "tests/tree/TreeFixture.h"
 
 namespace vorn {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "chart/VornTree.h"
+#include "chart/tree/VornTree.h"
 
 namespace vorn {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "chart/VornTree.h"
+#include "chart/tree/VornTree.h"
 #include "platform/core/Classes.h"
 
 namespace vorn {

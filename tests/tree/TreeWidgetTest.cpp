@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "chart/VornTree.h"
-#include "chart/VornTreeWidget.h"
+#include "chart/tree/VornTree.h"
+#include "chart/widgets/VornTreeWidget.h"
 #include "tests/tree/TreeFixture.h"
 
 namespace vorn {

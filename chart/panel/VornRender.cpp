@@ -1,6 +1,6 @@
-#include "chart/VornRender.h"
+#include "chart/panel/VornRender.h"
 
-#include "chart/VornPanel.h"
+#include "chart/panel/VornPanel.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "chart/VornCanvas.h"
+#include "chart/canvas/VornCanvas.h"
 #include "platform/core/Classes.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Types.h"

@@ -1,4 +1,4 @@
-#include "chart/VornProcs.h"
+#include "chart/panel/VornProcs.h"
 
 namespace vorn {
 

@@ -1,11 +1,11 @@
-#include "chart/VornAxis.h"
+#include "chart/series/VornAxis.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "chart/VornCanvas.h"
-#include "chart/VornChart.h"
-#include "chart/VornSeries.h"
+#include "chart/canvas/VornCanvas.h"
+#include "chart/chart/VornChart.h"
+#include "chart/series/VornSeries.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {

@@ -1,10 +1,10 @@
-#include "chart/VornPointer.h"
+#include "chart/series/VornPointer.h"
 
 #include <algorithm>
 
-#include "chart/VornChart.h"
-#include "chart/VornPanel.h"
-#include "chart/VornSeries.h"
+#include "chart/chart/VornChart.h"
+#include "chart/panel/VornPanel.h"
+#include "chart/series/VornSeries.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "chart/VornPointer.h"
-#include "chart/VornTools.h"
+#include "chart/series/VornPointer.h"
+#include "chart/series/VornTools.h"
 #include "platform/core/Classes.h"
 #include "platform/graphics/Graphics.h"
 

@@ -1,10 +1,10 @@
-#include "chart/VornTools.h"
+#include "chart/series/VornTools.h"
 
 #include <algorithm>
 
-#include "chart/VornCanvas.h"
-#include "chart/VornChart.h"
-#include "chart/VornSeries.h"
+#include "chart/canvas/VornCanvas.h"
+#include "chart/chart/VornChart.h"
+#include "chart/series/VornSeries.h"
 
 namespace vorn {
 

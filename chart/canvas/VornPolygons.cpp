@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "chart/VornCanvas.h"
+#include "chart/canvas/VornCanvas.h"
 
 namespace vorn {
 

@@ -1,10 +1,10 @@
-#include "chart/VornPanel.h"
+#include "chart/panel/VornPanel.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "chart/VornCanvas.h"
-#include "chart/VornView3D.h"
+#include "chart/canvas/VornCanvas.h"
+#include "chart/panel/VornView3D.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {

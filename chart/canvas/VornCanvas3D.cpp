@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <numbers>
 
-#include "chart/VornCanvas.h"
-#include "chart/VornPanel.h"
-#include "chart/VornView3D.h"
+#include "chart/canvas/VornCanvas.h"
+#include "chart/panel/VornPanel.h"
+#include "chart/panel/VornView3D.h"
 
 namespace vorn {
 

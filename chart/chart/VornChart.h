@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "chart/VornAxis.h"
-#include "chart/VornPanel.h"
-#include "chart/VornProcs.h"
-#include "chart/VornSeries.h"
-#include "chart/VornTools.h"
+#include "chart/series/VornAxis.h"
+#include "chart/panel/VornPanel.h"
+#include "chart/panel/VornProcs.h"
+#include "chart/series/VornSeries.h"
+#include "chart/series/VornTools.h"
 #include "platform/graphics/Graphics.h"
 
 namespace vorn {

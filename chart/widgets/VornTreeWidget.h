@@ -2,7 +2,7 @@
 // scroll bar in step with the tree's VertScrollBar settings and view offset.
 #pragma once
 
-#include "chart/VornPanelWidget.h"
+#include "chart/widgets/VornPanelWidget.h"
 
 class QScrollBar;
 

@@ -1,7 +1,7 @@
 // A thin widget host for a chart (see TVornPanelWidget).
 #pragma once
 
-#include "chart/VornPanelWidget.h"
+#include "chart/widgets/VornPanelWidget.h"
 
 namespace vorn {
 

@@ -1,12 +1,12 @@
-#include "chart/VornChart.h"
+#include "chart/chart/VornChart.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <QPainter>
 
-#include "chart/VornCanvas.h"
-#include "chart/VornView3D.h"
+#include "chart/canvas/VornCanvas.h"
+#include "chart/panel/VornView3D.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {

@@ -1,6 +1,6 @@
-#include "chart/VornChartWidget.h"
+#include "chart/widgets/VornChartWidget.h"
 
-#include "chart/VornChart.h"
+#include "chart/chart/VornChart.h"
 
 namespace vorn {
 

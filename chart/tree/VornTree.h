@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "chart/VornCanvas.h"
-#include "chart/VornPanelExtended.h"
+#include "chart/canvas/VornCanvas.h"
+#include "chart/panel/VornPanelExtended.h"
 #include "platform/core/Classes.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Types.h"

@@ -1,14 +1,14 @@
-#include "chart/VornSeries.h"
+#include "chart/series/VornSeries.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
-#include "chart/VornAxis.h"
-#include "chart/VornCanvas.h"
-#include "chart/VornChart.h"
-#include "chart/VornPointer.h"
-#include "chart/VornProcs.h"
+#include "chart/series/VornAxis.h"
+#include "chart/canvas/VornCanvas.h"
+#include "chart/chart/VornChart.h"
+#include "chart/series/VornPointer.h"
+#include "chart/panel/VornProcs.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {

@@ -1,4 +1,4 @@
-#include "chart/VornTree.h"
+#include "chart/tree/VornTree.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "chart/VornCanvas.h"
+#include "chart/canvas/VornCanvas.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {

@@ -1,4 +1,4 @@
-#include "chart/VornPanelExtended.h"
+#include "chart/panel/VornPanelExtended.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "chart/VornTreeWidget.h"
+#include "chart/widgets/VornTreeWidget.h"
 
 #include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
 
-#include "chart/VornTree.h"
+#include "chart/tree/VornTree.h"
 
 namespace vorn {
 

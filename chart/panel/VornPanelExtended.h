@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "chart/VornPanel.h"
+#include "chart/panel/VornPanel.h"
 #include "platform/core/Classes.h"
 #include "platform/graphics/Types.h"
 

@@ -1,10 +1,10 @@
-#include "chart/VornView3D.h"
+#include "chart/panel/VornView3D.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "chart/VornPanel.h"
+#include "chart/panel/VornPanel.h"
 
 namespace vorn {
 

@@ -1,6 +1,6 @@
 // Chart brush, pen and gradient; the capture-and-blend transparency; the 2D part of the
 // chart canvas over the platform canvas.
-#include "chart/VornCanvas.h"
+#include "chart/canvas/VornCanvas.h"
 
 #include <QPainter>
 

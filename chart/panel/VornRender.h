@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "chart/VornCanvas.h"
+#include "chart/canvas/VornCanvas.h"
 #include "platform/core/Classes.h"
 
 namespace vorn {

@@ -1,4 +1,4 @@
-#include "chart/VornPanelWidget.h"
+#include "chart/widgets/VornPanelWidget.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "chart/VornPanel.h"
+#include "chart/panel/VornPanel.h"
 #include "platform/core/Classes.h"
 
 namespace vorn {
