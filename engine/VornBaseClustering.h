@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/VornCluster.h"
@@ -63,6 +64,21 @@ public:
     TCluster* Root() const { return FRoot.get(); }
 
 protected:
+    // The frame of every algorithm's Execute: the base preparation, then Run when there are
+    // points. A failed allocation inside Run becomes the memory error with the root left
+    // empty; Run releases its own working data on the way out.
+    template <class F> TCluster* ExecuteRun(F&& Run)
+    {
+        TBaseClustering::Execute();
+        if (FCount > 0) {
+            try {
+                Run();
+            } catch (const std::bad_alloc&) {
+                RaiseOutOfMemory();
+            }
+        }
+        return FRoot.get();
+    }
     // Turns a failed allocation during a run into an Exception; the root is left empty.
     [[noreturn]] void RaiseOutOfMemory();
     // Raises an Exception before a run allocates working data that cannot fit in this

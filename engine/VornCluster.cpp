@@ -10,7 +10,7 @@ TCluster::~TCluster()
 {
     if (FOwnsData)
         delete FData;
-    TCluster::Clear();
+    TFastObjectList::Clear();
 }
 
 TCluster* TCluster::AddCluster(PClusterPoint AData, bool AOwnsData)
@@ -31,12 +31,8 @@ TCluster* TCluster::AddCluster(PClusterPoint AData, bool AOwnsData)
     return node;
 }
 
-void TCluster::Clear()
-{
-    for (int i = 0; i < FCount; ++i)
-        delete Clusters(i);
-    TFastList::Clear();
-}
+template class TFastSlots<TCluster*>;
+template class TFastObjectList<TCluster>;
 
 // TClusterProvider
 

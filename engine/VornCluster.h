@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "engine/VornFastList.h"
 
@@ -35,7 +36,7 @@ using PClusterPoint = TClusterPoint*;
 //
 // Records owned by a node (OwnsData) are released with delete: NewData must allocate them
 // with new TClusterPoint.
-class TCluster : public TFastList {
+class TCluster : public TFastObjectList<TCluster> {
 public:
     explicit TCluster(bool AOwnsData);
     // Releases an owned Data record, then frees the whole subtree.
@@ -44,10 +45,9 @@ public:
     // Creates a child with the given record and ownership, appends it and returns it.
     TCluster* AddCluster(PClusterPoint AData, bool AOwnsData);
     // The child at Index; no range check.
-    TCluster* Clusters(int Index) const { return static_cast<TCluster*>(FList[Index]); }
-    // Frees every child from position 0 up, then empties the list. Data, OwnsData and
-    // Unclustered stay as they are.
-    void Clear() override;
+    TCluster* Clusters(int Index) const { return FList[Index]; }
+    // Clear (inherited) frees every child from position 0 up, then empties the list; Data,
+    // OwnsData and Unclustered stay as they are. Free(Index) removes one child and frees it.
 
     // The node's point record: a leaf's point, a cluster's centre; null until set.
     PClusterPoint Data() const { return FData; }
@@ -64,6 +64,29 @@ private:
     bool FOwnsData;
     PClusterPoint FData = nullptr;
 };
+
+extern template class TFastSlots<TCluster*>;
+extern template class TFastObjectList<TCluster>;
+
+// Calls Visit(const TCluster*) for every node without children under Node (Node itself when
+// it has none), depth first with the children in order. Iterative: a merge tree can be as
+// deep as it has points.
+template <class F> void ForEachLeaf(const TCluster* Node, F&& Visit)
+{
+    if (Node == nullptr)
+        return;
+    std::vector<const TCluster*> stack{Node};
+    while (!stack.empty()) {
+        const TCluster* n = stack.back();
+        stack.pop_back();
+        if (n->Count() == 0) {
+            Visit(n);
+            continue;
+        }
+        for (int i = n->Count() - 1; i >= 0; --i)
+            stack.push_back(n->Clusters(i));
+    }
+}
 
 // The abstract source of points and distances. The algorithms know nothing else of the data.
 class TClusterProvider {

@@ -4,12 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace vorn {
 
 // The capacity after one growth step: +4 up to 8 slots, +16 up to 64, then +25 %.
 // From an empty list: 4, 8, 12, 28, 44, 60, 76, 95, 118, 147, 183, …
 int FastListGrowCapacity(int Capacity);
+// Raises ERangeError for a capacity a list cannot take.
+[[noreturn]] void RaiseListCapacityError(int Capacity);
 
 // A growable array of trivially copyable slots (object references or Singles). It never frees
 // an item; descendants that own their items free them in their own Clear (and call it from
@@ -57,6 +62,66 @@ protected:
     int FCount = 0;
     T* FList = nullptr;
 };
+
+// A slot list that owns its items: clearing it or destroying it frees them, and Free removes
+// one item and frees it. T must be complete where the list's members are used.
+template <class T> class TFastObjectList : public TFastSlots<T*> {
+public:
+    TFastObjectList() = default;
+    ~TFastObjectList() override { TFastObjectList::Clear(); }
+
+    // Frees every item from position 0 up, then releases the slot block.
+    void Clear() override
+    {
+        for (int i = 0; i < this->FCount; ++i)
+            delete this->FList[i];
+        TFastSlots<T*>::Clear();
+    }
+    // Removes the item at Index (the later ones move down one place) and frees it.
+    void Free(int Index)
+    {
+        T* item = this->FList[Index];
+        this->Delete(Index);
+        delete item;
+    }
+};
+
+template <class T> TFastSlots<T>::~TFastSlots()
+{
+    TFastSlots::Clear();
+}
+
+template <class T> void TFastSlots<T>::Delete(int Index)
+{
+    --FCount;
+    if (Index < FCount)
+        std::memmove(static_cast<void*>(FList + Index), FList + Index + 1,
+                     static_cast<std::size_t>(FCount - Index) * sizeof(T));
+}
+
+template <class T> void TFastSlots<T>::Clear()
+{
+    SetCapacity(0);
+    FCount = 0;
+}
+
+template <class T> void TFastSlots<T>::SetCapacity(int NewCapacity)
+{
+    if (NewCapacity == FCapacity)
+        return;
+    if (NewCapacity < 0)
+        RaiseListCapacityError(NewCapacity);
+    if (NewCapacity == 0) {
+        std::free(FList);
+        FList = nullptr;
+    } else {
+        void* p = std::realloc(FList, static_cast<std::size_t>(NewCapacity) * sizeof(T));
+        if (p == nullptr)
+            throw std::bad_alloc();
+        FList = static_cast<T*>(p);
+    }
+    FCapacity = NewCapacity;
+}
 
 extern template class TFastSlots<void*>;
 extern template class TFastSlots<float>;

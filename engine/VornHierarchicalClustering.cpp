@@ -1,6 +1,5 @@
 #include "engine/VornHierarchicalClustering.h"
 
-#include <new>
 #include <utility>
 
 namespace vorn {
@@ -23,31 +22,28 @@ THierarchicalClustering::~THierarchicalClustering() = default;
 
 TCluster* THierarchicalClustering::Execute()
 {
-    TBaseClustering::Execute();
-    if (FCount <= 0)
-        return FRoot.get();
+    return ExecuteRun([this] { Run(); });
+}
+
+void THierarchicalClustering::Run()
+{
     // The matrix lives only inside the run, also when the run fails.
     struct TRelease {
         std::unique_ptr<TMatrixList>& Matrix;
         ~TRelease() { Matrix.reset(); }
     } release{FMatrix};
-    try {
-        const double n = FCount;
-        CheckWorkingMemory(n * (n - 1) / 2 + 40.0 * n, sizeof(float));
-        TCluster* root = FRoot.get();
-        for (int p = 0; p < FCount; ++p)
-            root->AddCluster(FProvider->PointData(p), false);
-        BuildMatrix();
-        do {
-            if (!FindAndMerge())
-                break;
-        } while (FCount > FNumClusters);
-        FMatrix.reset();
-        FProvider->CalcCenter(root);
-    } catch (const std::bad_alloc&) {
-        RaiseOutOfMemory();
-    }
-    return FRoot.get();
+    const double n = FCount;
+    CheckWorkingMemory(n * (n - 1) / 2 + 40.0 * n, sizeof(float));
+    TCluster* root = FRoot.get();
+    for (int p = 0; p < FCount; ++p)
+        root->AddCluster(FProvider->PointData(p), false);
+    BuildMatrix();
+    do {
+        if (!FindAndMerge())
+            break;
+    } while (FCount > FNumClusters);
+    FMatrix.reset();
+    FProvider->CalcCenter(root);
 }
 
 void THierarchicalClustering::BuildMatrix()
@@ -68,7 +64,7 @@ void THierarchicalClustering::BuildMatrix()
 bool THierarchicalClustering::FindAndMerge()
 {
     TCluster* root = FRoot.get();
-    TMatrix** rows = reinterpret_cast<TMatrix**>(FMatrix->List());
+    TMatrix** rows = FMatrix->List();
 
     // Closest pair from the cached row minima; the lowest row wins a tie.
     float best = VornNoDistance;
@@ -109,8 +105,7 @@ bool THierarchicalClustering::FindAndMerge()
             row->SetMinIndex(minIndex - 1);
     }
     // Row Q goes.
-    delete rows[q];
-    FMatrix->Delete(q);
+    FMatrix->Free(q);
 
     // Row P is refilled: the merged node comes first for the nodes after it.
     TMatrix* rowP = rows[p];

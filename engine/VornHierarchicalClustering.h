@@ -30,6 +30,7 @@ public:
     TMatrixList* Matrix() const { return FMatrix.get(); }
 
 private:
+    void Run();
     void BuildMatrix();
     // Finds the closest pair and merges it; false when no pair is left.
     bool FindAndMerge();

@@ -1,6 +1,5 @@
 #include "engine/VornKMeansClustering.h"
 
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -25,16 +24,26 @@ TKMeansClustering::TKMeansClustering(TClusterProvider* AProvider) : TBaseCluster
 
 TCluster* TKMeansClustering::Execute()
 {
-    TBaseClustering::Execute();
-    if (FCount <= 0)
-        return FRoot.get();
-    try {
-        Run();
-    } catch (const std::bad_alloc&) {
-        RaiseOutOfMemory();
-    }
-    return FRoot.get();
+    return ExecuteRun([this] { Run(); });
 }
+
+// The working data of one run: the clusters in seed order with their centres, each point's
+// cluster and the position of its leaf there.
+struct TKMeansClustering::TRun {
+    int N;
+    int K;
+    std::vector<TCluster*> Clusters;
+    std::vector<PClusterPoint> Centres;
+    // Assignment[p]: the cluster of point p, −1 for none.
+    std::vector<int> Assignment;
+    // Position[c·n + p]: the position of p's leaf among cluster c's children while p belongs
+    // to c.
+    std::vector<int> Position;
+    // The points of each cluster in leaf order. Only the entries of a cluster's own points
+    // are ever read from its Position row, so a move renumbers just the points behind the
+    // leaf that leaves, instead of passing over the whole row.
+    std::vector<std::vector<int>> Members;
+};
 
 void TKMeansClustering::Run()
 {
@@ -45,79 +54,92 @@ void TKMeansClustering::Run()
         throw ERangeError("Range check error: " + std::to_string(k) + " clusters");
     CheckWorkingMemory(static_cast<double>(k) * n + n + 32.0 * k, sizeof(int));
 
-    TCluster* root = FRoot.get();
-    for (int c = 0; c < k; ++c)
-        root->AddCluster(FProvider->NewData(FProvider->PointData(Random(n))), true);
-
-    // Assignment[p]: the cluster of point p, −1 for none. Position[c·n + p]: the position of
-    // p's leaf among cluster c's children while p belongs to c.
-    std::vector<int> assignment(static_cast<std::size_t>(n), -1);
-    std::vector<int> position(static_cast<std::size_t>(k) * static_cast<std::size_t>(n), -1);
-    std::vector<TCluster*> clusters(static_cast<std::size_t>(k));
-    std::vector<PClusterPoint> centres(static_cast<std::size_t>(k));
-    // The points of each cluster in leaf order. Only the entries of a cluster's own points
-    // are ever read from its Position row, so a move renumbers just the points behind the
-    // leaf that leaves, instead of passing over the whole row.
-    std::vector<std::vector<int>> members(static_cast<std::size_t>(k));
-    for (int c = 0; c < k; ++c) {
-        clusters[c] = root->Clusters(c);
-        centres[c] = clusters[c]->Data();
-    }
-
-    TClusterProvider* provider = FProvider;
+    TRun run{n, k, {}, {}, {}, {}, {}};
+    Seed(run);
+    run.Assignment.assign(static_cast<std::size_t>(n), -1);
+    run.Position.assign(static_cast<std::size_t>(k) * static_cast<std::size_t>(n), -1);
+    run.Members.resize(static_cast<std::size_t>(k));
     int pass = 0;
     int moves;
     do {
-        moves = 0;
-        for (int p = 0; p < n; ++p) {
-            const PClusterPoint point = provider->PointData(p);
-            float best = VornNoDistance;
-            int nearest = -1;
-            for (int c = 0; c < k; ++c) {
-                const float d = provider->PointDistance(point, centres[c]);
-                if (!(d >= best)) {
-                    best = d;
-                    nearest = c;
-                }
-            }
-            // A point that no centre reaches stays where it is.
-            if (nearest < 0)
-                continue;
-            const int current = pass == 0 ? -1 : assignment[p];
-            if (current == nearest)
-                continue;
-            ++moves;
-            TCluster* target = clusters[nearest];
-            target->AddCluster(point, false);
-            members[nearest].push_back(p);
-            if (current >= 0) {
-                TCluster* source = clusters[current];
-                int* sourcePositions = position.data() + static_cast<std::size_t>(current) * n;
-                const int leaf = sourcePositions[p];
-                delete source->Clusters(leaf);
-                source->Delete(leaf);
-                std::vector<int>& left = members[current];
-                left.erase(left.begin() + leaf);
-                for (int i = leaf; i < static_cast<int>(left.size()); ++i)
-                    sourcePositions[left[i]] = i;
-            }
-            assignment[p] = nearest;
-            position[static_cast<std::size_t>(nearest) * n + p] = target->Count() - 1;
-        }
-        for (int c = 0; c < k; ++c)
-            provider->CalcCenter(clusters[c]);
+        moves = AssignPoints(run, pass == 0);
+        MoveCentres(run);
         ++pass;
     } while (moves > 0 && pass < FMaxIterations);
+    RemoveEmptyClusters();
+}
 
-    // Clusters that ended without points go; their followers move up and are examined next.
+void TKMeansClustering::Seed(TRun& Run)
+{
+    TCluster* root = FRoot.get();
+    for (int c = 0; c < Run.K; ++c)
+        root->AddCluster(FProvider->NewData(FProvider->PointData(Random(Run.N))), true);
+    Run.Clusters.resize(static_cast<std::size_t>(Run.K));
+    Run.Centres.resize(static_cast<std::size_t>(Run.K));
+    for (int c = 0; c < Run.K; ++c) {
+        Run.Clusters[c] = root->Clusters(c);
+        Run.Centres[c] = Run.Clusters[c]->Data();
+    }
+}
+
+int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
+{
+    TClusterProvider* provider = FProvider;
+    const int n = Run.N;
+    const int k = Run.K;
+    int moves = 0;
+    for (int p = 0; p < n; ++p) {
+        const PClusterPoint point = provider->PointData(p);
+        float best = VornNoDistance;
+        int nearest = -1;
+        for (int c = 0; c < k; ++c) {
+            const float d = provider->PointDistance(point, Run.Centres[c]);
+            if (!(d >= best)) { // the lower position keeps a tie
+                best = d;
+                nearest = c;
+            }
+        }
+        // A point that no centre reaches stays where it is.
+        if (nearest < 0)
+            continue;
+        const int current = FirstPass ? -1 : Run.Assignment[p];
+        if (current == nearest)
+            continue;
+        ++moves;
+        TCluster* target = Run.Clusters[nearest];
+        target->AddCluster(point, false);
+        Run.Members[nearest].push_back(p);
+        if (current >= 0) {
+            int* sourcePositions = Run.Position.data() + static_cast<std::size_t>(current) * n;
+            const int leaf = sourcePositions[p];
+            Run.Clusters[current]->Free(leaf);
+            std::vector<int>& left = Run.Members[current];
+            left.erase(left.begin() + leaf);
+            for (int i = leaf; i < static_cast<int>(left.size()); ++i)
+                sourcePositions[left[i]] = i;
+        }
+        Run.Assignment[p] = nearest;
+        Run.Position[static_cast<std::size_t>(nearest) * n + p] = target->Count() - 1;
+    }
+    return moves;
+}
+
+void TKMeansClustering::MoveCentres(TRun& Run)
+{
+    for (int c = 0; c < Run.K; ++c)
+        FProvider->CalcCenter(Run.Clusters[c]);
+}
+
+void TKMeansClustering::RemoveEmptyClusters()
+{
+    // The follower of a removed cluster moves into its place and is examined next.
+    TCluster* root = FRoot.get();
     int i = 0;
     while (i < root->Count()) {
-        if (root->Clusters(i)->Count() == 0) {
-            delete root->Clusters(i);
-            root->Delete(i);
-        } else {
+        if (root->Clusters(i)->Count() == 0)
+            root->Free(i);
+        else
             ++i;
-        }
     }
 }
 

@@ -26,7 +26,16 @@ public:
     void SetMaxIterations(int Value) { FMaxIterations = Value; }
 
 private:
+    struct TRun;
     void Run();
+    // Draws NumClusters seed points and makes a cluster on a copy of each, in draw order.
+    void Seed(TRun& Run);
+    // One pass: every point joins its nearest centre; returns the number of points moved.
+    int AssignPoints(TRun& Run, bool FirstPass);
+    // Every centre becomes the mean of its cluster's points (0, 0, 0 for an empty one).
+    void MoveCentres(TRun& Run);
+    // Clusters that ended without points leave the root.
+    void RemoveEmptyClusters();
 
     int FNumClusters = 5;
     int FMaxIterations = 1000;

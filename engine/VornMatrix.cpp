@@ -18,16 +18,7 @@ void TMatrix::UpdateMin()
     FMinDirty = false;
 }
 
-TMatrixList::~TMatrixList()
-{
-    TMatrixList::Clear();
-}
-
-void TMatrixList::Clear()
-{
-    for (int i = 0; i < FCount; ++i)
-        delete Rows(i);
-    TFastList::Clear();
-}
+template class TFastSlots<TMatrix*>;
+template class TFastObjectList<TMatrix>;
 
 } // namespace vorn

@@ -41,12 +41,14 @@ private:
 };
 
 // The rows of the matrix; owns and frees them.
-class TMatrixList : public TFastList {
+// The rows of the matrix; owns and frees them (Clear frees every row from position 0 up,
+// Free one row).
+class TMatrixList : public TFastObjectList<TMatrix> {
 public:
-    ~TMatrixList() override;
-    TMatrix* Rows(int Index) const { return static_cast<TMatrix*>(FList[Index]); }
-    // Frees every row from position 0 up, then empties the list.
-    void Clear() override;
+    TMatrix* Rows(int Index) const { return FList[Index]; }
 };
+
+extern template class TFastSlots<TMatrix*>;
+extern template class TFastObjectList<TMatrix>;
 
 } // namespace vorn

@@ -1,24 +1,25 @@
 #include "engine/VornQTClustering.h"
 
-#include <new>
 #include <utility>
 
 namespace vorn {
 
-void SortDistances(TDistanceEntry* A, int L, int R)
+void SortDistances(std::span<TDistanceEntry> Entries, int First, int Last)
 {
+    TDistanceEntry* const a = Entries.data();
     for (;;) {
-        int i = L;
-        int j = R;
-        int m = L + (R - L) / 2; // the pivot's position; it follows the pivot when swapped
+        int i = First;
+        int j = Last;
+        int m =
+            First + (Last - First) / 2; // the pivot's position; it follows the pivot when swapped
         if (i < j) {
             do {
-                while (A[i].Distance < A[m].Distance)
+                while (a[i].Distance < a[m].Distance)
                     ++i;
-                while (A[m].Distance < A[j].Distance)
+                while (a[m].Distance < a[j].Distance)
                     --j;
                 if (i < j) {
-                    std::swap(A[i], A[j]);
+                    std::swap(a[i], a[j]);
                     if (m == i)
                         m = j;
                     else if (m == j)
@@ -30,12 +31,12 @@ void SortDistances(TDistanceEntry* A, int L, int R)
                 }
             } while (!(j <= i));
         }
-        if (L < j)
-            SortDistances(A, L, j);
+        if (First < j)
+            SortDistances(Entries, First, j);
         // The two parts may share one entry, so the right part is sorted after the left.
-        if (!(i < R))
+        if (!(i < Last))
             return;
-        L = i;
+        First = i;
     }
 }
 
@@ -54,26 +55,18 @@ TQTClustering::TQTClustering(TClusterProvider* AProvider) : TBaseClustering(APro
 
 TCluster* TQTClustering::Execute()
 {
-    TBaseClustering::Execute();
-    if (FCount <= 0)
-        return FRoot.get();
-    // The distance table never outlives the preparation, also when the run fails.
-    struct TRelease {
-        std::vector<float>& Table;
-        ~TRelease() { std::vector<float>().swap(Table); }
-    } release{FPointDistances};
-    try {
-        Run();
-    } catch (const std::bad_alloc&) {
-        RaiseOutOfMemory();
-    }
-    return FRoot.get();
+    return ExecuteRun([this] { Run(); });
 }
 
 void TQTClustering::Run()
 {
     const int n = FCount;
     const std::size_t size = static_cast<std::size_t>(n);
+    // The distance table never outlives the preparation, also when the run fails.
+    struct TRelease {
+        std::vector<float>& Table;
+        ~TRelease() { std::vector<float>().swap(Table); }
+    } release{FPointDistances};
     CheckWorkingMemory(static_cast<double>(n) * n, sizeof(float) + sizeof(TDistanceEntry) + 1);
     CalcPointDistances();
 
@@ -89,7 +82,7 @@ void TQTClustering::Run()
         const float* row = table + static_cast<std::size_t>(a) * size;
         for (int j = a + 1; j < n; ++j)
             list[j] = {j, row[j]};
-        SortDistances(list, 0, n - 1);
+        SortDistances({list, size}, 0, n - 1);
     }
     std::vector<float>().swap(FPointDistances);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/VornBaseClustering.h"
@@ -17,9 +18,10 @@ struct TDistanceEntry {
 };
 using TDistances = std::vector<TDistanceEntry>;
 
-// Quicksort of entries L … R by Distance. Not stable: the order it gives to equal distances
-// decides the order of the leaves in a cluster, so it is kept exactly as it is.
-void SortDistances(TDistanceEntry* A, int L, int R);
+// Quicksort of Entries[First … Last] by Distance (Last is the index of the last entry, not a
+// count). Not stable: the order it gives to equal distances decides the order of the leaves
+// in a cluster, so it is kept exactly as it is.
+void SortDistances(std::span<TDistanceEntry> Entries, int First, int Last);
 
 class TQTClustering : public TBaseClustering {
 public:

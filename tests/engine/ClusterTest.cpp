@@ -44,7 +44,7 @@ TEST(Cluster, FreesItsSubtreeAndOwnedRecordsButNeverPointRecords)
     EXPECT_EQ(provider.Points()[3].X, 4); // the point records live on
 
     // Freed through its base class, a node still frees its children.
-    TFastList* node = new TCluster(false);
+    TFastSlots<TCluster*>* node = new TCluster(false);
     node->Add(new TCountedNode(false));
     delete node;
     EXPECT_EQ(TCountedNode::Alive, 0);

@@ -419,7 +419,7 @@ TEST(CrossCheck, SortDistancesPermutations)
         const int l = number % 4 == 3 ? static_cast<int>(g() % static_cast<std::uint32_t>(n)) : 0;
         const int r =
             number % 4 == 3 ? l + static_cast<int>(g() % static_cast<std::uint32_t>(n - l)) : n - 1;
-        SortDistances(e.data(), l, r);
+        SortDistances(e, l, r);
         RefSortDistances(m, l, r);
         for (int i = 0; i < n; ++i)
             if (e[static_cast<std::size_t>(i)].Index != m[static_cast<std::size_t>(i)].Index) {

@@ -125,8 +125,7 @@ TEST(Matrix, ListFreesItsRowsWhenClearedOrDestroyed)
         for (int i = 0; i < 5; ++i)
             rows.Add(new TCountedRow);
         EXPECT_EQ(TCountedRow::Alive, 5);
-        delete rows.Rows(2); // a single row goes by freeing it, then deleting its slot
-        rows.Delete(2);
+        rows.Free(2); // a single row goes: freed, its slot deleted
         EXPECT_EQ(TCountedRow::Alive, 4);
         rows.Clear();
         EXPECT_EQ(TCountedRow::Alive, 0);
@@ -135,7 +134,7 @@ TEST(Matrix, ListFreesItsRowsWhenClearedOrDestroyed)
     }
     EXPECT_EQ(TCountedRow::Alive, 0);
     // Destroyed through its base, the list still frees its rows.
-    TFastList* list = new TMatrixList;
+    TFastSlots<TMatrix*>* list = new TMatrixList;
     list->Add(new TCountedRow);
     delete list;
     EXPECT_EQ(TCountedRow::Alive, 0);

@@ -16,7 +16,7 @@ std::vector<int> SortedIndices(std::vector<float> Distances)
     std::vector<TDistanceEntry> a;
     for (std::size_t i = 0; i < Distances.size(); ++i)
         a.push_back({static_cast<int>(i), Distances[i]});
-    SortDistances(a.data(), 0, static_cast<int>(a.size()) - 1);
+    SortDistances(a, 0, static_cast<int>(a.size()) - 1);
     std::vector<int> out;
     for (auto e : a)
         out.push_back(e.Index);
@@ -42,7 +42,7 @@ TEST(SortDistances, SortsRandomListsWithManyTies)
         for (int i = 0; i < n; ++i)
             a[i] = {i, static_cast<float>(Random(spread))};
         std::vector<TDistanceEntry> sorted = a;
-        SortDistances(sorted.data(), 0, n - 1);
+        SortDistances(sorted, 0, n - 1);
         ASSERT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
                                    [](auto x, auto y) { return x.Distance < y.Distance; }));
         std::vector<bool> seen(static_cast<std::size_t>(n));
