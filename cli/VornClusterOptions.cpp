@@ -4,35 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "cli/VornClusterNames.h"
 #include "cli/VornPointTable.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {
 
-const std::vector<std::string> MethodNames = {"kmeans", "hierarchical", "qt"};
-const std::vector<std::string> DistanceNames = {"euclidean", "squared-euclidean", "manhattan",
-                                                "minkowski", "sorensen",          "chebyshev"};
-const std::vector<std::string> LinkageNames = {"none", "single", "complete", "average", "ward"};
-
 namespace {
-
-std::string JoinNames(const std::vector<std::string>& Names)
-{
-    std::string s;
-    for (const auto& n : Names)
-        s += (s.empty() ? "" : "|") + n;
-    return s;
-}
-
-int ParseName(const std::string& Option, const std::string& Value,
-              const std::vector<std::string>& Names)
-{
-    for (std::size_t i = 0; i < Names.size(); ++i)
-        if (Names[i] == Value)
-            return static_cast<int>(i);
-    throw Exception("unknown value '" + Value + "' for " + Option + " (expected " +
-                    JoinNames(Names) + ")");
-}
 
 long long ParseInteger(const std::string& Option, const std::string& Value, long long Min,
                        long long Max)
@@ -109,11 +87,14 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
             setInput(TInputKind::Random, arg);
             o.RandomCount = static_cast<int>(ParseInteger(arg, value(), 0, 10000000));
         } else if (arg == "--method") {
-            o.Method = ParseName(arg, value(), MethodNames);
+            o.Method = static_cast<TClusteringMethod>(
+                ParseCommandName(ClusteringMethodInfo, arg, value()));
         } else if (arg == "--distance") {
-            o.Distance = ParseName(arg, value(), DistanceNames);
+            o.Distance =
+                static_cast<TDistanceMethod>(ParseCommandName(DistanceMethodInfo, arg, value()));
         } else if (arg == "--linkage") {
-            o.Linkage = ParseName(arg, value(), LinkageNames);
+            o.Linkage =
+                static_cast<TLinkageMethod>(ParseCommandName(LinkageMethodInfo, arg, value()));
         } else if (arg == "--clusters") {
             o.Clusters = static_cast<int>(ParseInteger(arg, value(), 1, IntMax));
         } else if (arg == "--max-iterations") {
@@ -175,9 +156,26 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
     return o;
 }
 
+namespace {
+
+// "  --method kmeans|hierarchical|qt   (default kmeans)", the default in a column of its own.
+std::string EnumSetting(const char* Option, const TEnumInfo& Info, int Default)
+{
+    constexpr std::size_t column = 54;
+    std::string s = std::string("  ") + Option + " " + CommandNames(Info);
+    if (s.size() >= column)
+        s += "\n" + std::string(column, ' ');
+    else
+        s.resize(column, ' ');
+    return s + "(default " + CommandName(Info, Default) + ")\n";
+}
+
+} // namespace
+
 std::string ClusterHelpText()
 {
-    return R"(Usage: vorncluster [OPTIONS] (FILE | - | --iris MAPPING | --random N)
+    const TClusteringTool tool(nullptr);
+    std::string text = R"(Usage: vorncluster [OPTIONS] (FILE | - | --iris MAPPING | --random N)
 
 Clusters points with the Vorngraph clustering tool and reports the result.
 
@@ -196,11 +194,11 @@ Input (exactly one):
   --random N             N random points, coordinates 0 ... 4.995 in steps of 0.005
 
 Settings (defaults are the tool's):
-  --method kmeans|hierarchical|qt                     (default kmeans)
-  --distance euclidean|squared-euclidean|manhattan|minkowski|sorensen|chebyshev
-                                                      (default euclidean)
-  --linkage none|single|complete|average|ward         (default none)
-  --clusters N           number of clusters of k-means or hierarchical (default 5)
+)";
+    text += EnumSetting("--method", ClusteringMethodInfo, tool.Method());
+    text += EnumSetting("--distance", DistanceMethodInfo, tool.Distance());
+    text += EnumSetting("--linkage", LinkageMethodInfo, tool.Linkage());
+    text += R"(  --clusters N           number of clusters of k-means or hierarchical (default 5)
   --max-iterations N     k-means passes at most (default 1000)
   --lambda X             Minkowski exponent, not 0 (default 3)
   --qt-min-count N       least number of neighbours of a QT cluster's seed (default 1)
@@ -224,6 +222,7 @@ Output (a text summary by default):
 Exit status: 0 on success, 2 on bad input (one message on standard error, nothing on
 standard output).
 )";
+    return text;
 }
 
 } // namespace vorn

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/VornBaseClustering.h"
+#include "tool/VornClusteringTool.h"
+#include "tool/VornSeriesProvider.h"
+
 namespace vorn {
 
 enum class TInputKind { None, File, StdIn, Iris, Random };
@@ -17,9 +21,10 @@ struct TClusterOptions {
     std::string FileName; // File
     int IrisMapping = 0;  // Iris: 0 … 4
     int RandomCount = 0;  // Random
-    // Unset settings keep the tool's defaults. Ordinals of TClusteringMethod,
-    // TDistanceMethod and TLinkageMethod.
-    std::optional<int> Method, Distance, Linkage;
+    // Unset settings keep the tool's defaults.
+    std::optional<TClusteringMethod> Method;
+    std::optional<TDistanceMethod> Distance;
+    std::optional<TLinkageMethod> Linkage;
     std::optional<int> Clusters, MaxIterations, QTMinCount;
     std::optional<float> Lambda;
     std::string LambdaText; // as given, for messages
@@ -31,11 +36,6 @@ struct TClusterOptions {
     int Width = 800, Height = 600;
     bool Centers = false, Centroids = false, NoBounds = false;
 };
-
-// Names accepted on the command line, by ordinal.
-extern const std::vector<std::string> MethodNames;   // kmeans hierarchical qt
-extern const std::vector<std::string> DistanceNames; // euclidean … chebyshev
-extern const std::vector<std::string> LinkageNames;  // none single complete average ward
 
 // Parses the arguments after the program name; raises Exception with a message naming the
 // offending option or value.

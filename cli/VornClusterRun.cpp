@@ -4,16 +4,22 @@
 #include <QImage>
 #include <QString>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <new>
 
 #include "chart/canvas/VornCanvas.h"
 #include "chart/chart/VornChart.h"
-#include "chart/series/VornSeries.h"
 #include "chart/panel/VornView3D.h"
+#include "chart/series/VornSeries.h"
 #include "cli/VornClusterReport.h"
+#include "cli/VornDataSets.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 #include "tool/VornClusteringTool.h"
@@ -96,11 +102,11 @@ std::unique_ptr<TChartSeries> MakeSeries(const TPointTable& Points, bool ThreeD)
 void ApplySettings(TClusteringTool& Tool, const TClusterOptions& O)
 {
     if (O.Method)
-        Tool.SetMethod(static_cast<TClusteringMethod>(*O.Method));
+        Tool.SetMethod(*O.Method);
     if (O.Distance)
-        Tool.SetDistance(static_cast<TDistanceMethod>(*O.Distance));
+        Tool.SetDistance(*O.Distance);
     if (O.Linkage)
-        Tool.SetLinkage(static_cast<TLinkageMethod>(*O.Linkage));
+        Tool.SetLinkage(*O.Linkage);
     if (O.Clusters) {
         if (Tool.Method() == cmHierarchical)
             Tool.Hierarchical()->SetNumClusters(*O.Clusters);
@@ -124,6 +130,40 @@ void ApplySettings(TClusteringTool& Tool, const TClusterOptions& O)
     Tool.Centers()->SetVisible(O.Centers);
     Tool.Centroids()->SetVisible(O.Centroids);
     Tool.SetShowBounds(!O.NoBounds);
+}
+
+TPointTable LoadPoints(const TClusterOptions& O, std::istream& StdIn)
+{
+    switch (O.Input) {
+    case TInputKind::File: {
+        std::error_code ec;
+        if (std::filesystem::is_directory(O.FileName, ec))
+            throw Exception("'" + O.FileName + "' is a directory, not a CSV file");
+        errno = 0;
+        std::ifstream in(O.FileName, std::ios::binary);
+        if (!in) {
+            const std::string reason = errno ? std::strerror(errno) : "cannot be read";
+            throw Exception("cannot open '" + O.FileName + "': " + reason);
+        }
+        return ReadPointsCsv(in, O.FileName);
+    }
+    case TInputKind::StdIn:
+        return ReadPointsCsv(StdIn, "standard input");
+    case TInputKind::Iris:
+        return IrisPoints(O.IrisMapping, O.Force3D);
+    case TInputKind::Random:
+        return RandomPoints(O.RandomCount, O.Force3D);
+    case TInputKind::None:
+        break;
+    }
+    throw Exception("no input");
+}
+
+int Fail(std::ostream& Err, const std::string& Message)
+{
+    Err << "vorncluster: " << Message << "\n";
+    Err.flush();
+    return 2;
 }
 
 } // namespace
@@ -184,6 +224,38 @@ std::string RunClustering(const TPointTable& Points, const TClusterOptions& O)
         break;
     }
     return TextReport(report);
+}
+
+} // namespace vorn
+
+namespace vorn {
+
+int ClusterMain(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
+                std::ostream& Err)
+{
+    try {
+        StartClusterProcess();
+        const TClusterOptions options = ParseClusterOptions(Args);
+        if (options.Help) {
+            Out << ClusterHelpText();
+            Out.flush();
+            return 0;
+        }
+        if (options.Seed)
+            RandSeed(*options.Seed);
+        const TPointTable points = LoadPoints(options, In);
+        // Everything is written at the end, so a failure leaves standard output empty.
+        const std::string text = RunClustering(points, options);
+        Out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        Out.flush();
+        if (!Out)
+            return Fail(Err, "cannot write the output");
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return Fail(Err, "out of memory: the input is too large to cluster");
+    } catch (const std::exception& e) {
+        return Fail(Err, e.what());
+    }
 }
 
 } // namespace vorn

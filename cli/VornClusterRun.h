@@ -2,7 +2,9 @@
 // the run, the report and the optional picture.
 #pragma once
 
+#include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "cli/VornClusterOptions.h"
 #include "cli/VornPointTable.h"
@@ -16,5 +18,11 @@ void StartClusterProcess();
 // Clusters Points with the options' settings and returns what goes to standard output.
 // Raises Exception for a bad setting or a picture that cannot be written.
 std::string RunClustering(const TPointTable& Points, const TClusterOptions& Options);
+
+// The whole front-end: Args are the arguments after the program name, In is standard input.
+// Writes the report to Out only when the run succeeds, an error as one line on Err, and
+// returns the exit status (0 success, 2 bad input or a failed run).
+int ClusterMain(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
+                std::ostream& Err);
 
 } // namespace vorn

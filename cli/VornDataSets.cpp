@@ -8,6 +8,12 @@
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 
+// The iris data is compiled into the static library; its resource must be registered by name.
+static void InitIrisResource()
+{
+    Q_INIT_RESOURCE(vorncluster);
+}
+
 namespace vorn {
 
 namespace {
@@ -62,6 +68,8 @@ TPointTable IrisPointsFrom(const std::string& Lines, int Mapping, bool ThreeD)
 
 TPointTable IrisPoints(int Mapping, bool ThreeD)
 {
+    static const bool registered = (InitIrisResource(), true);
+    (void)registered;
     QFile f(QStringLiteral(":/vorncluster/iris.data"));
     if (!f.open(QIODevice::ReadOnly))
         throw Exception("the built-in iris data is missing");

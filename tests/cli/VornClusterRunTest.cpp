@@ -1,0 +1,308 @@
+// The front-end run in-process: options, input, settings, reports and pictures.
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CliTestSupport.h"
+#include "platform/core/System.h"
+
+namespace {
+
+using namespace vorn::clitest;
+using ClusterRun = CliFixture;
+
+TEST_F(ClusterRun, HelpListsEveryOption)
+{
+    const auto r = RunCli({"--help"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_TRUE(r.Err.empty());
+    for (const char* opt : {"--iris",
+                            "--random",
+                            "--method",
+                            "--distance",
+                            "--linkage",
+                            "--clusters",
+                            "--max-iterations",
+                            "--lambda",
+                            "--qt-min-count",
+                            "--qt-max-diameter",
+                            "--3d",
+                            "--seed",
+                            "--json",
+                            "--csv",
+                            "--png",
+                            "--size",
+                            "--centers",
+                            "--centroids",
+                            "--no-bounds",
+                            "squared-euclidean",
+                            "chebyshev",
+                            "ward",
+                            "hierarchical"})
+        EXPECT_NE(r.Out.find(opt), std::string::npos) << opt;
+}
+
+TEST_F(ClusterRun, BadInputFailsWithOneMessageAndNoOutput)
+{
+    const std::string good = WriteFile("good.csv", TwoGroups);
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Args;
+        std::string Csv;      // written to bad.csv when not empty
+        const char* Expected; // part of the message
+    };
+    const std::vector<Case> cases = {
+        {"missing file", {Path("none.csv")}, "", "none.csv': No such file"},
+        {"directory", {Dir.path().toStdString()}, "", "is a directory"},
+        {"no input", {"--json"}, "", "no input"},
+        {"two inputs", {good, "--iris", "1"}, "", "more than one input"},
+        {"unknown option", {good, "--colour"}, "", "--colour"},
+        {"unknown method", {good, "--method", "dbscan"}, "", "dbscan"},
+        {"unknown distance", {good, "--distance", "cosine"}, "", "cosine"},
+        {"unknown linkage", {good, "--linkage", "median"}, "", "median"},
+        {"iris mapping out of range", {"--iris", "5"}, "", "--iris"},
+        {"clusters not a number", {good, "--clusters", "many"}, "", "many"},
+        {"missing value", {good, "--clusters"}, "", "--clusters needs a value"},
+        {"bad size", {good, "--png", "x.png", "--size", "800"}, "", "--size"},
+        {"zero lambda", {good, "--lambda", "0"}, "", "Minkowski Lambda cannot be zero"},
+        {"negative zero lambda", {good, "--lambda", "-0"}, "", "Minkowski Lambda cannot be zero"},
+        {"lambda zero as a Single",
+         {good, "--lambda", "1e-50"},
+         "",
+         "--lambda 1e-50: Minkowski Lambda cannot be zero"},
+        {"text field", {}, "1,2\n3,4\n5,abc\n", "line 3"},
+        {"nan field", {}, "1,2\nnan,4\n", "line 2"},
+        {"infinite field", {}, "1,2\n3,1e999\n", "line 2"},
+        {"empty field", {}, "1,2\n3,\n", "line 2"},
+        {"decimal comma", {}, "1;2\n3,5;4\n", "line 2"},
+        {"control bytes shown escaped", {}, "1,2\n3,a\x1b[2J\n", "'a\\x1B[2J'"},
+        {"more columns", {}, "x,y\n1,2\n\n3,4,5\n", "line 4"},
+        {"fewer columns", {}, "1,2,3\n4,5\n", "line 2"},
+        {"one column", {}, "1\n2\n", "line 1"},
+        {"four columns", {}, "1,2,3,4\n", "line 1"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.Args;
+        if (!c.Csv.empty())
+            args.insert(args.begin(), WriteFile("bad.csv", c.Csv));
+        const auto r = RunCli(args);
+        EXPECT_EQ(r.Status, 2) << c.Name;
+        EXPECT_TRUE(r.Out.empty()) << c.Name << ": " << r.Out;
+        EXPECT_NE(r.Err.find(c.Expected), std::string::npos) << c.Name << ": " << r.Err;
+        EXPECT_EQ(Lines(r.Err).size(), 1u) << c.Name << ": " << r.Err;
+    }
+}
+
+TEST_F(ClusterRun, CsvKeepsInputOrderAndHeaderIsNotCounted)
+{
+    const auto r = RunCli(
+        {WriteFile("in.csv", TwoGroups), "--method", "hierarchical", "--clusters", "2", "--csv"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const auto lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 5u) << r.Out;
+    std::vector<std::string> cluster;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto comma = lines[i].find(',');
+        ASSERT_NE(comma, std::string::npos);
+        EXPECT_EQ(lines[i].substr(0, comma), std::to_string(i));
+        cluster.push_back(lines[i].substr(comma + 1));
+    }
+    EXPECT_EQ(cluster[0], cluster[2]);
+    EXPECT_EQ(cluster[0], cluster[4]);
+    EXPECT_EQ(cluster[1], cluster[3]);
+    EXPECT_NE(cluster[0], cluster[1]);
+    EXPECT_EQ((std::set<std::string>{cluster[0], cluster[1]}), (std::set<std::string>{"0", "1"}));
+}
+
+TEST_F(ClusterRun, SemicolonsAndStandardInputReadTheSamePoints)
+{
+    const auto fromFile = RunCli(
+        {WriteFile("in.csv", TwoGroups), "--method", "hierarchical", "--clusters", "2", "--json"});
+    const auto fromStdin = RunCli({"-", "--method", "hierarchical", "--clusters", "2", "--json"},
+                                  "X;Y\r\n0;0\r\n100;100\r\n1;0\r\n101;100\r\n0;1\r\n");
+    ASSERT_EQ(fromFile.Status, 0) << fromFile.Err;
+    ASSERT_EQ(fromStdin.Status, 0) << fromStdin.Err;
+    auto a = ParseJson(fromFile.Out);
+    auto b = ParseJson(fromStdin.Out);
+    a.remove("elapsedMs");
+    b.remove("elapsedMs");
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(ClusterRun, JsonLeavesCarryTheirRowAndExactCoordinates)
+{
+    // Values whose shortest text differs from a fixed-precision print.
+    const std::string csv = "0.1,0.2,0.3\n2.2250738585072014e-308,123456.789,-7\n"
+                            "1e+300,-0.000123,5e-324\n"
+                            "1e-400,-1e-400,4\n"; // below the double range: zero
+    const auto r = RunCli({WriteFile("in.csv", csv), "--method", "hierarchical", "--json"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const auto json = ParseJson(r.Out);
+    for (const char* key : {"elapsedMs", "daviesBouldin", "dunn", "rootCenter", "clusters"})
+        EXPECT_TRUE(json.contains(key)) << key;
+    EXPECT_EQ(json["rootCenter"].toArray().size(), 3);
+    std::vector<std::pair<int, QJsonArray>> leaves;
+    for (const auto& c : json["clusters"].toArray()) {
+        EXPECT_FALSE(c.toObject()["unclustered"].toBool());
+        CollectLeaves(c.toObject(), leaves);
+    }
+    ASSERT_EQ(leaves.size(), 4u);
+    const double expected[4][3] = {{0.1, 0.2, 0.3},
+                                   {2.2250738585072014e-308, 123456.789, -7},
+                                   {1e300, -0.000123, 5e-324},
+                                   {0, 0, 4}};
+    for (const auto& [index, center] : leaves) {
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, 4);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(center[k].toDouble(), expected[index][k]) << index << "," << k;
+    }
+    // Clusters have index −1.
+    EXPECT_EQ(json["clusters"].toArray()[0].toObject()["index"].toInt(), -1);
+}
+
+TEST_F(ClusterRun, IrisMappingsPutTheColumnsOnTheAxes)
+{
+    struct Case {
+        std::vector<std::string> Args;
+        double X, Y, Z; // the first iris line, 5.1,3.5,1.4,0.2
+    };
+    const std::vector<Case> cases = {
+        {{"--iris", "2"}, 1.4, 0.2, 0},
+        {{"--iris", "2", "--3d"}, 1.4, 0.2, 5.1},
+        {{"--iris", "4", "--3d"}, 5.1, 1.4, 0.2},
+        {{"--iris", "0", "--3d"}, 5.1, 3.5, 1.4},
+    };
+    for (const auto& c : cases) {
+        auto args = c.Args;
+        args.insert(args.end(), {"--json", "--seed", "3"});
+        const auto r = RunCli(args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        std::vector<std::pair<int, QJsonArray>> leaves;
+        for (const auto& n : ParseJson(r.Out)["clusters"].toArray())
+            CollectLeaves(n.toObject(), leaves);
+        ASSERT_EQ(leaves.size(), 150u);
+        bool found = false;
+        for (const auto& [index, center] : leaves) {
+            if (index != 0)
+                continue;
+            found = true;
+            EXPECT_EQ(center[0].toDouble(), c.X);
+            EXPECT_EQ(center[1].toDouble(), c.Y);
+            EXPECT_EQ(center[2].toDouble(), c.Z);
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST_F(ClusterRun, SeedMakesRandomRunsReproducible)
+{
+    const std::vector<std::string> args = {"--random",   "60", "--seed", "42",
+                                           "--clusters", "4",  "--csv"};
+    const auto a = RunCli(args);
+    const auto b = RunCli(args);
+    ASSERT_EQ(a.Status, 0) << a.Err;
+    EXPECT_EQ(Lines(a.Out).size(), 60u);
+    EXPECT_EQ(a.Out, b.Out);
+    const auto json = ParseJson(RunCli({"--random", "60", "--seed", "42", "--json"}).Out);
+    std::vector<std::pair<int, QJsonArray>> leaves;
+    for (const auto& n : json["clusters"].toArray())
+        CollectLeaves(n.toObject(), leaves);
+    ASSERT_EQ(leaves.size(), 60u);
+    for (const auto& [index, center] : leaves)
+        for (int k = 0; k < 2; ++k) {
+            const double v = center[k].toDouble();
+            EXPECT_GE(v, 0);
+            EXPECT_LE(v, 4.995);
+        }
+}
+
+TEST_F(ClusterRun, RandomPointsAreDrawnAsTheExampleDrawsThem)
+{
+    // The example draws the 2D cloud (two draws a point), then the 3D cloud (three draws a
+    // point), each coordinate Random(1000) × 0.005.
+    const int n = 4;
+    vorn::RandSeed(99);
+    double flat[n][2], deep[n][3];
+    for (auto& p : flat)
+        for (double& v : p)
+            v = static_cast<double>(vorn::Random(1000) * 0.005L);
+    for (auto& p : deep)
+        for (double& v : p)
+            v = static_cast<double>(vorn::Random(1000) * 0.005L);
+    for (bool threeD : {false, true}) {
+        std::vector<std::string> args = {"--random", std::to_string(n), "--seed",     "99",
+                                         "--method", "hierarchical",    "--clusters", "4",
+                                         "--json"};
+        if (threeD)
+            args.push_back("--3d");
+        const auto r = RunCli(args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        std::vector<std::pair<int, QJsonArray>> leaves;
+        for (const auto& c : ParseJson(r.Out)["clusters"].toArray())
+            CollectLeaves(c.toObject(), leaves);
+        ASSERT_EQ(leaves.size(), static_cast<std::size_t>(n));
+        for (const auto& [index, center] : leaves) {
+            ASSERT_GE(index, 0);
+            ASSERT_LT(index, n);
+            const double* expected = threeD ? deep[index] : flat[index];
+            for (int k = 0; k < (threeD ? 3 : 2); ++k)
+                EXPECT_EQ(center[k].toDouble(), expected[k]) << threeD << " " << index << "," << k;
+        }
+    }
+}
+
+TEST_F(ClusterRun, QualityThresholdLeavesUnplacedRowsOutOfTheCsv)
+{
+    // Rows 0 and 1 are neighbours; rows 2 and 3 are far from everything.
+    const std::string in = WriteFile("qt.csv", "0,0\n0.5,0\n1.6,0\n5,0\n");
+    const auto r = RunCli({in, "--method", "qt", "--csv"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "0,0\n1,0\n2,\n3,\n");
+    const auto json = ParseJson(RunCli({in, "--method", "qt", "--json"}).Out);
+    const auto clusters = json["clusters"].toArray();
+    ASSERT_EQ(clusters.size(), 2);
+    EXPECT_TRUE(clusters[1].toObject()["unclustered"].toBool());
+    const auto center = clusters[0].toObject()["center"].toArray();
+    EXPECT_EQ(center[0].toDouble(), 0.25);
+}
+
+TEST_F(ClusterRun, TextSummaryNamesClustersAndIndices)
+{
+    const auto r =
+        RunCli({WriteFile("in.csv", TwoGroups), "--method", "hierarchical", "--clusters", "2"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Davies-Bouldin"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("Dunn"), std::string::npos);
+    EXPECT_NE(r.Out.find("3 points"), std::string::npos);
+    EXPECT_NE(r.Out.find("2 points"), std::string::npos);
+}
+
+TEST_F(ClusterRun, PngHasTheAskedSizeAndColouredPoints)
+{
+    const std::string png = Path("out.png");
+    const auto r = RunCli({"--iris", "0", "--seed", "1", "--png", png, "--size", "320x240",
+                           "--centers", "--centroids"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(320, 240));
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u);
+
+    const auto bad = RunCli({"--iris", "0", "--png", Path("no/such/dir/out.png")});
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_TRUE(bad.Out.empty());
+    EXPECT_NE(bad.Err.find("out.png"), std::string::npos) << bad.Err;
+    EXPECT_EQ(Lines(bad.Err).size(), 1u) << bad.Err;
+}
+
+} // namespace
