@@ -104,7 +104,7 @@ template <class F> void ForEachMemberPair(const TCluster* A, const TCluster* B, 
 }
 
 // Sum over the direct children of the squared distance to the node's record.
-double SumOfSquares(TClusterProvider* Provider, const TCluster* Node)
+double NodeSumOfSquares(TClusterProvider* Provider, const TCluster* Node)
 {
     double sum = 0;
     const PClusterPoint center = Node->Data();
@@ -164,14 +164,19 @@ float TBaseClustering::ClusterDistance(TCluster* A, TCluster* B)
         return static_cast<float>(sum / pairs);
     }
     case lmWard:
-        return WardDistance(A, B);
+        return WardDistance(A, B, nullptr);
     case lmNone:
         break;
     }
     return FProvider->PointDistance(A->Data(), B->Data());
 }
 
-float TBaseClustering::WardDistance(TCluster* A, TCluster* B)
+double TBaseClustering::SumOfSquares(const TCluster* Node) const
+{
+    return NodeSumOfSquares(FProvider, Node);
+}
+
+float TBaseClustering::WardDistance(TCluster* A, TCluster* B, const double* Sums)
 {
     if (!FWardNode) {
         auto node = std::make_unique<TCluster>(true);
@@ -188,8 +193,9 @@ float TBaseClustering::WardDistance(TCluster* A, TCluster* B)
     AddMembers(joined, A);
     AddMembers(joined, B);
     FProvider->CalcCenter(joined);
-    const float joinedSum = static_cast<float>(SumOfSquares(FProvider, joined));
-    const double parts = SumOfSquares(FProvider, A) + SumOfSquares(FProvider, B);
+    const float joinedSum = static_cast<float>(NodeSumOfSquares(FProvider, joined));
+    const double parts =
+        Sums ? Sums[0] + Sums[1] : NodeSumOfSquares(FProvider, A) + NodeSumOfSquares(FProvider, B);
     return static_cast<float>(static_cast<double>(joinedSum) - parts);
 }
 
@@ -203,7 +209,7 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
     std::vector<double> spread(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const TCluster* c = ARoot->Clusters(i);
-        spread[i] = std::sqrt(SumOfSquares(AProvider, c) / c->Count()); // 0/0 is NaN
+        spread[i] = std::sqrt(NodeSumOfSquares(AProvider, c) / c->Count()); // 0/0 is NaN
     }
 
     // Dunn: the closest members of two clusters over the widest cluster, NaN ignored.

@@ -81,6 +81,13 @@ protected:
     }
     // Turns a failed allocation during a run into an Exception; the root is left empty.
     [[noreturn]] void RaiseOutOfMemory();
+    // The sum over Node's direct children of the squared distance to its record (0 without
+    // children), summed in child order.
+    double SumOfSquares(const TCluster* Node) const;
+    // Ward's increase of the sum of squares when A and B are joined (neither a leaf pair).
+    // Sums, when given, are the sums of squares of A and B: a merged node's never change, so
+    // a run may keep them instead of measuring them again.
+    float WardDistance(TCluster* A, TCluster* B, const double* Sums);
     // Raises an Exception before a run allocates working data that cannot fit in this
     // machine's memory (Elements values of ElementSize bytes), so nothing is half built.
     void CheckWorkingMemory(double Elements, std::size_t ElementSize) const;
@@ -92,8 +99,6 @@ protected:
     std::unique_ptr<TCluster> FRoot;
 
 private:
-    float WardDistance(TCluster* A, TCluster* B);
-
     // Ward's joined node, kept between calls; it refers to children it does not own.
     std::unique_ptr<TCluster> FWardNode;
 };

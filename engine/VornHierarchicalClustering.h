@@ -1,12 +1,9 @@
 // Agglomerative clustering: one node per point, then the two closest top-level nodes merge
 // into a new cluster until no more than NumClusters remain. The distances between top-level
-// nodes live in a triangular matrix whose rows cache their minima.
+// nodes live in a triangle whose rows cache their minima.
 #pragma once
 
-#include <memory>
-
 #include "engine/VornBaseClustering.h"
-#include "engine/VornMatrix.h"
 
 namespace vorn {
 
@@ -26,17 +23,12 @@ public:
     // Merging stops when the number of top-level nodes is no longer above it. Default 5.
     int NumClusters() const { return FNumClusters; }
     void SetNumClusters(int Value) { FNumClusters = Value; }
-    // The distance matrix; exists only while Execute runs.
-    TMatrixList* Matrix() const { return FMatrix.get(); }
 
 private:
+    class TMergeRun;
     void Run();
-    void BuildMatrix();
-    // Finds the closest pair and merges it; false when no pair is left.
-    bool FindAndMerge();
 
     int FNumClusters = 5;
-    std::unique_ptr<TMatrixList> FMatrix;
 };
 
 } // namespace vorn

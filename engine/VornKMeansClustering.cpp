@@ -14,9 +14,9 @@ const TClassInfo& TKMeansClustering::StaticClassInfo()
         "TKMeansClustering", &TBaseClustering::StaticClassInfo(),
         std::move(TPropertyList<TKMeansClustering>()
                       .Integer("NumClusters", &TKMeansClustering::NumClusters,
-                               &TKMeansClustering::SetNumClusters, 5)
+                               &TKMeansClustering::SetNumClusters, DefaultNumClusters)
                       .Integer("MaxIterations", &TKMeansClustering::MaxIterations,
-                               &TKMeansClustering::SetMaxIterations, 1000)));
+                               &TKMeansClustering::SetMaxIterations, DefaultMaxIterations)));
     return info;
 }
 

@@ -19,6 +19,8 @@ public:
     TCluster* Execute() override;
 
     // Centres drawn at the start; the result has at most this many clusters. Default 5.
+    static constexpr int DefaultNumClusters = 5;
+    static constexpr int DefaultMaxIterations = 1000;
     int NumClusters() const { return FNumClusters; }
     void SetNumClusters(int Value) { FNumClusters = Value; }
     // The largest number of passes, the first included. Default 1000.
@@ -37,8 +39,8 @@ private:
     // Clusters that ended without points leave the root.
     void RemoveEmptyClusters();
 
-    int FNumClusters = 5;
-    int FMaxIterations = 1000;
+    int FNumClusters = DefaultNumClusters;
+    int FMaxIterations = DefaultMaxIterations;
 };
 
 } // namespace vorn

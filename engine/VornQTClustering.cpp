@@ -45,7 +45,8 @@ const TClassInfo& TQTClustering::StaticClassInfo()
     static const TClassInfo info(
         "TQTClustering", &TBaseClustering::StaticClassInfo(),
         std::move(TPropertyList<TQTClustering>()
-                      .Integer("MinCount", &TQTClustering::MinCount, &TQTClustering::SetMinCount, 1)
+                      .Integer("MinCount", &TQTClustering::MinCount, &TQTClustering::SetMinCount,
+                               DefaultMinCount)
                       .Double("MaxDiameter", &TQTClustering::MaxDiameter,
                               &TQTClustering::SetMaxDiameter, std::nullopt)));
     return info;

@@ -35,6 +35,9 @@ public:
     TCluster* Execute() override;
 
     // The least number of neighbours a seed needs for its cluster to form. Default 1.
+    static constexpr int DefaultMinCount = 1;
+    // The diameter a new clustering starts with; the stream always stores the diameter.
+    static constexpr double InitialMaxDiameter = 1.0;
     int MinCount() const { return FMinCount; }
     void SetMinCount(int Value) { FMinCount = Value; }
     // A point is a seed's neighbour when its distance is below this. 1.0 on creation; always
@@ -45,8 +48,8 @@ public:
 private:
     void Run();
 
-    int FMinCount = 1;
-    double FMaxDiameter = 1.0;
+    int FMinCount = DefaultMinCount;
+    double FMaxDiameter = InitialMaxDiameter;
 };
 
 } // namespace vorn

@@ -312,8 +312,6 @@ TEST(CrossCheck, HierarchicalTreesAndIndices)
             if (diff.empty() && engine.Count() != model.Count)
                 diff = "Count " + std::to_string(engine.Count()) + ", expected " +
                        std::to_string(model.Count);
-            if (diff.empty() && engine.Matrix())
-                diff = "the matrix outlives the run";
             if (diff.empty())
                 diff = IndicesDiff(provider, engine.Root(), model.Root, c.Metric != Skewed);
             if (!diff.empty())

@@ -52,7 +52,6 @@ TEST(Hierarchical, MergesTheClosestPairAndCentresOnTheMidpoint)
     EXPECT_EQ(top->Data()->Index, -1);
     EXPECT_EQ(root->Data()->X, 1.75);
     EXPECT_EQ(h.Count(), 1);
-    EXPECT_EQ(h.Matrix(), nullptr);
 
     // Three points and NumClusters 5: exactly one merge.
     h.SetNumClusters(5);
@@ -98,19 +97,31 @@ TEST(Hierarchical, EdgeCases)
     EXPECT_EQ(h.Root()->Data()->X, 7);
 }
 
-// Looks at the matrix while the first merge computes its centre (before any row changes).
+// Records the distances measured before the first merge computes its centre, by rows.
 class TMatrixSpy : public TVectorProvider {
 public:
     using TVectorProvider::TVectorProvider;
-    THierarchicalClustering* Algorithm = nullptr;
     std::vector<std::vector<float>> Rows;
+    bool Merged = false;
+    float PointDistance(PClusterPoint A, PClusterPoint B) override
+    {
+        const float d = TVectorProvider::PointDistance(A, B);
+        if (!Merged) {
+            // Row A->Index, in the order of B: a row is filled before the next one starts.
+            if (Rows.empty() || A->Index != static_cast<int>(Rows.size()) - 1)
+                Rows.resize(static_cast<std::size_t>(A->Index) + 1);
+            if (B->Index == A->Index + 1 + static_cast<int>(Rows.back().size()))
+                Rows.back().push_back(d);
+            else
+                Rows.back().push_back(-1); // out of order
+        }
+        return d;
+    }
     void CalcCenter(TCluster* Cluster) override
     {
-        if (Rows.empty() && Algorithm->Matrix() != nullptr)
-            for (int i = 0; i < Algorithm->Matrix()->Count(); ++i) {
-                const TMatrix* row = Algorithm->Matrix()->Rows(i);
-                Rows.emplace_back(row->List(), row->List() + row->Count());
-            }
+        if (!Merged)
+            Rows.resize(static_cast<std::size_t>(PointCount()));
+        Merged = true;
         TVectorProvider::CalcCenter(Cluster);
     }
 };
@@ -119,11 +130,9 @@ TEST(Hierarchical, TheFirstMatrixHoldsTheUpperTriangleByRows)
 {
     TMatrixSpy provider(TVectorProvider::Line({0, 1, 3, 7}).Points());
     THierarchicalClustering h(&provider);
-    provider.Algorithm = &h;
     h.Execute();
     // Row i holds the distances to nodes i + 1 …; clusters 1 and 3 meet at entry 1 of row 1.
     EXPECT_EQ(provider.Rows, (std::vector<std::vector<float>>{{1, 3, 7}, {2, 6}, {4}, {}}));
-    EXPECT_EQ(h.Matrix(), nullptr);
 }
 
 // A plain model of the merge, written from the rules rather than the data structure: all

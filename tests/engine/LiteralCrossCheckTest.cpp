@@ -1,0 +1,284 @@
+// The fast k-means and hierarchical runs against their literal forms (LiteralEngine.h) on
+// generated runs: the same trees node for node and bit for bit, the same number of draws from
+// the generator, and the same calls to the provider in the same order (Ward's sums of squares
+// of merged nodes are kept by the fast run, so there only the trees are compared).
+// VORN_CROSSCHECK_RUNS sets the number of generated cases (default 1500).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/VornClustering.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/System.h"
+#include "tests/engine/LiteralEngine.h"
+
+namespace vorn {
+namespace {
+
+using literal::TLiteralHierarchical;
+using literal::TLiteralKMeans;
+
+enum class TMetric { Euclidean, Skewed, Holed };
+
+// The points of one case; records every call as a running hash of its arguments and result.
+class TRecordingProvider : public TClusterProvider {
+public:
+    std::vector<TClusterPoint> Points;
+    TMetric Metric = TMetric::Euclidean;
+    std::uint64_t Calls = 0;
+    std::uint64_t Hash = 0;
+
+    void Reset()
+    {
+        Calls = 0;
+        Hash = 0;
+    }
+    float PointDistance(PClusterPoint A, PClusterPoint B) override
+    {
+        const long double dx = static_cast<long double>(A->X) - B->X;
+        const long double dy = static_cast<long double>(A->Y) - B->Y;
+        const long double dz = static_cast<long double>(A->Z) - B->Z;
+        long double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (Metric == TMetric::Skewed)
+            d += dx / 2; // lopsided: d(A, B) − d(B, A) = A.X − B.X
+        float result = static_cast<float>(d);
+        if (Metric == TMetric::Holed && A->X + B->X == 3.0)
+            result = std::numeric_limits<float>::quiet_NaN();
+        Mix(1);
+        Mix(*A);
+        Mix(*B);
+        Mix(std::bit_cast<std::uint32_t>(result));
+        return result;
+    }
+    PClusterPoint PointData(int Index) override { return &Points[static_cast<std::size_t>(Index)]; }
+    void CalcCenter(TCluster* Cluster) override
+    {
+        Mix(2);
+        for (int i = 0; i < Cluster->Count(); ++i)
+            Mix(*Cluster->Clusters(i)->Data());
+        TClusterProvider::CalcCenter(Cluster);
+    }
+    int PointCount() override { return static_cast<int>(Points.size()); }
+
+private:
+    void Mix(std::uint64_t V)
+    {
+        ++Calls;
+        Hash = (Hash ^ V) * 0x100000001B3ull + 0x9E3779B97F4A7C15ull;
+    }
+    void Mix(const TClusterPoint& P)
+    {
+        Mix(std::bit_cast<std::uint64_t>(P.X));
+        Mix(std::bit_cast<std::uint64_t>(P.Y));
+        Mix(std::bit_cast<std::uint64_t>(P.Z));
+        Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(P.Index)));
+    }
+};
+
+// The first difference between two trees, empty when they agree.
+std::string TreeDiff(const TCluster* A, const TCluster* B, const std::string& Path)
+{
+    if (A->Count() != B->Count())
+        return Path + ": " + std::to_string(A->Count()) + " children, expected " +
+               std::to_string(B->Count());
+    const TClusterPoint& a = *A->Data();
+    const TClusterPoint& b = *B->Data();
+    if (a.Index != b.Index ||
+        std::bit_cast<std::uint64_t>(a.X) != std::bit_cast<std::uint64_t>(b.X) ||
+        std::bit_cast<std::uint64_t>(a.Y) != std::bit_cast<std::uint64_t>(b.Y) ||
+        std::bit_cast<std::uint64_t>(a.Z) != std::bit_cast<std::uint64_t>(b.Z) ||
+        A->OwnsData() != B->OwnsData() || A->Unclustered() != B->Unclustered())
+        return Path + ": the records differ";
+    for (int i = 0; i < A->Count(); ++i) {
+        std::string sub = TreeDiff(A->Clusters(i), B->Clusters(i), Path + "/" + std::to_string(i));
+        if (!sub.empty())
+            return sub;
+    }
+    return {};
+}
+
+int CaseCount()
+{
+    const char* v = std::getenv("VORN_CROSSCHECK_RUNS");
+    return v ? std::atoi(v) : 1500;
+}
+
+// Points of one of several kinds: the example's random data, coarse grids and duplicates full
+// of ties, 3D grids, and points so far out that their distances overflow a Single.
+std::string MakePoints(int Number, TRecordingProvider& Provider)
+{
+    std::mt19937 g(static_cast<std::uint32_t>(Number) * 7919u + 17u);
+    auto below = [&g](int N) { return static_cast<int>(g() % static_cast<std::uint32_t>(N)); };
+    const int n = Number % 9 == 0 ? below(5) : 1 + below(Number % 10 == 0 ? 200 : 70);
+    const int kind = Number % 6;
+    static const char* const kinds[] = {"random", "grid", "duplicates", "3d", "far", "line"};
+    TClusterPoint pool[3];
+    for (TClusterPoint& p : pool)
+        p = {below(1000) * 0.005, below(1000) * 0.005, 0, -1};
+    Provider.Points.clear();
+    for (int i = 0; i < n; ++i) {
+        TClusterPoint p;
+        switch (kind) {
+        case 0:
+            p = {below(1000) * 0.005, below(1000) * 0.005, 0, -1};
+            break;
+        case 1:
+            p = {static_cast<double>(below(4)), static_cast<double>(below(4)), 0, -1};
+            break;
+        case 2:
+            p = pool[below(3)];
+            break;
+        case 3:
+            p = {below(5) * 0.5, below(5) * 0.5, below(3) * 0.5, -1};
+            break;
+        case 4:
+            p = {below(4) ? static_cast<double>(below(4)) : 1e200 * (1 + below(2)),
+                 static_cast<double>(below(4)), 0, -1};
+            break;
+        default:
+            p = {static_cast<double>(below(7)), 0, 0, -1};
+            break;
+        }
+        p.Index = i;
+        Provider.Points.push_back(p);
+    }
+    Provider.Metric = Number % 4 == 3   ? TMetric::Skewed
+                      : Number % 8 == 5 ? TMetric::Holed
+                                        : TMetric::Euclidean;
+    static const char* const metrics[] = {"", ", skewed", ", with NaN"};
+    std::ostringstream name;
+    name << "case " << Number << " (" << kinds[kind] << ", n " << n
+         << metrics[static_cast<int>(Provider.Metric)] << ")";
+    return name.str();
+}
+
+struct TMismatches {
+    int Count = 0;
+    void Add(const std::string& What)
+    {
+        if (++Count <= 8)
+            ADD_FAILURE() << What;
+    }
+};
+
+TEST(LiteralCrossCheck, HierarchicalEveryLinkageAndClusterCount)
+{
+    TRecordingProvider fastProvider, literalProvider;
+    THierarchicalClustering fast(&fastProvider);
+    TLiteralHierarchical literal(&literalProvider);
+    TMismatches bad;
+    int runs = 0;
+    const int cases = CaseCount();
+    for (int number = 0; number < cases; ++number) {
+        fast.Root()->Clear();
+        literal.Root()->Clear();
+        const std::string name = MakePoints(number, fastProvider);
+        literalProvider.Points = fastProvider.Points;
+        literalProvider.Metric = fastProvider.Metric;
+        const int n = static_cast<int>(fastProvider.Points.size());
+        std::mt19937 g(static_cast<std::uint32_t>(number) + 101u);
+        for (int linkage = lmNone; linkage <= lmWard; ++linkage) {
+            // Mostly down to a few clusters, where the long merge chains (and the renumbering
+            // of the slots) are; −1, 0 and 1 all mean one top-level node.
+            const int k = g() % 3 ? static_cast<int>(g() % 6) - 1
+                                  : static_cast<int>(g() % static_cast<std::uint32_t>(n + 4)) - 1;
+            fast.SetLinkage(static_cast<TLinkageMethod>(linkage));
+            literal.SetLinkage(static_cast<TLinkageMethod>(linkage));
+            fast.SetNumClusters(k);
+            literal.NumClusters = k;
+            fastProvider.Reset();
+            literalProvider.Reset();
+            fast.Execute();
+            literal.Execute();
+            ++runs;
+            std::ostringstream where;
+            where << name << ", " << LinkageMethodInfo.Names[linkage] << ", NumClusters " << k;
+            std::string diff = TreeDiff(fast.Root(), literal.Root(), "root");
+            if (diff.empty() && fast.Count() != literal.Count())
+                diff = "Count " + std::to_string(fast.Count());
+            if (diff.empty() && linkage != lmWard &&
+                (fastProvider.Calls != literalProvider.Calls ||
+                 fastProvider.Hash != literalProvider.Hash))
+                diff = "other calls to the provider (" + std::to_string(fastProvider.Calls) +
+                       " against " + std::to_string(literalProvider.Calls) + ")";
+            if (!diff.empty())
+                bad.Add(where.str() + ": " + diff);
+        }
+    }
+    EXPECT_EQ(bad.Count, 0) << "of " << runs << " runs";
+}
+
+TEST(LiteralCrossCheck, KMeansEveryClusterCount)
+{
+    TRecordingProvider fastProvider, literalProvider;
+    TKMeansClustering fast(&fastProvider);
+    TLiteralKMeans literal(&literalProvider);
+    TMismatches bad;
+    int runs = 0;
+    static const int iterations[] = {1, 2, 3, 5, 1000, 0, -2};
+    const int cases = CaseCount();
+    for (int number = 0; number < cases; ++number) {
+        fast.Root()->Clear();
+        literal.Root()->Clear();
+        const std::string name = MakePoints(number, fastProvider);
+        literalProvider.Points = fastProvider.Points;
+        literalProvider.Metric = fastProvider.Metric;
+        const int n = static_cast<int>(fastProvider.Points.size());
+        std::mt19937 g(static_cast<std::uint32_t>(number) + 202u);
+        for (int run = 0; run < 3; ++run) {
+            // −1 fails, 0 gives nothing, 1 one cluster, more than n leaves empty seeds.
+            const int k = static_cast<int>(g() % static_cast<std::uint32_t>(n + 4)) - 1;
+            const int maxIterations = iterations[g() % 7];
+            fast.SetNumClusters(k);
+            fast.SetMaxIterations(maxIterations);
+            literal.NumClusters = k;
+            literal.MaxIterations = maxIterations;
+            const std::uint32_t seed = g();
+            fastProvider.Reset();
+            literalProvider.Reset();
+            RandSeed(seed);
+            bool fastFailed = false, literalFailed = false;
+            try {
+                fast.Execute();
+            } catch (const ERangeError&) {
+                fastFailed = true;
+            }
+            const std::uint32_t fastDraws = GetRandSeed();
+            RandSeed(seed);
+            try {
+                literal.Execute();
+            } catch (const ERangeError&) {
+                literalFailed = true;
+            }
+            ++runs;
+            std::ostringstream where;
+            where << name << ", NumClusters " << k << ", MaxIterations " << maxIterations;
+            std::string diff;
+            if (fastFailed != literalFailed)
+                diff = fastFailed ? "the fast run failed" : "the fast run did not fail";
+            else if (fastDraws != GetRandSeed())
+                diff = "a different number of draws";
+            if (diff.empty())
+                diff = TreeDiff(fast.Root(), literal.Root(), "root");
+            if (diff.empty() && fast.Count() != literal.Count())
+                diff = "Count " + std::to_string(fast.Count());
+            if (diff.empty() && (fastProvider.Calls != literalProvider.Calls ||
+                                 fastProvider.Hash != literalProvider.Hash))
+                diff = "other calls to the provider (" + std::to_string(fastProvider.Calls) +
+                       " against " + std::to_string(literalProvider.Calls) + ")";
+            if (!diff.empty())
+                bad.Add(where.str() + ": " + diff);
+        }
+    }
+    EXPECT_EQ(bad.Count, 0) << "of " << runs << " runs";
+}
+
+} // namespace
+} // namespace vorn
