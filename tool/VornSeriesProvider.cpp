@@ -13,33 +13,6 @@ TSeriesProvider::~TSeriesProvider()
     ClearCache();
 }
 
-PClusterPoint TSeriesProvider::NewData(PClusterPoint Source)
-{
-    auto* p = Source ? new TClusterPoint(*Source) : new TClusterPoint{0, 0, 0, -1};
-    p->Index = -1;
-    return p;
-}
-
-void TSeriesProvider::CalcCenter(TCluster* Cluster)
-{
-    PClusterPoint d = Cluster->Data();
-    const int n = Cluster->Count();
-    if (n <= 0) {
-        d->X = d->Y = d->Z = 0;
-        return;
-    }
-    double sx = 0, sy = 0, sz = 0;
-    for (int i = 0; i < n; ++i) {
-        const PClusterPoint c = Cluster->Clusters(i)->Data();
-        sx += c->X;
-        sy += c->Y;
-        sz += c->Z;
-    }
-    d->X = sx / n;
-    d->Y = sy / n;
-    d->Z = sz / n;
-}
-
 int TSeriesProvider::PointCount()
 {
     if (!FSeries)
@@ -114,17 +87,11 @@ void TSeriesProvider::AddScreenPoints(const TCluster* Node, TPointArray& Target)
         return;
     // A tree left over from before the series shrank must not read past its values.
     const int count = FSeries->PointCount();
-    // Depth first without recursion: merge trees can be as deep as they have points.
-    std::vector<const TCluster*> stack{Node};
-    while (!stack.empty()) {
-        const TCluster* n = stack.back();
-        stack.pop_back();
-        const PClusterPoint d = n->Data();
-        if (d && d->Index != -1 && d->Index >= 0 && d->Index < count)
+    ForEachLeaf(Node, [&](const TCluster* Leaf) {
+        const PClusterPoint d = Leaf->Data();
+        if (d && d->Index >= 0 && d->Index < count)
             Target.push_back(TPoint{FSeries->XScreenPos(d->Index), FSeries->YScreenPos(d->Index)});
-        for (int i = n->Count() - 1; i >= 0; --i)
-            stack.push_back(n->Clusters(i));
-    }
+    });
 }
 
 } // namespace vorn

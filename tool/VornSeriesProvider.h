@@ -32,6 +32,9 @@ public:
     TSeriesProvider(const TSeriesProvider&) = delete;
     TSeriesProvider& operator=(const TSeriesProvider&) = delete;
 
+    // NewData and CalcCenter are the provider base's: a copy of the source with Index −1, and
+    // the unweighted mean of the direct children's records.
+
     // Under DistanceMethod: Minkowski computed here, every other metric by Kernel.
     float PointDistance(PClusterPoint A, PClusterPoint B) override
     {
@@ -39,15 +42,11 @@ public:
             return MinkowskiDistance(A, B, FLambdaExponent, FInvLambdaExponent, FIs3D);
         return FKernel(A, B);
     }
-    // A copy of Source (or 0, 0, 0) with Index −1, owned by the caller.
-    PClusterPoint NewData(PClusterPoint Source) override;
     // No range check: callers keep 0 ≤ Index < PointCount.
     PClusterPoint PointData(int Index) override
     {
         return &FPoints[static_cast<std::size_t>(Index)];
     }
-    // The unweighted mean of the direct children's records; 0, 0, 0 without children.
-    void CalcCenter(TCluster* Cluster) override;
     // 0 without a series (the cache stays); otherwise the series' count, reloading the cache
     // first when the count differs from the cache's.
     int PointCount() override;
