@@ -84,6 +84,20 @@ public:
         this->Delete(Index);
         delete item;
     }
+    // Removes and frees every item for which Pred holds, from position 0 up, in one pass; the
+    // others close up in their order.
+    template <class P> void FreeWhere(P&& Pred)
+    {
+        int kept = 0;
+        for (int i = 0; i < this->FCount; ++i) {
+            T* item = this->FList[i];
+            if (Pred(static_cast<const T*>(item)))
+                delete item;
+            else
+                this->FList[kept++] = item;
+        }
+        this->FCount = kept;
+    }
 };
 
 template <class T> TFastSlots<T>::~TFastSlots()

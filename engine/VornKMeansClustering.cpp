@@ -1,5 +1,6 @@
 #include "engine/VornKMeansClustering.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -24,48 +25,54 @@ TKMeansClustering::TKMeansClustering(TClusterProvider* AProvider) : TBaseCluster
 
 TCluster* TKMeansClustering::Execute()
 {
+    FPasses = 0;
     return ExecuteRun([this] { Run(); });
 }
 
-// The working data of one run: the clusters in seed order with their centres, each point's
-// cluster and the position of its leaf there.
+// The working data of one run. A pass only records its moves: a leaving point's leaf is
+// marked (its record cleared) and the point listed as an arrival of its new cluster. After
+// the pass each cluster that lost points is compacted once, keeping its stayers in their old
+// order, and the arrivals are appended in ascending point order, reusing the leaves that
+// left. Centres are fixed during a pass and a point moves at most once, so this is the order
+// that moving leaf by leaf would leave.
 struct TKMeansClustering::TRun {
     int N;
     int K;
     std::vector<TCluster*> Clusters;
     std::vector<PClusterPoint> Centres;
-    // Assignment[p]: the cluster of point p, −1 for none.
+    // Assignment[p]: the cluster of point p, −1 for none; Leaf[p]: its leaf there.
     std::vector<int> Assignment;
-    // Position[c·n + p]: the position of p's leaf among cluster c's children while p belongs
-    // to c.
-    std::vector<int> Position;
-    // The points of each cluster in leaf order. Only the entries of a cluster's own points
-    // are ever read from its Position row, so a move renumbers just the points behind the
-    // leaf that leaves, instead of passing over the whole row.
-    std::vector<std::vector<int>> Members;
+    std::vector<TCluster*> Leaf;
+    // The moves of the pass in ascending point order, and the clusters that lost points.
+    std::vector<int> Arrivals;
+    std::vector<PClusterPoint> ArrivalData;
+    std::vector<int> Departed;
+    std::vector<std::uint8_t> HasDeparture;
+    // The leaves that left their clusters, until arrivals take them; freed if a run fails.
+    TFastObjectList<TCluster> Spare;
 };
 
 void TKMeansClustering::Run()
 {
     const int n = FCount;
     const int k = FNumClusters;
-    // The position table cannot be sized for a negative count: fail before any seed is drawn.
+    // A negative count of clusters is a range error before any seed is drawn.
     if (k < 0)
         throw ERangeError("Range check error: " + std::to_string(k) + " clusters");
-    CheckWorkingMemory(static_cast<double>(k) * n + n + 32.0 * k, sizeof(int));
+    CheckWorkingMemory(4.0 * n + 8.0 * k, sizeof(int));
 
-    TRun run{n, k, {}, {}, {}, {}, {}};
+    TRun run{n, k, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     Seed(run);
     run.Assignment.assign(static_cast<std::size_t>(n), -1);
-    run.Position.assign(static_cast<std::size_t>(k) * static_cast<std::size_t>(n), -1);
-    run.Members.resize(static_cast<std::size_t>(k));
-    int pass = 0;
+    run.Leaf.assign(static_cast<std::size_t>(n), nullptr);
+    run.HasDeparture.assign(static_cast<std::size_t>(k), 0);
     int moves;
     do {
-        moves = AssignPoints(run, pass == 0);
+        moves = AssignPoints(run, FPasses == 0);
+        MoveLeaves(run);
         MoveCentres(run);
-        ++pass;
-    } while (moves > 0 && pass < FMaxIterations);
+        ++FPasses;
+    } while (moves > 0 && FPasses < FMaxIterations);
     RemoveEmptyClusters();
 }
 
@@ -74,12 +81,10 @@ void TKMeansClustering::Seed(TRun& Run)
     TCluster* root = FRoot.get();
     for (int c = 0; c < Run.K; ++c)
         root->AddCluster(FProvider->NewData(FProvider->PointData(Random(Run.N))), true);
-    Run.Clusters.resize(static_cast<std::size_t>(Run.K));
+    Run.Clusters.assign(root->List(), root->List() + Run.K);
     Run.Centres.resize(static_cast<std::size_t>(Run.K));
-    for (int c = 0; c < Run.K; ++c) {
-        Run.Clusters[c] = root->Clusters(c);
+    for (int c = 0; c < Run.K; ++c)
         Run.Centres[c] = Run.Clusters[c]->Data();
-    }
 }
 
 int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
@@ -87,13 +92,15 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
     TClusterProvider* provider = FProvider;
     const int n = Run.N;
     const int k = Run.K;
-    int moves = 0;
+    const PClusterPoint* centres = Run.Centres.data();
+    Run.Arrivals.clear();
+    Run.ArrivalData.clear();
     for (int p = 0; p < n; ++p) {
         const PClusterPoint point = provider->PointData(p);
         float best = VornNoDistance;
         int nearest = -1;
         for (int c = 0; c < k; ++c) {
-            const float d = provider->PointDistance(point, Run.Centres[c]);
+            const float d = provider->PointDistance(point, centres[c]);
             if (!(d >= best)) { // the lower position keeps a tie
                 best = d;
                 nearest = c;
@@ -105,23 +112,57 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
         const int current = FirstPass ? -1 : Run.Assignment[p];
         if (current == nearest)
             continue;
-        ++moves;
-        TCluster* target = Run.Clusters[nearest];
-        target->AddCluster(point, false);
-        Run.Members[nearest].push_back(p);
         if (current >= 0) {
-            int* sourcePositions = Run.Position.data() + static_cast<std::size_t>(current) * n;
-            const int leaf = sourcePositions[p];
-            Run.Clusters[current]->Free(leaf);
-            std::vector<int>& left = Run.Members[current];
-            left.erase(left.begin() + leaf);
-            for (int i = leaf; i < static_cast<int>(left.size()); ++i)
-                sourcePositions[left[i]] = i;
+            Run.Leaf[p]->SetData(nullptr); // leaves at the end of the pass
+            if (!Run.HasDeparture[current]) {
+                Run.HasDeparture[current] = 1;
+                Run.Departed.push_back(current);
+            }
         }
         Run.Assignment[p] = nearest;
-        Run.Position[static_cast<std::size_t>(nearest) * n + p] = target->Count() - 1;
+        Run.Arrivals.push_back(p);
+        Run.ArrivalData.push_back(point);
     }
-    return moves;
+    return static_cast<int>(Run.Arrivals.size());
+}
+
+void TKMeansClustering::MoveLeaves(TRun& Run)
+{
+    // Stayers keep their order; the marked leaves wait for the arrivals.
+    for (int c : Run.Departed) {
+        TCluster* cluster = Run.Clusters[c];
+        TCluster** children = cluster->List();
+        const int count = cluster->Count();
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            TCluster* leaf = children[i];
+            if (leaf->Data() != nullptr)
+                children[kept++] = leaf;
+            else
+                Run.Spare.Add(leaf);
+        }
+        cluster->SetCount(kept);
+        Run.HasDeparture[c] = 0;
+    }
+    Run.Departed.clear();
+
+    const int arrivals = static_cast<int>(Run.Arrivals.size());
+    for (int a = 0; a < arrivals; ++a) {
+        const int p = Run.Arrivals[a];
+        TCluster* target = Run.Clusters[Run.Assignment[p]];
+        const int spare = Run.Spare.Count();
+        if (spare == 0) {
+            Run.Leaf[p] = target->AddCluster(Run.ArrivalData[a], false);
+            continue;
+        }
+        if (target->Count() == target->Capacity())
+            target->Grow(); // before the leaf leaves the spare list, so a failure loses nothing
+        TCluster* leaf = Run.Spare.Items(spare - 1);
+        Run.Spare.SetCount(spare - 1);
+        leaf->SetData(Run.ArrivalData[a]);
+        target->Add(leaf);
+        Run.Leaf[p] = leaf;
+    }
 }
 
 void TKMeansClustering::MoveCentres(TRun& Run)
@@ -132,15 +173,8 @@ void TKMeansClustering::MoveCentres(TRun& Run)
 
 void TKMeansClustering::RemoveEmptyClusters()
 {
-    // The follower of a removed cluster moves into its place and is examined next.
-    TCluster* root = FRoot.get();
-    int i = 0;
-    while (i < root->Count()) {
-        if (root->Clusters(i)->Count() == 0)
-            root->Free(i);
-        else
-            ++i;
-    }
+    // One pass over the root: the clusters that kept points close up in their order.
+    FRoot->FreeWhere([](const TCluster* Cluster) { return Cluster->Count() == 0; });
 }
 
 } // namespace vorn

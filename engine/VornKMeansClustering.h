@@ -27,13 +27,19 @@ public:
     int MaxIterations() const { return FMaxIterations; }
     void SetMaxIterations(int Value) { FMaxIterations = Value; }
 
+    // The number of passes the last run made, the last one (which moved nothing, unless
+    // MaxIterations stopped the run) included; 0 before any run and for a run without points.
+    int Passes() const { return FPasses; }
+
 private:
     struct TRun;
     void Run();
     // Draws NumClusters seed points and makes a cluster on a copy of each, in draw order.
     void Seed(TRun& Run);
-    // One pass: every point joins its nearest centre; returns the number of points moved.
+    // One pass: every point finds its nearest centre; returns the number of points moved.
     int AssignPoints(TRun& Run, bool FirstPass);
+    // The leaves follow the moves of the pass.
+    void MoveLeaves(TRun& Run);
     // Every centre becomes the mean of its cluster's points (0, 0, 0 for an empty one).
     void MoveCentres(TRun& Run);
     // Clusters that ended without points leave the root.
@@ -41,6 +47,7 @@ private:
 
     int FNumClusters = DefaultNumClusters;
     int FMaxIterations = DefaultMaxIterations;
+    int FPasses = 0;
 };
 
 } // namespace vorn

@@ -73,15 +73,22 @@ TEST(KMeans, OnePassWithMaxIterationsOne)
         provider.Distances = 0;
         kmeans.Execute();
         EXPECT_EQ(provider.Distances, 3 * 2);
+        EXPECT_EQ(kmeans.Passes(), 1);
         ASSERT_EQ(kmeans.Root()->Count(), 2);
         EXPECT_EQ(ChildIndices(kmeans.Root()->Clusters(1)), (std::vector<int>{1, 2}));
         EXPECT_EQ(kmeans.Root()->Clusters(1)->Data()->X, 2);
     }
+    // Point 1 moves in the second pass; the third moves nothing and ends the run.
     kmeans.SetMaxIterations(1000);
     SeedFor({0, 1}, 3);
     kmeans.Execute();
     EXPECT_EQ(ChildIndices(kmeans.Root()->Clusters(0)), (std::vector<int>{0, 1}));
     EXPECT_EQ(ChildIndices(kmeans.Root()->Clusters(1)), (std::vector<int>{2}));
+    EXPECT_EQ(kmeans.Passes(), 3);
+    // No points, no passes.
+    provider.SetPoints({});
+    kmeans.Execute();
+    EXPECT_EQ(kmeans.Passes(), 0);
 }
 
 TEST(KMeans, ZeroOrNegativeClusterCounts)

@@ -269,6 +269,9 @@ TEST(LiteralCrossCheck, KMeansEveryClusterCount)
                 diff = TreeDiff(fast.Root(), literal.Root(), "root");
             if (diff.empty() && fast.Count() != literal.Count())
                 diff = "Count " + std::to_string(fast.Count());
+            if (diff.empty() && fast.Passes() != literal.Passes)
+                diff = std::to_string(fast.Passes()) + " passes, expected " +
+                       std::to_string(literal.Passes);
             if (diff.empty() && (fastProvider.Calls != literalProvider.Calls ||
                                  fastProvider.Hash != literalProvider.Hash))
                 diff = "other calls to the provider (" + std::to_string(fastProvider.Calls) +
