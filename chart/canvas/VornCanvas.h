@@ -323,8 +323,8 @@ public:
     void AssignSettings(const TVornCanvas& Source) override;
 
     // Lines, rectangles, text and pixels at a depth.
-    void MoveTo3D(int X, int Y, int Z);
-    void LineTo3D(int X, int Y, int Z);
+    virtual void MoveTo3D(int X, int Y, int Z);
+    virtual void LineTo3D(int X, int Y, int Z);
     void LineWithZ(int X0, int Y0, int X1, int Y1, int Z);
     // A flat rectangle facing the viewer at depth Z (Right and Bottom inclusive corners).
     void RectangleZ(int Left, int Top, int Right, int Bottom, int Z);
@@ -337,6 +337,11 @@ public:
     TColor Pixels3D(int X, int Y, int Z) const;
     // The outline of the projected points (closed when Closed).
     void PolylineZ(const TPoint* Points, int High, int Z, bool Closed);
+    // A ball of Radius pixels centred at depth Z; a canvas without full rotation draws the disc.
+    virtual void Sphere(int X, int Y, int Z, int Radius)
+    {
+        EllipseZ(X - Radius, Y - Radius, X + Radius, Y + Radius, Z);
+    }
 
 protected:
     // Projects Points[0 … High] at depth Z into a buffer reused between calls.

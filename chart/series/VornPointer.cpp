@@ -522,12 +522,13 @@ void TSeriesPointer::DrawShape(TCanvas3D& Canvas, bool Is3D, int X, int Y, int A
             Canvas.RectangleZ(left, top, right + 1, bottom + 1, z0);
         break;
     case psCircle:
-        // A canvas with full rotation would draw a sphere; the flat canvases draw the disc.
+        // A canvas with full rotation draws a ball; the flat canvases draw the disc.
         if (!Is3D)
             Canvas.Ellipse(left, top, right, bottom);
+        else if (FDraw3D && Canvas.SupportsFullRotation())
+            Canvas.Sphere(X, Y, MiddleZ(), AHorizSize);
         else
-            Canvas.EllipseZ(left, top, right, bottom,
-                            FDraw3D && Canvas.SupportsFullRotation() ? MiddleZ() : z0);
+            Canvas.EllipseZ(left, top, right, bottom, z0);
         break;
     case psTriangle:
     case psDownTriangle: {
