@@ -10,6 +10,16 @@
 
 namespace vorn {
 
+namespace {
+
+// The middle of two screen positions, truncated toward zero, summed wide enough for any two.
+int Middle(int A, int B)
+{
+    return static_cast<int>((static_cast<long long>(A) + B) / 2);
+}
+
+} // namespace
+
 void TClusteringTool::ToolEvent(TToolChartEvent Event)
 {
     // Nothing to draw on without a chart or a series (the result is empty then anyway).
@@ -69,8 +79,9 @@ void TClusteringTool::DrawCluster2D(const TCluster* Cluster)
     TVornCanvas::ConvexHull(pts);
     if (FCentroids->Visible()) {
         const TSinglePoint cg = PolygonCentroid(pts);
-        DrawMarker(*FCentroids, static_cast<int>(std::lrint(cg.X)),
-                   static_cast<int>(std::lrint(cg.Y)));
+        // Rounded and capped like any screen position: the centroid of a hull far off the
+        // image can land anywhere, NaN included.
+        DrawMarker(*FCentroids, RoundPixel(cg.X), RoundPixel(cg.Y));
     }
     if (FShowBounds) {
         canvas.ApplyPen(Pen());
@@ -145,7 +156,7 @@ void TClusteringTool::DrawCluster3D(const TCluster* Cluster)
         canvas.EndTransparency(std::move(blend));
     }
     if (FCentroids->Visible())
-        DrawMarker(*FCentroids, (x0 + x1) / 2, (y1 + y0) / 2, (z0 + z1) / 2);
+        DrawMarker(*FCentroids, Middle(x0, x1), Middle(y1, y0), Middle(z0, z1));
 }
 
 } // namespace vorn

@@ -240,10 +240,11 @@ void TVornCanvas3D::EllipseZ(int Left, int Top, int Right, int Bottom, int Z)
     // 64 points, the last one repeating the first.
     constexpr int Count = 64;
     std::array<TPoint, Count> P;
-    const double HalfW = (Right - Left) / 2.0;
-    const double HalfH = (Bottom - Top) / 2.0;
-    const double MidX = (Left + Right) / 2.0;
-    const double MidY = (Top + Bottom) / 2.0;
+    // In double: the box may span more than the int range.
+    const double HalfW = (double(Right) - Left) / 2.0;
+    const double HalfH = (double(Bottom) - Top) / 2.0;
+    const double MidX = (double(Left) + Right) / 2.0;
+    const double MidY = (double(Top) + Bottom) / 2.0;
     for (int k = 0; k < Count; ++k) {
         const double a = k * 2 * std::numbers::pi / (Count - 1);
         P[static_cast<std::size_t>(k)] =

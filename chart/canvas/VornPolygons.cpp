@@ -12,8 +12,10 @@ namespace vorn {
 
 int RoundPixel(double Value)
 {
-    // Far outside any image; keeps the conversion defined for infinities and NaN.
-    constexpr double Limit = 1 << 30;
+    // Far outside any image; keeps the conversion defined for infinities and NaN. Low enough
+    // that positions built from it (an axis start plus it, projected with a far offset, then
+    // two of those added for a middle or a width) stay within int.
+    constexpr double Limit = 1 << 28;
     if (!(Value == Value))
         return 0;
     if (Value > Limit)

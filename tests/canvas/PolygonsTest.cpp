@@ -178,8 +178,8 @@ TEST(RoundPixel, RoundsHalvesToEvenAndStaysDefinedFarOut)
     EXPECT_EQ(RoundPixel(-1.5), -2);
     EXPECT_EQ(RoundPixel(0.5000001), 1);
     EXPECT_EQ(RoundPixel(std::numeric_limits<double>::quiet_NaN()), 0);
-    EXPECT_GT(RoundPixel(std::numeric_limits<double>::infinity()), 1 << 29);
-    EXPECT_LT(RoundPixel(-1e300), -(1 << 29));
+    EXPECT_GT(RoundPixel(std::numeric_limits<double>::infinity()), 1 << 27);
+    EXPECT_LT(RoundPixel(-1e300), -(1 << 27));
 }
 
 } // namespace
