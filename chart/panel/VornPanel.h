@@ -68,6 +68,10 @@ public:
     void SetColor(TColor Value);
     bool Monochrome() const { return FMonochrome; }
     void SetMonochrome(bool Value);
+    // Room left around the panel on a printed page, in percent of the page's width (Left,
+    // Right) and height (Top, Bottom).
+    TRect PrintMargins() const { return FPrintMargins; }
+    void SetPrintMargins(const TRect& Value) { FPrintMargins = Value; }
 
     // Depth and vertical rise of the 3D box, valid during painting (CalcWidth3D sets them).
     int Width3D() const { return FWidth3D; }
@@ -132,6 +136,7 @@ private:
     bool FFocused = false;
     int FWidth3D = 0;
     int FHeight3D = 0;
+    TRect FPrintMargins{15, 15, 15, 15};
 };
 
 } // namespace vorn

@@ -1,0 +1,178 @@
+#include "chart/widgets/VornExport.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <algorithm>
+
+#include "chart/panel/VornPanel.h"
+#include "platform/core/Classes.h"
+#include "platform/core/SysUtils.h"
+
+namespace vorn {
+
+namespace {
+
+std::string Quoted(const QString& FileName)
+{
+    return "\"" + QDir::toNativeSeparators(FileName).toStdString() + "\"";
+}
+
+QImage Picture(TCustomVornPanel& Panel)
+{
+    return Panel.Render(std::max(Panel.Width(), 1), std::max(Panel.Height(), 1));
+}
+
+void WriteSvg(const QImage& Image, QIODevice& Device)
+{
+    QSvgGenerator Svg;
+    Svg.setOutputDevice(&Device);
+    Svg.setSize(Image.size());
+    Svg.setViewBox(QRect(QPoint(0, 0), Image.size()));
+    Svg.setTitle(QStringLiteral("Chart"));
+    QPainter P;
+    if (!P.begin(&Svg))
+        throw Exception("Cannot start the SVG document");
+    P.drawImage(0, 0, Image);
+    P.end();
+}
+
+void WritePdf(TCustomVornPanel& Panel, QIODevice& Device)
+{
+    QPdfWriter Pdf(&Device);
+    Pdf.setTitle(QStringLiteral("Chart"));
+    Pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter P;
+    if (!P.begin(&Pdf))
+        throw Exception("Cannot start the PDF document");
+    PaintPage(Panel, P, QRect(0, 0, Pdf.width(), Pdf.height()));
+    P.end();
+}
+
+} // namespace
+
+QString ChartFileFilters()
+{
+    return QStringLiteral("PNG picture (*.png);;JPEG picture (*.jpg *.jpeg);;Bitmap (*.bmp);;"
+                          "SVG drawing (*.svg);;PDF document (*.pdf);;"
+                          "Chart settings (*.vgc *.txt)");
+}
+
+void SaveChartToFile(TCustomVornPanel& Panel, const QString& FileName)
+{
+    const QString Type = QFileInfo(FileName).suffix().toLower();
+    const bool Picture2D = Type == "png" || Type == "jpg" || Type == "jpeg" || Type == "bmp";
+    const bool Known =
+        Picture2D || Type == "svg" || Type == "pdf" || Type == "vgc" || Type == "txt";
+    if (!Known)
+        throw Exception("Cannot save the chart as " + Quoted(FileName) +
+                        ": the file type is not one of PNG, JPEG, BMP, SVG, PDF or chart "
+                        "settings (.vgc, .txt)");
+    // Everything goes to a temporary file first: a failure leaves the old file as it was.
+    QSaveFile File(FileName);
+    if (!File.open(QIODevice::WriteOnly))
+        throw Exception("Cannot write " + Quoted(FileName) + ": " +
+                        File.errorString().toStdString());
+    if (Picture2D) {
+        const QByteArray Format = Type == "jpeg" ? QByteArray("jpg") : Type.toLatin1();
+        if (!Picture(Panel).save(&File, Format.constData()))
+            throw Exception("Cannot write " + Quoted(FileName) + " as a picture");
+    } else if (Type == "svg") {
+        WriteSvg(Picture(Panel), File);
+    } else if (Type == "pdf") {
+        WritePdf(Panel, File);
+    } else {
+        const std::string Text = WriteProperties(Panel);
+        if (File.write(Text.data(), qint64(Text.size())) != qint64(Text.size()))
+            throw Exception("Cannot write " + Quoted(FileName) + ": " +
+                            File.errorString().toStdString());
+    }
+    if (!File.commit())
+        throw Exception("Cannot write " + Quoted(FileName) + ": " +
+                        File.errorString().toStdString());
+}
+
+void CopyChartToClipboard(TCustomVornPanel& Panel)
+{
+    QClipboard* Clipboard = QGuiApplication::clipboard();
+    if (!Clipboard)
+        throw Exception("The clipboard is not available");
+    Clipboard->setImage(Picture(Panel));
+}
+
+QRect PrintRect(const TCustomVornPanel& Panel, const QRect& PageRect)
+{
+    const TRect M = Panel.PrintMargins();
+    auto Percent = [](int V) { return std::clamp(V, 0, 100); };
+    const int L = PageRect.width() * Percent(M.Left) / 100;
+    const int R = PageRect.width() * Percent(M.Right) / 100;
+    const int T = PageRect.height() * Percent(M.Top) / 100;
+    const int B = PageRect.height() * Percent(M.Bottom) / 100;
+    const int W = std::max(PageRect.width() - L - R, 1);
+    const int H = std::max(PageRect.height() - T - B, 1);
+    const int PW = std::max(Panel.Width(), 1);
+    const int PH = std::max(Panel.Height(), 1);
+    // Keeps the panel's proportions: as wide as the room allows unless that is too tall.
+    int DW = W;
+    int DH = static_cast<int>(static_cast<long long>(W) * PH / PW);
+    if (DH > H) {
+        DH = H;
+        DW = std::max(static_cast<int>(static_cast<long long>(H) * PW / PH), 1);
+    }
+    DH = std::max(DH, 1);
+    return QRect(PageRect.left() + L + (W - DW) / 2, PageRect.top() + T, DW, DH);
+}
+
+void PaintPage(TCustomVornPanel& Panel, QPainter& Painter, const QRect& PageRect)
+{
+    const QImage Image = Picture(Panel);
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    Painter.drawImage(PrintRect(Panel, PageRect), Image);
+}
+
+void PrintChart(TCustomVornPanel& Panel, QPrinter& Printer)
+{
+    QPainter P;
+    if (!P.begin(&Printer))
+        throw Exception("Cannot start printing on " +
+                        (Printer.outputFormat() == QPrinter::PdfFormat
+                             ? Quoted(Printer.outputFileName())
+                             : "\"" + Printer.printerName().toStdString() + "\""));
+    // The painter's origin is the top left of the printable area.
+    const QRect Printable = Printer.pageLayout().paintRectPixels(Printer.resolution());
+    PaintPage(Panel, P, QRect(QPoint(0, 0), Printable.size()));
+    P.end();
+}
+
+bool PrintChartDialog(QWidget* Parent, TCustomVornPanel& Panel)
+{
+    QPrinter Printer(QPrinter::HighResolution);
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        // No printer installed: the page goes to a PDF file.
+        const QString Name = QFileDialog::getSaveFileName(Parent, QStringLiteral("Print to PDF"),
+                                                          QStringLiteral("chart.pdf"),
+                                                          QStringLiteral("PDF document (*.pdf)"));
+        if (Name.isEmpty())
+            return false;
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        Printer.setOutputFileName(Name);
+    } else {
+        QPrintDialog Dialog(&Printer, Parent);
+        if (Dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    PrintChart(Panel, Printer);
+    return true;
+}
+
+} // namespace vorn
