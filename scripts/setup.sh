@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing) and configures and
-# builds one build directory. Usage: scripts/setup.sh BUILD_DIR [cmake options...]
+# builds one build directory.
+# Usage: scripts/setup.sh BUILD_DIR [--target TARGET] [cmake options...]
+# The cmake options are applied on every call, also to an existing build directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# clang, its sanitizer and libFuzzer run-time and llvm-symbolizer build and report the fuzz
+# targets.
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libqt6opengl6-dev qt6-svg-dev libgl-dev fonts-dejavu-core xvfb xauth)
+          qt6-base-dev libqt6opengl6-dev qt6-svg-dev libgl-dev fonts-dejavu-core xvfb xauth
+          clang libclang-rt-14-dev llvm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -22,9 +27,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build_dir="$1"; shift
+target=()
+if [ "${1:-}" = "--target" ]; then target=(--target "$2"); shift 2; fi
 generator=()
-if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" "${generator[@]}" "$@"
+if [ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
+  generator=(-G Ninja)
 fi
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake -S . -B "$build_dir" "${generator[@]}" "$@" >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)" "${target[@]}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite headless, then the Qt-free libraries' tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs the whole test suite headless; then the whole suite again built
+# with AddressSanitizer and UndefinedBehaviorSanitizer; then each fuzz target for a bounded time
+# (FUZZ_SECONDS, 60 by default). Fails on the first failing test or sanitizer or fuzz finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -9,6 +10,12 @@ scripts/setup.sh build -DCMAKE_BUILD_TYPE=Release
 xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=offscreen \
   ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
 
-scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVORN_QT_FREE_ONLY=ON -DVORN_SANITIZE=ON
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVORN_QT_FREE_ONLY=OFF -DVORN_SANITIZE=ON
+# scripts/lsan.supp names the leaks outside the project that the sanitizers report.
+xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=offscreen \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
   ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 600
+
+fuzz/run.sh "${FUZZ_SECONDS:-60}"
