@@ -1,8 +1,16 @@
-#include <cstdio>
+// The clustering example: the chart library's start-up with the units the program uses, then
+// the main window until it closes.
+#include <QApplication>
 
-int main()
+#include "chart/panel/VornStartup.h"
+#include "example/ExampleUnits.h"
+#include "example/MainForm.h"
+
+int main(int argc, char** argv)
 {
-    std::puts("The Vorngraph clustering window is not built yet. "
-              "Run build/cli/vorncluster --help for the batch front-end.");
-    return 0;
+    QApplication app(argc, argv);
+    const vorn::TVornStartup startup(vorn::ExampleUnits());
+    vorn::TForm1 form;
+    form.show();
+    return app.exec();
 }

@@ -1,0 +1,14 @@
+#include "example/ExampleUnits.h"
+
+#include "tool/VornClusteringTool.h"
+
+namespace vorn {
+
+TVornUnits ExampleUnits()
+{
+    return {
+        {"VornClusteringTool", RegisterClusteringTool, UnregisterClusteringTool},
+    };
+}
+
+} // namespace vorn

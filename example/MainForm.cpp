@@ -1,0 +1,409 @@
+#include "example/MainForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+
+#include "chart/chart/VornChart.h"
+#include "chart/panel/VornRender.h"
+#include "chart/panel/VornView3D.h"
+#include "chart/series/VornSeries.h"
+#include "chart/tree/VornTree.h"
+#include "example/ChartEditorStandIn.h"
+#include "platform/core/SysUtils.h"
+#include "platform/widgets/VornControls.h"
+#include "tool/VornClusteringTool.h"
+#include "ui_MainForm.h"
+
+// The stored settings live in a static library: their resource is brought in by name.
+static void InitFormResources()
+{
+    Q_INIT_RESOURCE(MainForm);
+}
+
+namespace vorn {
+
+// The window as the owner of its components: it hears when one of them goes.
+class TForm1::TFormComponents : public TComponent {
+public:
+    explicit TFormComponents(TForm1& Form) : TComponent(nullptr), FForm(Form) {}
+    // Frees the components while this class's Notification still tells the window.
+    ~TFormComponents() override { DestroyComponents(); }
+
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove)
+            FForm.ComponentRemoved(AComponent);
+    }
+
+private:
+    TForm1& FForm;
+};
+
+namespace {
+
+// Reads the stored settings of one component of the window from its resource.
+void ReadStored(TPersistent& Object, const char* Name)
+{
+    QFile f(QStringLiteral(":/vornexample/%1.txt").arg(QLatin1String(Name)));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(std::string("The stored settings of ") + Name + " are missing");
+    ReadProperties(Object, f.readAll().toStdString());
+}
+
+// The wait cursor for the lifetime of a long step.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+} // namespace
+
+TComponent& TForm1::Components() const
+{
+    return *FComponents;
+}
+
+TForm1::TEditorRunner& TForm1::EditorRunner()
+{
+    static TEditorRunner runner = [](QDialog& Editor) { Editor.exec(); };
+    return runner;
+}
+
+TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent), ui(std::make_unique<Ui::TForm1>())
+{
+    InitFormResources();
+    ui->setupUi(this);
+    CreateComponents();
+    ConnectHandlers();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = geometry();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+    Guarded(this, [this] { FormCreate(); });
+}
+
+TForm1::~TForm1()
+{
+    try {
+        FormDestroy();
+    } catch (...) {
+        // Closing goes on.
+    }
+    ui->Chart1->OnException = nullptr;
+    ui->Tree1->OnException = nullptr;
+    FComponents.reset();
+}
+
+void TForm1::CreateComponents()
+{
+    FComponents = std::make_unique<TFormComponents>(*this);
+    TComponent* owner = FComponents.get();
+
+    Chart1 = new TChart(owner);
+    Chart1->SetName("Chart1");
+    ReadStored(*Chart1, "Chart1");
+
+    Series1 = new TPointSeries(owner);
+    Series1->SetName("Series1");
+    ReadStored(*Series1, "Series1");
+    Chart1->AddSeries(Series1);
+
+    Series2 = new TPoint3DSeries(owner);
+    Series2->SetName("Series2");
+    ReadStored(*Series2, "Series2");
+    Chart1->AddSeries(Series2);
+
+    Tree1 = new TTree(owner);
+    Tree1->SetName("Tree1");
+    ReadStored(*Tree1, "Tree1");
+
+    VornOpenGL1 = new TVornOpenGL(owner);
+    VornOpenGL1->SetName("VornOpenGL1");
+    ReadStored(*VornOpenGL1, "VornOpenGL1");
+    VornOpenGL1->SetVornPanel(Chart1);
+
+    VornGDIPlus1 = new TVornGDIPlus(owner);
+    VornGDIPlus1->SetName("VornGDIPlus1");
+    ReadStored(*VornGDIPlus1, "VornGDIPlus1");
+    VornGDIPlus1->SetVornPanel(Chart1);
+
+    ui->Chart1->SetChart(Chart1);
+    ui->Tree1->SetTree(Tree1);
+}
+
+void TForm1::ConnectHandlers()
+{
+    OnChange(ui->CBData, this, [this] { CBDataChange(); });
+    OnClick(ui->CB3D, this, [this] { CB3DClick(); });
+    OnClick(ui->BRandom, this, [this] { BRandomClick(); });
+    OnClick(ui->LBMethod, this, [this] { LBMethodClick(); });
+    OnClick(ui->Button4, this, [this] { Button4Click(); });
+    OnClick(ui->Button1, this, [this] { Button1Click(); });
+    OnClick(ui->CheckBox2, this, [this] { CheckBox2Click(); });
+    OnClick(ui->CBViewClusters, this, [this] { CBViewClustersClick(); });
+    OnClick(ui->CBCentroid, this, [this] { CBCentroidClick(); });
+    OnClick(ui->CBCenters, this, [this] { CBCentersClick(); });
+    OnClick(ui->CBColorize, this, [this] { CBColorizeClick(); });
+    SetAccelerators(this);
+
+    Chart1->OnAfterDraw = [this](TCustomAxisPanel*) { Chart1AfterDraw(); };
+    Chart1->OnEnter = [this](TCustomVornPanel*) { Chart1Enter(); };
+    Chart1->OnExit = [this](TCustomVornPanel*) { Chart1Exit(); };
+    Chart1->OnMouseDown = [this](TCustomAxisPanel* Sender, TMouseButton Button, TShiftState Shift,
+                                 int X, int Y) { Chart1MouseDown(Sender, Button, Shift, X, Y); };
+    Chart1->OnMouseWheel = [this](TCustomAxisPanel* Sender, TShiftState Shift, int WheelDelta,
+                                  int X, int Y, bool& Handled) {
+        Chart1MouseWheel(Sender, Shift, WheelDelta, X, Y, Handled);
+    };
+    Tree1->OnClickShape = [this](TTreeNodeShape* Sender, TMouseButton Button, TShiftState Shift,
+                                 int X, int Y) { Tree1ClickShape(Sender, Button, Shift, X, Y); };
+    Tree1->OnClickBackground = [this](TCustomTree* Sender, TMouseButton Button, TShiftState Shift,
+                                      int X,
+                                      int Y) { Tree1ClickBackground(Sender, Button, Shift, X, Y); };
+    // Errors in the chart's and the tree's own events (painting, mouse) go where every other
+    // handler's go.
+    ui->Chart1->OnException = [this](const std::exception& E) { ShowException(this, E); };
+    ui->Tree1->OnException = [this](const std::exception& E) { ShowException(this, E); };
+}
+
+void TForm1::ComponentRemoved(TComponent* AComponent)
+{
+    // The tool's clusters go with the tool, and with the series it clusters: the tree must
+    // not keep nodes that refer to them.
+    bool clusters = false;
+    if (AComponent == ClusteringTool1) {
+        ClusteringTool1 = nullptr;
+        clusters = true;
+    } else if (AComponent == Series1) {
+        Series1 = nullptr;
+        clusters = true;
+    } else if (AComponent == Series2) {
+        Series2 = nullptr;
+        clusters = true;
+    } else if (AComponent == Chart1) {
+        Chart1 = nullptr;
+        clusters = true;
+    } else if (AComponent == Tree1) {
+        Tree1 = nullptr;
+    } else if (AComponent == VornOpenGL1) {
+        VornOpenGL1 = nullptr;
+    } else if (AComponent == VornGDIPlus1) {
+        VornGDIPlus1 = nullptr;
+    }
+    if (clusters && Tree1 && !Tree1->Destroying())
+        Tree1->ClearNodes();
+}
+
+void TForm1::ShowStatus(const std::string& Text)
+{
+    ui->StatusBar1->showMessage(QString::fromStdString(Text));
+}
+
+void TForm1::FormCreate()
+{
+    Tree1->Zoom().SetAllow(false);
+    Tree1->Page().SetUsePrinter(false);
+    // Tree nodes are drawn without a frame.
+    Tree1->DefaultFormat().Border().SetVisible(false);
+    LoadIrisData(0);
+    Chart1->BottomAxis().SetLabelStyle(talValue);
+    Chart1->View3DOptions().SetPerspective(90);
+    Chart1->SetChart3DPercent(100);
+    Chart1->LeftWall().SetAutoHide(true);
+    Series2->Pointer().SetDepth(4);
+    // The wheel zooms (Chart1MouseWheel) instead of scrolling.
+    Chart1->Panning().SetMouseWheel(pmwNone);
+
+    ClusteringTool1 = new TClusteringTool(FComponents.get());
+    ClusteringTool1->SetName("ClusteringTool1");
+    ClusteringTool1->SetParentChart(Chart1);
+    ClusteringTool1->SetSeries(Series1);
+
+    // From code: runs no handler; the tool's method is k-means already.
+    ui->LBMethod->setCurrentRow(0);
+}
+
+void TForm1::FormDestroy()
+{
+    delete ClusteringTool1; // ComponentRemoved empties the tree and the reference
+}
+
+TChartSeries* TForm1::CurrentSeries() const
+{
+    if (ui->CB3D->isChecked())
+        return Series2;
+    return Series1;
+}
+
+std::string TForm1::IndicesText() const
+{
+    const TClusterIndices indices = TBaseClustering::CalcIndices(
+        ClusteringTool1->Hierarchical()->Provider(), ClusteringTool1->CurrentRoot());
+    return "Davies-Bouldin index: " + FormatFloat("0.000", indices.DaviesBouldin) +
+           " Dunn index: " + FormatFloat("0.000", indices.Dunn);
+}
+
+void TForm1::Button4Click()
+{
+    if (!ClusteringTool1)
+        return;
+    std::uint32_t elapsed = 0;
+    try {
+        TWaitCursor wait;
+        const std::uint32_t t0 = GetTickCount();
+        ClusteringTool1->Execute();
+        // Unsigned: a wrap of the counter still gives the small difference.
+        elapsed = GetTickCount() - t0;
+    } catch (...) {
+        // A run that failed part way may have freed the clusters the tree showed.
+        RefreshClusterTree();
+        throw;
+    }
+    ShowStatus(IntToStr(elapsed) + " msec. " + IndicesText());
+    RefreshClusterTree();
+}
+
+void TForm1::Button1Click()
+{
+    if (Tree1)
+        Tree1->ClearNodes();
+    try {
+        if (Chart1) {
+            std::unique_ptr<QDialog> editor = CreateChartEditor(*Chart1, ClusteringTool1, this);
+            EditorRunner()(*editor);
+        }
+    } catch (...) {
+        RefreshClusterTree();
+        throw;
+    }
+    RefreshClusterTree();
+}
+
+void TForm1::LBMethodClick()
+{
+    const int row = ui->LBMethod->currentRow();
+    if (!ClusteringTool1 || row < 0)
+        return;
+    ClusteringTool1->SetMethod(static_cast<TClusteringMethod>(row));
+    RefreshClusterTree();
+}
+
+void TForm1::CB3DClick()
+{
+    const bool checked = ui->CB3D->isChecked();
+    if (Series1)
+        Series1->SetActive(!checked);
+    if (Series2)
+        Series2->SetActive(checked);
+    if (Chart1)
+        Chart1->SetView3D(checked);
+    if (ClusteringTool1)
+        ClusteringTool1->SetSeries(CurrentSeries());
+    if (Tree1)
+        Tree1->ClearNodes();
+}
+
+void TForm1::CheckBox2Click()
+{
+    if (!VornOpenGL1)
+        return;
+    try {
+        VornOpenGL1->SetActive(ui->CheckBox2->isChecked());
+    } catch (...) {
+        // Switching on failed and changed nothing: the box goes back to match.
+        const QSignalBlocker quiet(ui->CheckBox2);
+        ui->CheckBox2->setChecked(VornOpenGL1->Active());
+        throw;
+    }
+}
+
+void TForm1::CBViewClustersClick()
+{
+    if (ClusteringTool1)
+        ClusteringTool1->SetShowBounds(ui->CBViewClusters->isChecked());
+}
+
+void TForm1::CBColorizeClick()
+{
+    if (ClusteringTool1)
+        ClusteringTool1->SetColorEach(ui->CBColorize->isChecked());
+}
+
+void TForm1::CBCentroidClick()
+{
+    if (ClusteringTool1)
+        ClusteringTool1->Centroids()->SetVisible(ui->CBCentroid->isChecked());
+}
+
+void TForm1::CBCentersClick()
+{
+    if (ClusteringTool1)
+        ClusteringTool1->Centers()->SetVisible(ui->CBCenters->isChecked());
+}
+
+void TForm1::Chart1MouseDown(TCustomAxisPanel*, TMouseButton, TShiftState, int, int)
+{
+    Chart1->SetFocus();
+}
+
+void TForm1::Chart1MouseWheel(TCustomAxisPanel*, TShiftState, int WheelDelta, int, int,
+                              bool& Handled)
+{
+    if (Chart1->Panning().MouseWheel() != pmwNone)
+        return;
+    TView3DOptions& options = Chart1->View3DOptions();
+    const long double zoom = options.ZoomFloat();
+    options.SetZoomFloat(static_cast<double>(zoom + WheelDelta * zoom * 0.0001L));
+    Handled = true;
+}
+
+void TForm1::Chart1Enter()
+{
+    Chart1->Title().Font().SetStyle(fsBold);
+}
+
+void TForm1::Chart1Exit()
+{
+    Chart1->Title().Font().SetStyle(0);
+}
+
+void TForm1::Chart1AfterDraw()
+{
+    TTreeNodeShape* node = Tree1 ? Tree1->Selected().FirstSelected() : nullptr;
+    if (!node || !ClusteringTool1)
+        return;
+    TCanvas3D& canvas = Chart1->Canvas();
+    canvas.Brush().SetStyle(bsClear);
+    canvas.Pen().SetWidth(3);
+    canvas.Pen().SetColor(clBlack);
+    const auto* cluster = static_cast<const TCluster*>(node->Data());
+    if (cluster->Count() != 0) {
+        TPointArray points;
+        ClusteringTool1->ClusterPoints(cluster, points);
+        TVornCanvas::ConvexHull(points);
+        canvas.PolygonZ(points, static_cast<int>(points.size()) - 1, 0);
+    } else {
+        TChartSeries* series = CurrentSeries();
+        if (!series)
+            return;
+        TClusterPoint p;
+        ClusteringTool1->ClusterData(cluster, p);
+        const int x = series->XValueToScreen(p.X);
+        const int y = series->YValueToScreen(p.Y);
+        canvas.EllipseZ(x - 4, y - 4, x + 4, y + 4, 0);
+    }
+}
+
+} // namespace vorn

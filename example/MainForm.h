@@ -1,0 +1,116 @@
+// The example's main window: a chart of the iris or random points in 2D or 3D, the clustering
+// tool bound to it, the tree of the clusters beside it and the controls that drive them.
+#pragma once
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/Classes.h"
+#include "platform/graphics/Types.h"
+
+class QDialog;
+
+namespace Ui {
+class TForm1;
+}
+
+namespace vorn {
+
+class TChart;
+class TChartSeries;
+class TCluster;
+class TClusteringTool;
+class TCustomAxisPanel;
+class TCustomTree;
+class TPoint3DSeries;
+class TPointSeries;
+class TTree;
+class TTreeNodeShape;
+class TVornGDIPlus;
+class TVornOpenGL;
+
+class TForm1 : public QMainWindow {
+public:
+    explicit TForm1(QWidget* Parent = nullptr);
+    ~TForm1() override;
+
+    // The window's components; each turns null when it is freed elsewhere (the chart editor
+    // may delete the tool or a series).
+    TChart* Chart1 = nullptr;
+    TPointSeries* Series1 = nullptr;
+    TPoint3DSeries* Series2 = nullptr;
+    TTree* Tree1 = nullptr;
+    TVornOpenGL* VornOpenGL1 = nullptr;
+    TVornGDIPlus* VornGDIPlus1 = nullptr;
+    TClusteringTool* ClusteringTool1 = nullptr;
+
+    // The owner of every component above: freed with the window.
+    TComponent& Components() const;
+
+    // Data sets.
+    void LoadIrisData(int Mapping);
+    void LoadRandomData();
+    void CBDataChange();
+    void BRandomClick();
+
+    // Start-up, shut-down and the handlers.
+    void FormCreate();
+    void FormDestroy();
+    void Button4Click();
+    void Button1Click();
+    void LBMethodClick();
+    void CB3DClick();
+    void CheckBox2Click();
+    void CBViewClustersClick();
+    void CBColorizeClick();
+    void CBCentroidClick();
+    void CBCentersClick();
+    void Chart1MouseDown(TCustomAxisPanel* Sender, TMouseButton Button, TShiftState Shift, int X,
+                         int Y);
+    void Chart1MouseWheel(TCustomAxisPanel* Sender, TShiftState Shift, int WheelDelta, int X, int Y,
+                          bool& Handled);
+    void Chart1Enter();
+    void Chart1Exit();
+    void Chart1AfterDraw();
+
+    // The series the tool is bound to: the 3D one while "3D" is ticked.
+    TChartSeries* CurrentSeries() const;
+    // "Davies-Bouldin index: …  Dunn index: …" of the current result.
+    std::string IndicesText() const;
+
+    // The cluster tree.
+    void RefreshClusterTree();
+    void FillClusterTree(const TCluster* Root, bool CountPrefix);
+    void AddClusterNodes(TTreeNodeShape* Node, const TCluster* Cluster);
+    std::string ClusterNodeText(const TCluster* Cluster) const;
+    void Tree1ClickShape(TTreeNodeShape* Sender, TMouseButton Button, TShiftState Shift, int X,
+                         int Y);
+    void Tree1ClickBackground(TCustomTree* Sender, TMouseButton Button, TShiftState Shift, int X,
+                              int Y);
+
+    // How "&Options..." shows the chart editor; tests replace it to avoid a modal loop.
+    // Returns after the editor closed.
+    using TEditorRunner = std::function<void(QDialog& Editor)>;
+    static TEditorRunner& EditorRunner();
+
+private:
+    class TFormComponents;
+    friend class TFormComponents;
+
+    void CreateComponents();
+    void ConnectHandlers();
+    // A component of the window is about to go.
+    void ComponentRemoved(TComponent* AComponent);
+    void ShowStatus(const std::string& Text);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<TFormComponents> FComponents;
+    // Read by ClusterNodeText during a fill.
+    bool FCountPrefix = false;
+};
+
+} // namespace vorn

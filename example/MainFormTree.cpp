@@ -1,0 +1,78 @@
+// The tree of the clusters beside the chart: one node per cluster of the tool's current result,
+// and the statistics of a clicked node.
+#include "example/MainForm.h"
+
+#include "chart/chart/VornChart.h"
+#include "chart/tree/VornTree.h"
+#include "platform/core/SysUtils.h"
+#include "tool/VornClusteringTool.h"
+
+namespace vorn {
+
+void TForm1::RefreshClusterTree()
+{
+    if (!ClusteringTool1) {
+        if (Tree1)
+            Tree1->ClearNodes();
+        return;
+    }
+    FillClusterTree(ClusteringTool1->CurrentRoot(), ClusteringTool1->Method() != cmHierarchical);
+}
+
+void TForm1::FillClusterTree(const TCluster* Root, bool CountPrefix)
+{
+    if (!Tree1)
+        return;
+    Tree1->ClearNodes();
+    FCountPrefix = CountPrefix;
+    try {
+        for (int i = 0; i < Root->Count(); ++i) {
+            const TCluster* c = Root->Clusters(i);
+            AddClusterNodes(Tree1->AddRootNode(ClusterNodeText(c)), c);
+        }
+    } catch (...) {
+        // Out of memory part way: no half-built tree stays.
+        Tree1->ClearNodes();
+        throw;
+    }
+}
+
+void TForm1::AddClusterNodes(TTreeNodeShape* Node, const TCluster* Cluster)
+{
+    Node->SetData(const_cast<TCluster*>(Cluster));
+    for (int i = 0; i < Cluster->Count(); ++i) {
+        const TCluster* c = Cluster->Clusters(i);
+        AddClusterNodes(Node->AddChildNode(ClusterNodeText(c)), c);
+    }
+}
+
+std::string TForm1::ClusterNodeText(const TCluster* Cluster) const
+{
+    TClusterPoint p;
+    ClusteringTool1->ClusterData(Cluster, p);
+    std::string text;
+    if (FCountPrefix)
+        text = IntToStr(Cluster->Count()) + ": ";
+    return text + FormatFloat("#.00", p.X) + " " + FormatFloat("#.00", p.Y);
+}
+
+void TForm1::Tree1ClickShape(TTreeNodeShape* Sender, TMouseButton, TShiftState, int, int)
+{
+    if (!ClusteringTool1 || !Sender || !Sender->Data())
+        return;
+    TClusterStats stats;
+    ClusteringTool1->CalcStats(static_cast<const TCluster*>(Sender->Data()), stats);
+    ShowStatus("CoVariance: " + FloatToStr(stats.Covariance) + " Correlation: " +
+               FloatToStr(stats.Correlation) + " Sum of Squares: " + FloatToStr(stats.SumSquares));
+    // The repaint comes after the tree has selected the node, and outlines it.
+    if (Chart1)
+        Chart1->Invalidate();
+}
+
+void TForm1::Tree1ClickBackground(TCustomTree*, TMouseButton, TShiftState, int, int)
+{
+    if (Chart1)
+        Chart1->Invalidate();
+}
+
+} // namespace vorn

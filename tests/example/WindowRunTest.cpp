@@ -1,0 +1,368 @@
+// Running the clustering from the window: the status text, the cluster tree, the method list,
+// the 3D switch, the highlight of a clicked node and the window's other handlers.
+#include <QDialog>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include "chart/canvas/VornCanvas.h"
+#include "chart/panel/VornRender.h"
+#include "chart/panel/VornView3D.h"
+#include "platform/core/SysUtils.h"
+#include "tests/example/WindowFixture.h"
+
+namespace vorn::test {
+namespace {
+
+QString Sep()
+{
+    return QRegularExpression::escape(QString(QChar::fromLatin1(DecimalSeparator())));
+}
+
+// "#.00 #.00" with the locale's separator.
+QString CoordinatesPattern()
+{
+    const QString n = QStringLiteral("-?\\d*") + Sep() + QStringLiteral("\\d\\d");
+    return n + " " + n;
+}
+
+int CountBlack(const QImage& Image, QPoint Centre, int Radius)
+{
+    int n = 0;
+    for (int y = Centre.y() - Radius; y <= Centre.y() + Radius; ++y)
+        for (int x = Centre.x() - Radius; x <= Centre.x() + Radius; ++x)
+            if (Image.rect().contains(x, y) && (Image.pixel(x, y) & 0xFFFFFF) == 0)
+                ++n;
+    return n;
+}
+
+TEST_F(WindowTest, ExecuteFillsTheStatusAndOneRootPerCluster)
+{
+    Execute();
+    const QRegularExpression status("^\\d+ msec\\. Davies-Bouldin index: \\d+" + Sep() +
+                                    "\\d{3} Dunn index: \\d+" + Sep() + "\\d{3}$");
+    EXPECT_TRUE(status.match(Status()).hasMatch()) << Status().toStdString();
+
+    const TCluster* root = Form->ClusteringTool1->CurrentRoot();
+    const auto& roots = Form->Tree1->Roots();
+    ASSERT_EQ(static_cast<int>(roots.size()), root->Count());
+    EXPECT_GE(roots.size(), 1u);
+    EXPECT_LE(roots.size(), 5u);
+    int points = 0;
+    const QRegularExpression text("^(\\d+): " + CoordinatesPattern() + "$");
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        const auto* cluster = static_cast<const TCluster*>(roots[i]->Data());
+        EXPECT_EQ(cluster, root->Clusters(static_cast<int>(i)));
+        const auto m = text.match(QString::fromStdString(roots[i]->Text()));
+        ASSERT_TRUE(m.hasMatch()) << roots[i]->Text();
+        EXPECT_EQ(m.captured(1).toInt(), roots[i]->Count());
+        EXPECT_GT(roots[i]->Count(), 0);
+        EXPECT_FALSE(roots[i]->Expanded());
+        points += roots[i]->Count();
+        for (TTreeNodeShape* leaf : roots[i]->Children()) {
+            ASSERT_EQ(leaf->Text().rfind("0: ", 0), 0u) << leaf->Text();
+            EXPECT_FALSE(leaf->Visible());
+        }
+    }
+    EXPECT_EQ(points, 150);
+    // Every cluster is one node, pre-order.
+    EXPECT_EQ(Form->Tree1->Shapes().size(), roots.size() + 150);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WindowTest, OneRunIsOneRepaintUnderTheWaitCursor)
+{
+    // Every invalidation during the run is seen, with the cursor it met.
+    std::set<Qt::CursorShape> cursors;
+    int invalidations = 0;
+    ChartImage();
+    QApplication::processEvents();
+    std::function<void()> host = Form->Chart1->OnInvalidate;
+    Form->Chart1->OnInvalidate = [&] {
+        ++invalidations;
+        cursors.insert(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                      : Qt::ArrowCursor);
+        host();
+    };
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* E) override
+        {
+            Count += E->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    ChartHost()->installEventFilter(&paints);
+    Execute();
+    QApplication::processEvents();
+    ChartHost()->removeEventFilter(&paints);
+    Form->Chart1->OnInvalidate = host;
+    EXPECT_GE(invalidations, 150); // one per coloured point
+    EXPECT_EQ(cursors, std::set<Qt::CursorShape>{Qt::WaitCursor});
+    EXPECT_EQ(paints.Count, 1);
+}
+
+TEST_F(WindowTest, MethodListShowsEachMethodsLastResult)
+{
+    Execute();
+    const TCluster* kmeans = Form->ClusteringTool1->CurrentRoot();
+    const std::size_t kmeansRoots = Form->Tree1->Roots().size();
+    const QString status = Status();
+
+    PickMethod(1);
+    EXPECT_EQ(Form->ClusteringTool1->Method(), cmHierarchical);
+    EXPECT_TRUE(Form->Tree1->Shapes().empty()); // not run yet
+    Execute();
+    // Hierarchical: no count prefix, two children under every inner node.
+    const QRegularExpression plain("^" + CoordinatesPattern() + "$");
+    for (const auto& node : Form->Tree1->Shapes()) {
+        ASSERT_TRUE(plain.match(QString::fromStdString(node->Text())).hasMatch()) << node->Text();
+        ASSERT_TRUE(node->Count() == 0 || node->Count() == 2);
+    }
+    const std::size_t hierarchicalNodes = Form->Tree1->Shapes().size();
+
+    PickMethod(0);
+    EXPECT_EQ(Form->ClusteringTool1->CurrentRoot(), kmeans);
+    ASSERT_EQ(Form->Tree1->Roots().size(), kmeansRoots);
+    EXPECT_EQ(Form->Tree1->Roots()[0]->Data(), kmeans->Clusters(0)); // the same clusters
+    PickMethod(1);
+    EXPECT_EQ(Form->Tree1->Shapes().size(), hierarchicalNodes);
+    PickMethod(2);
+    EXPECT_TRUE(Form->Tree1->Shapes().empty());
+    Execute();
+    EXPECT_EQ(Form->ClusteringTool1->Method(), cmQT);
+    int points = 0;
+    for (TTreeNodeShape* r : Form->Tree1->Roots())
+        points += r->Count();
+    EXPECT_EQ(points, 150); // the unplaced points' node included
+    EXPECT_NE(Status(), status);
+}
+
+TEST_F(WindowTest, ThreeDSwitchShowsTheOtherSeriesAndEmptiesTheTree)
+{
+    Execute();
+    const QString status = Status();
+    ClickBox("CB3D");
+    EXPECT_TRUE(Form->Chart1->View3D());
+    EXPECT_FALSE(Form->Series1->Active());
+    EXPECT_TRUE(Form->Series2->Active());
+    EXPECT_EQ(Form->ClusteringTool1->Series(), Form->Series2);
+    EXPECT_EQ(Form->CurrentSeries(), Form->Series2);
+    EXPECT_TRUE(Form->Tree1->Shapes().empty());
+    EXPECT_EQ(Form->ClusteringTool1->CurrentRoot()->Count(), 0);
+    EXPECT_EQ(Status(), status);
+    EXPECT_FALSE(ChartImage().isNull());
+
+    Execute();
+    EXPECT_FALSE(Form->Tree1->Shapes().empty());
+    ClickBox("CB3D");
+    EXPECT_FALSE(Form->Chart1->View3D());
+    EXPECT_EQ(Form->ClusteringTool1->Series(), Form->Series1);
+    EXPECT_TRUE(Form->Tree1->Shapes().empty());
+}
+
+TEST_F(WindowTest, ViewSwitchesSetTheTool)
+{
+    TClusteringTool& tool = *Form->ClusteringTool1;
+    ClickBox("CBViewClusters");
+    EXPECT_FALSE(tool.ShowBounds());
+    ClickBox("CBCentroid");
+    EXPECT_TRUE(tool.Centroids()->Visible());
+    ClickBox("CBCenters");
+    EXPECT_TRUE(tool.Centers()->Visible());
+    Execute();
+    ClickBox("CBColorize");
+    EXPECT_FALSE(tool.ColorEach());
+    EXPECT_EQ(Form->Series1->StoredColor(0), clDefault);
+    // Setting a mark from code runs its handler too.
+    Control<QCheckBox>("CBViewClusters")->setChecked(true);
+    EXPECT_TRUE(tool.ShowBounds());
+}
+
+TEST_F(WindowTest, ClickedNodesShowTheirStatisticsAndTheHighlight)
+{
+    Execute();
+    const QImage plain = ChartImage();
+    TTreeNodeShape* root = Form->Tree1->Roots()[0];
+    // The expand box opens the root; then a click on its first point.
+    Form->Tree1->Realign();
+    const TRect box = Form->Tree1->CrossBoxRect(*root);
+    const TPoint b =
+        Form->Tree1->TreeToClient((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
+    QTest::mouseClick(TreeHost(), Qt::LeftButton, {}, QPoint(b.X, b.Y));
+    ASSERT_TRUE(root->Expanded());
+    TTreeNodeShape* leaf = root->Children()[0];
+    ClickNode(leaf);
+    EXPECT_EQ(Status(), "CoVariance: 0 Correlation: 0 Sum of Squares: 0");
+    EXPECT_EQ(Form->Tree1->Selected().FirstSelected(), leaf);
+
+    // A black ring of 8 pixels around the point.
+    const auto* cluster = static_cast<const TCluster*>(leaf->Data());
+    const QPoint at(Form->Series1->XValueToScreen(cluster->Data()->X),
+                    Form->Series1->YValueToScreen(cluster->Data()->Y));
+    const QImage circled = ChartImage();
+    EXPECT_GT(CountBlack(circled, at, 6), CountBlack(plain, at, 6) + 20);
+
+    // The root: its statistics and its hull; the status no longer reads zeros.
+    ClickNode(root);
+    EXPECT_TRUE(Status().startsWith("CoVariance: "));
+    EXPECT_NE(Status(), "CoVariance: 0 Correlation: 0 Sum of Squares: 0");
+    EXPECT_NE(ChartImage(), plain);
+
+    // A right press over a node changes the status, not the selection.
+    ClickNode(leaf, Qt::RightButton);
+    EXPECT_EQ(Status(), "CoVariance: 0 Correlation: 0 Sum of Squares: 0");
+    EXPECT_EQ(Form->Tree1->Selected().FirstSelected(), root);
+
+    // The background: nothing selected, the chart as before, the status kept.
+    QTest::mouseClick(TreeHost(), Qt::LeftButton, {}, QPoint(Form->Tree1->Width() - 5, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(Form->Tree1->Selected().FirstSelected(), nullptr);
+    EXPECT_EQ(ChartImage(), plain);
+    EXPECT_EQ(Status(), "CoVariance: 0 Correlation: 0 Sum of Squares: 0");
+}
+
+TEST_F(WindowTest, WheelZoomsByOnePointTwoPercentANotch)
+{
+    auto wheel = [this](int Delta) {
+        const QPointF at(ChartHost()->width() / 2.0, ChartHost()->height() / 2.0);
+        QWheelEvent e(at, ChartHost()->mapToGlobal(at), QPoint(), QPoint(0, Delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(ChartHost(), &e);
+        return e.isAccepted();
+    };
+    TView3DOptions& o = Form->Chart1->View3DOptions();
+    EXPECT_TRUE(wheel(120));
+    EXPECT_DOUBLE_EQ(o.ZoomFloat(), 70.84);
+    EXPECT_TRUE(wheel(-120));
+    EXPECT_DOUBLE_EQ(o.ZoomFloat(), 69.98992);
+    // With the chart's own wheel rule the handler leaves the zoom alone.
+    Form->Chart1->Panning().SetMouseWheel(pmwNormal);
+    wheel(120);
+    EXPECT_DOUBLE_EQ(o.ZoomFloat(), 69.98992);
+}
+
+TEST_F(WindowTest, TitleIsBoldWhileTheChartHasTheFocus)
+{
+    TFont& font = Form->Chart1->Title().Font();
+    EXPECT_EQ(font.Style(), 0u);
+    QTest::mouseClick(ChartHost(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(ChartHost()->hasFocus());
+    EXPECT_EQ(font.Style(), static_cast<TFontStyles>(fsBold));
+    Control<QListWidget>("LBMethod")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(font.Style(), 0u);
+}
+
+TEST_F(WindowTest, AFailedOpenGLSwitchIsShownAndUnticked)
+{
+    if (TVornOpenGL::CanvasFactory())
+        GTEST_SKIP() << "an OpenGL canvas is installed in this process";
+    TCanvas3D* canvas = &Form->Chart1->Canvas();
+    ClickBox("CheckBox2");
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_FALSE(Control<QCheckBox>("CheckBox2")->isChecked());
+    EXPECT_FALSE(Form->VornOpenGL1->Active());
+    EXPECT_EQ(&Form->Chart1->Canvas(), canvas);
+    // The window goes on.
+    Execute();
+    EXPECT_FALSE(Form->Tree1->Shapes().empty());
+    EXPECT_EQ(Messages.size(), 1);
+}
+
+TEST_F(WindowTest, AnErrorInAChartEventIsShownAndTheWindowGoesOn)
+{
+    Form->Chart1->OnBeforeDrawChart = [](TCustomAxisPanel*) { throw Exception("Broken chart"); };
+    ChartImage();
+    EXPECT_EQ(Messages, QStringList{"Broken chart"});
+    Form->Chart1->OnBeforeDrawChart = nullptr;
+    Execute();
+    EXPECT_FALSE(Form->Tree1->Shapes().empty());
+    EXPECT_FALSE(ChartImage().isNull());
+}
+
+TEST_F(WindowTest, OptionsEmptyTheTreeWhileTheEditorIsOpenAndRefillIt)
+{
+    Execute();
+    QPointer<QDialog> shown;
+    TForm1::EditorRunner() = [&](QDialog& Editor) {
+        shown = &Editor;
+        EXPECT_TRUE(Form->Tree1->Shapes().empty());
+        // A re-run from the editor replaces the clusters.
+        Form->ClusteringTool1->SetMethod(cmHierarchical);
+        Form->ClusteringTool1->Execute();
+    };
+    Click("Button1");
+    EXPECT_TRUE(shown.isNull()); // freed when closed
+    ASSERT_FALSE(Form->Tree1->Roots().empty());
+    EXPECT_EQ(Form->Tree1->Roots()[0]->Data(), Form->ClusteringTool1->CurrentRoot()->Clusters(0));
+
+    // An editor that fails to show is freed too, and the tree comes back.
+    TForm1::EditorRunner() = [&](QDialog& Editor) {
+        shown = &Editor;
+        throw Exception("No editor");
+    };
+    Click("Button1");
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(Messages, QStringList{"No editor"});
+    EXPECT_FALSE(Form->Tree1->Roots().empty());
+}
+
+TEST_F(WindowTest, DeletedToolOrSeriesAreForgotten)
+{
+    Execute();
+    delete Form->Series1;
+    EXPECT_EQ(Form->Series1, nullptr);
+    EXPECT_TRUE(Form->Tree1->Shapes().empty());
+    EXPECT_EQ(Form->ClusteringTool1->Series(), nullptr);
+    Execute(); // zero points, no clusters
+    EXPECT_TRUE(Form->Tree1->Shapes().empty());
+    ClickBox("CB3D");
+    Execute();
+    EXPECT_FALSE(Form->Tree1->Shapes().empty());
+
+    delete Form->ClusteringTool1;
+    EXPECT_EQ(Form->ClusteringTool1, nullptr);
+    EXPECT_TRUE(Form->Tree1->Shapes().empty());
+    Execute();
+    PickMethod(1);
+    PickDataSet(5);
+    bool shown = false;
+    TForm1::EditorRunner() = [&](QDialog&) { shown = true; };
+    Click("Button1");
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(ChartImage().isNull());
+    EXPECT_TRUE(Messages.isEmpty());
+}
+
+// Hears whether a component was freed.
+class TFreeSpy : public TComponent {
+public:
+    explicit TFreeSpy(TComponent* Watched) : TComponent(nullptr)
+    {
+        Watched->FreeNotification(this);
+    }
+    bool Freed = false;
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        TComponent::Notification(AComponent, Operation);
+        Freed |= Operation == opRemove;
+    }
+};
+
+TEST_F(WindowTest, TheToolIsFreedWithTheWindow)
+{
+    Execute();
+    TFreeSpy tool(Form->ClusteringTool1);
+    TFreeSpy chart(Form->Chart1);
+    Form.reset();
+    EXPECT_TRUE(tool.Freed);
+    EXPECT_TRUE(chart.Freed);
+}
+
+} // namespace
+} // namespace vorn::test
