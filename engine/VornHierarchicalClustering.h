@@ -21,6 +21,7 @@ public:
     TCluster* Execute() override;
 
     // Merging stops when the number of top-level nodes is no longer above it. Default 5.
+    static constexpr int DefaultNumClusters = 5;
     int NumClusters() const { return FNumClusters; }
     void SetNumClusters(int Value) { FNumClusters = Value; }
 
@@ -28,7 +29,7 @@ private:
     class TMergeRun;
     void Run();
 
-    int FNumClusters = 5;
+    int FNumClusters = DefaultNumClusters;
 };
 
 } // namespace vorn

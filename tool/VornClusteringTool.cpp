@@ -18,34 +18,32 @@ const TClassInfo& TClusteringTool::StaticClassInfo()
     static const TClassInfo info(
         "TClusteringTool", &TVornCustomToolSeries::StaticClassInfo(),
         TPropertyList<T>()
-            .Boolean("ColorEach", &T::ColorEach, &T::SetColorEach, true)
+            .Boolean("ColorEach", &T::ColorEach, &T::SetColorEach, DefaultColorEach)
             .Enumeration<TDistanceMethod>("Distance", DistanceMethodInfo, &T::Distance,
-                                          &T::SetDistance, dmEuclidean)
+                                          &T::SetDistance, DefaultDistance)
             .Enumeration<TLinkageMethod>("Linkage", LinkageMethodInfo, &T::Linkage, &T::SetLinkage,
-                                         lmNone)
+                                         DefaultLinkage)
             .Enumeration<TClusteringMethod>("Method", ClusteringMethodInfo, &T::Method,
-                                            &T::SetMethod, cmKMeans)
+                                            &T::SetMethod, DefaultMethod)
             .Single("MinkowskiLambda", &T::MinkowskiLambda, &T::SetMinkowskiLambda, std::nullopt)
-            .Object("Hierarchical", &T::Hierarchical)
-            .Object("KMeans", &T::KMeans)
-            .Object("QTClustering", &T::QTClustering)
-            .Object("Centers", &T::Centers)
-            .Object("Centroids", &T::Centroids)
-            .Boolean("ShowBounds", &T::ShowBounds, &T::SetShowBounds, true)
-            .Integer("Transparency", &T::Transparency, &T::SetTransparency, 75));
+            .Object("Hierarchical", &T::Hierarchical, &T::Hierarchical)
+            .Object("KMeans", &T::KMeans, &T::KMeans)
+            .Object("QTClustering", &T::QTClustering, &T::QTClustering)
+            .Object("Centers", &T::Centers, &T::Centers)
+            .Object("Centroids", &T::Centroids, &T::Centroids)
+            .Boolean("ShowBounds", &T::ShowBounds, &T::SetShowBounds, DefaultShowBounds)
+            .Integer("Transparency", &T::Transparency, &T::SetTransparency, DefaultTransparency));
     return info;
 }
 
 TClusteringTool::TClusteringTool(TComponent* AOwner) : TVornCustomToolSeries(AOwner)
 {
     FProvider = std::make_unique<TSeriesProvider>();
-    FColorEach = true;
-    FShowBounds = true;
-    FTransparency = 75;
     FCenters = std::make_unique<TClusterMarker>(clRed);
     FCentroids = std::make_unique<TClusterMarker>(clLime);
     Brush().SetColor(clWhite);
-    SetMinkowskiLambda(3);
+    Brush().MarkStartValues();
+    SetMinkowskiLambda(InitialMinkowskiLambda);
     FHierarchical = std::make_unique<THierarchicalClustering>(FProvider.get());
     FKMeans = std::make_unique<TKMeansClustering>(FProvider.get());
     FQTClustering = std::make_unique<TQTClustering>(FProvider.get());
@@ -218,10 +216,7 @@ void TClusteringTool::SetCentroids(const TSeriesPointer& Value)
 
 void TClusteringTool::SetTransparency(int Value)
 {
-    if (Value == FTransparency)
-        return;
-    FTransparency = Value;
-    InvalidateChart();
+    ChangeSetting(FTransparency, Value);
 }
 
 void RegisterClusteringTool()

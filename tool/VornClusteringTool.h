@@ -85,6 +85,15 @@ public:
     bool ClusterRange(const TCluster* Cluster, TClusterRange& Range) const;
 
     // Published properties.
+    static constexpr bool DefaultColorEach = true;
+    static constexpr TDistanceMethod DefaultDistance = dmEuclidean;
+    static constexpr TLinkageMethod DefaultLinkage = lmNone;
+    static constexpr TClusteringMethod DefaultMethod = cmKMeans;
+    // The exponent a new tool starts with; the stream always stores the exponent.
+    static constexpr float InitialMinkowskiLambda = 3;
+    static constexpr bool DefaultShowBounds = true;
+    static constexpr int DefaultTransparency = 75;
+
     bool ColorEach() const { return FColorEach; }
     void SetColorEach(bool Value);
     TDistanceMethod Distance() const { return FProvider->DistanceMethod(); }
@@ -96,12 +105,17 @@ public:
     float MinkowskiLambda() const { return FProvider->Lambda(); }
     // 0 (or −0) raises "Minkowski Lambda cannot be zero" and keeps the lambda in force.
     void SetMinkowskiLambda(float Value);
-    THierarchicalClustering* Hierarchical() const { return FHierarchical.get(); }
-    TKMeansClustering* KMeans() const { return FKMeans.get(); }
-    TQTClustering* QTClustering() const { return FQTClustering.get(); }
-    TSeriesPointer* Centers() const { return FCenters.get(); }
+    THierarchicalClustering* Hierarchical() { return FHierarchical.get(); }
+    const THierarchicalClustering* Hierarchical() const { return FHierarchical.get(); }
+    TKMeansClustering* KMeans() { return FKMeans.get(); }
+    const TKMeansClustering* KMeans() const { return FKMeans.get(); }
+    TQTClustering* QTClustering() { return FQTClustering.get(); }
+    const TQTClustering* QTClustering() const { return FQTClustering.get(); }
+    TSeriesPointer* Centers() { return FCenters.get(); }
+    const TSeriesPointer* Centers() const { return FCenters.get(); }
     void SetCenters(const TSeriesPointer& Value);
-    TSeriesPointer* Centroids() const { return FCentroids.get(); }
+    TSeriesPointer* Centroids() { return FCentroids.get(); }
+    const TSeriesPointer* Centroids() const { return FCentroids.get(); }
     void SetCentroids(const TSeriesPointer& Value);
     bool ShowBounds() const { return FShowBounds; }
     void SetShowBounds(bool Value) { ChangeFlag(FShowBounds, Value); }
@@ -112,13 +126,13 @@ public:
     TSeriesProvider* Provider() const { return FProvider.get(); }
 
 private:
-    bool FShowBounds = true;
+    bool FShowBounds = DefaultShowBounds;
     std::unique_ptr<TSeriesPointer> FCenters;
     std::unique_ptr<TSeriesPointer> FCentroids;
-    bool FColorEach = true;
-    TClusteringMethod FMethod = cmKMeans;
+    bool FColorEach = DefaultColorEach;
+    TClusteringMethod FMethod = DefaultMethod;
     std::unique_ptr<TSeriesProvider> FProvider;
-    TVornTransparency FTransparency = 75;
+    TVornTransparency FTransparency = DefaultTransparency;
     std::unique_ptr<THierarchicalClustering> FHierarchical;
     std::unique_ptr<TKMeansClustering> FKMeans;
     std::unique_ptr<TQTClustering> FQTClustering;

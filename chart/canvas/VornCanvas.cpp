@@ -29,42 +29,32 @@ void TVornGradient::Changed()
 
 void TVornGradient::SetVisible(bool Value)
 {
-    if (FVisible != Value) {
-        FVisible = Value;
+    if (StoreChanged(FVisible, Value))
         Changed();
-    }
 }
 
 void TVornGradient::SetStartColor(TColor Value)
 {
-    if (FStartColor != Value) {
-        FStartColor = Value;
+    if (StoreChanged(FStartColor, Value))
         Changed();
-    }
 }
 
 void TVornGradient::SetMidColor(TColor Value)
 {
-    if (FMidColor != Value) {
-        FMidColor = Value;
+    if (StoreChanged(FMidColor, Value))
         Changed();
-    }
 }
 
 void TVornGradient::SetEndColor(TColor Value)
 {
-    if (FEndColor != Value) {
-        FEndColor = Value;
+    if (StoreChanged(FEndColor, Value))
         Changed();
-    }
 }
 
 void TVornGradient::SetDirection(TGradientDirection Value)
 {
-    if (FDirection != Value) {
-        FDirection = Value;
+    if (StoreChanged(FDirection, Value))
         Changed();
-    }
 }
 
 void TVornGradient::Assign(const TPersistent& Source)
@@ -87,12 +77,15 @@ const TClassInfo& TVornGradient::StaticClassInfo()
     static const TClassInfo Info(
         "TVornGradient", &TPersistent::StaticClassInfo(),
         TPropertyList<TVornGradient>()
-            .Boolean("Visible", &TVornGradient::Visible, &TVornGradient::SetVisible, false)
-            .Color("StartColor", &TVornGradient::StartColor, &TVornGradient::SetStartColor, clWhite)
-            .Color("MidColor", &TVornGradient::MidColor, &TVornGradient::SetMidColor, clNone)
-            .Color("EndColor", &TVornGradient::EndColor, &TVornGradient::SetEndColor, clYellow)
+            .Boolean("Visible", &TVornGradient::Visible, &TVornGradient::SetVisible, DefaultVisible)
+            .Color("StartColor", &TVornGradient::StartColor, &TVornGradient::SetStartColor,
+                   DefaultStartColor)
+            .Color("MidColor", &TVornGradient::MidColor, &TVornGradient::SetMidColor,
+                   DefaultMidColor)
+            .Color("EndColor", &TVornGradient::EndColor, &TVornGradient::SetEndColor,
+                   DefaultEndColor)
             .Enumeration("Direction", GradientDirectionInfo, &TVornGradient::Direction,
-                         &TVornGradient::SetDirection, std::optional(gdTopBottom)));
+                         &TVornGradient::SetDirection, std::optional(DefaultDirection)));
     return Info;
 }
 
@@ -102,16 +95,15 @@ const TClassInfo& TVornGradient::StaticClassInfo()
 TChartBrush::TChartBrush()
 {
     SetColor(clDefault);
+    MarkStartValues();
 }
 
 TChartBrush::~TChartBrush() = default;
 
 void TChartBrush::SetBackColor(TColor Value)
 {
-    if (FBackColor != Value) {
-        FBackColor = Value;
+    if (StoreChanged(FBackColor, Value))
         Changed();
-    }
 }
 
 TVornGradient* TChartBrush::Gradient() const
@@ -168,8 +160,9 @@ const TClassInfo& TChartBrush::StaticClassInfo()
     static const TClassInfo Info(
         "TChartBrush", &TBrush::StaticClassInfo(),
         TPropertyList<TChartBrush>()
-            .Color("BackColor", &TChartBrush::BackColor, &TChartBrush::SetBackColor, clNone)
-            .Object("Gradient", &TChartBrush::Gradient));
+            .Color("BackColor", &TChartBrush::BackColor, &TChartBrush::SetBackColor,
+                   DefaultBackColor)
+            .Object("Gradient", &TChartBrush::GradientObject, &TChartBrush::GradientObject));
     return Info;
 }
 
@@ -178,34 +171,26 @@ const TClassInfo& TChartBrush::StaticClassInfo()
 
 void TChartPen::SetVisible(bool Value)
 {
-    if (FVisible != Value) {
-        FVisible = Value;
+    if (StoreChanged(FVisible, Value))
         Changed();
-    }
 }
 
 void TChartPen::SetSmallDots(bool Value)
 {
-    if (FSmallDots != Value) {
-        FSmallDots = Value;
+    if (StoreChanged(FSmallDots, Value))
         Changed();
-    }
 }
 
 void TChartPen::SetSmallSpace(int Value)
 {
-    if (FSmallSpace != Value) {
-        FSmallSpace = Value;
+    if (StoreChanged(FSmallSpace, Value))
         Changed();
-    }
 }
 
 void TChartPen::SetEndStyle(TPenEndStyle Value)
 {
-    if (FEndStyle != Value) {
-        FEndStyle = Value;
+    if (StoreChanged(FEndStyle, Value))
         Changed();
-    }
 }
 
 void TChartPen::Assign(const TPersistent& Source)
@@ -233,11 +218,12 @@ const TClassInfo& TChartPen::StaticClassInfo()
     static const TClassInfo Info(
         "TChartPen", &TPen::StaticClassInfo(),
         TPropertyList<TChartPen>()
-            .Boolean("Visible", &TChartPen::Visible, &TChartPen::SetVisible, true)
-            .Boolean("SmallDots", &TChartPen::SmallDots, &TChartPen::SetSmallDots, false)
-            .Integer("SmallSpace", &TChartPen::SmallSpace, &TChartPen::SetSmallSpace, 0)
+            .Boolean("Visible", &TChartPen::Visible, &TChartPen::SetVisible, DefaultVisible)
+            .Boolean("SmallDots", &TChartPen::SmallDots, &TChartPen::SetSmallDots, DefaultSmallDots)
+            .Integer("SmallSpace", &TChartPen::SmallSpace, &TChartPen::SetSmallSpace,
+                     DefaultSmallSpace)
             .Enumeration("EndStyle", PenEndStyleInfo, &TChartPen::EndStyle, &TChartPen::SetEndStyle,
-                         std::optional(esRound)));
+                         std::optional(DefaultEndStyle)));
     return Info;
 }
 

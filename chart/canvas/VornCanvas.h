@@ -53,6 +53,12 @@ extern const TEnumInfo GradientDirectionInfo;
 // A two- or three-colour gradient fill; drawn only when Visible.
 class TVornGradient : public TPersistent {
 public:
+    static constexpr bool DefaultVisible = false;
+    static constexpr TColor DefaultStartColor = clWhite;
+    static constexpr TColor DefaultMidColor = clNone;
+    static constexpr TColor DefaultEndColor = clYellow;
+    static constexpr TGradientDirection DefaultDirection = gdTopBottom;
+
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
     TColor StartColor() const { return FStartColor; }
@@ -73,11 +79,11 @@ public:
 
 private:
     void Changed();
-    bool FVisible = false;
-    TColor FStartColor = clWhite;
-    TColor FMidColor = clNone;
-    TColor FEndColor = clYellow;
-    TGradientDirection FDirection = gdTopBottom;
+    bool FVisible = DefaultVisible;
+    TColor FStartColor = DefaultStartColor;
+    TColor FMidColor = DefaultMidColor;
+    TColor FEndColor = DefaultEndColor;
+    TGradientDirection FDirection = DefaultDirection;
 };
 
 // The chart's brush: the platform brush plus the colour behind hatch lines, an optional
@@ -86,12 +92,16 @@ class TChartBrush : public TBrush {
 public:
     TChartBrush(); // colour clDefault, BackColor clNone
     ~TChartBrush() override;
+    static constexpr TColor DefaultBackColor = clNone;
 
     TColor BackColor() const { return FBackColor; }
     void SetBackColor(TColor Value);
     // Created on first use; HasGradient tells whether it exists without creating it.
     TVornGradient* Gradient() const;
     bool HasGradient() const { return FGradient != nullptr; }
+    // The stream's view: writing leaves a gradient never made alone, reading makes it.
+    const TVornGradient* GradientObject() const { return FGradient.get(); }
+    TVornGradient* GradientObject() { return Gradient(); }
     // The picture tiled as the fill, converted to a 24-bit bitmap; null when none.
     TBitmap* Image() const { return FImage.get(); }
     void SetImage(const QImage& Picture); // a null picture clears it
@@ -104,7 +114,7 @@ public:
     static const TClassInfo& StaticClassInfo();
 
 private:
-    TColor FBackColor = clNone;
+    TColor FBackColor = DefaultBackColor;
     mutable std::unique_ptr<TVornGradient> FGradient;
     std::unique_ptr<TBitmap> FImage;
 };
@@ -117,6 +127,11 @@ extern const TEnumInfo PenEndStyleInfo;
 class TChartPen : public TPen {
 public:
     TChartPen() = default;
+    static constexpr bool DefaultVisible = true;
+    static constexpr bool DefaultSmallDots = false;
+    static constexpr int DefaultSmallSpace = 0;
+    static constexpr TPenEndStyle DefaultEndStyle = esRound;
+
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
     bool SmallDots() const { return FSmallDots; }
@@ -131,10 +146,10 @@ public:
     static const TClassInfo& StaticClassInfo();
 
 private:
-    bool FVisible = true;
-    bool FSmallDots = false;
-    int FSmallSpace = 0;
-    TPenEndStyle FEndStyle = esRound;
+    bool FVisible = DefaultVisible;
+    bool FSmallDots = DefaultSmallDots;
+    int FSmallSpace = DefaultSmallSpace;
+    TPenEndStyle FEndStyle = DefaultEndStyle;
 };
 
 // A captured rectangle of a canvas, blended back over what was drawn on it since.

@@ -22,6 +22,7 @@ TChartTitle::TChartTitle(TCustomAxisPanel* AParent) : FParent(AParent)
 {
     FFont.SetColor(clBlack);
     FFont.SetSize(10);
+    FFont.MarkStartValues();
     FFont.OnChange = [this](TGraphicsObject*) {
         if (FParent)
             FParent->Invalidate();
@@ -32,34 +33,30 @@ const TClassInfo& TChartTitle::StaticClassInfo()
 {
     static const TClassInfo info(
         "TChartTitle", &TPersistent::StaticClassInfo(),
-        std::move(TPropertyList<TChartTitle>()
-                      .String("Text", &TChartTitle::Text, &TChartTitle::SetText, std::string())
-                      .Boolean("Visible", &TChartTitle::Visible, &TChartTitle::SetVisible, true)
-                      .Object("Font", &TChartTitle::FontObject)));
+        std::move(
+            TPropertyList<TChartTitle>()
+                .String("Text", &TChartTitle::Text, &TChartTitle::SetText, DefaultText)
+                .Boolean("Visible", &TChartTitle::Visible, &TChartTitle::SetVisible, DefaultVisible)
+                .Object("Font", &TChartTitle::FontObject, &TChartTitle::FontObject)));
     return info;
 }
 
 void TChartTitle::SetText(const std::string& Value)
 {
-    if (Value != FText) {
-        FText = Value;
-        if (FParent)
-            FParent->Invalidate();
-    }
+    if (StoreChanged(FText, Value) && FParent)
+        FParent->Invalidate();
 }
 
 void TChartTitle::SetVisible(bool Value)
 {
-    if (Value != FVisible) {
-        FVisible = Value;
-        if (FParent)
-            FParent->Invalidate();
-    }
+    if (StoreChanged(FVisible, Value) && FParent)
+        FParent->Invalidate();
 }
 
 TChartLegend::TChartLegend(TCustomAxisPanel* AParent) : FParent(AParent)
 {
     FFont.SetColor(clBlack);
+    FFont.MarkStartValues();
     FFont.OnChange = [this](TGraphicsObject*) {
         if (FParent)
             FParent->Invalidate();
@@ -71,18 +68,16 @@ const TClassInfo& TChartLegend::StaticClassInfo()
     static const TClassInfo info(
         "TChartLegend", &TPersistent::StaticClassInfo(),
         std::move(TPropertyList<TChartLegend>()
-                      .Boolean("Visible", &TChartLegend::Visible, &TChartLegend::SetVisible, true)
-                      .Object("Font", &TChartLegend::FontObject)));
+                      .Boolean("Visible", &TChartLegend::Visible, &TChartLegend::SetVisible,
+                               DefaultVisible)
+                      .Object("Font", &TChartLegend::FontObject, &TChartLegend::FontObject)));
     return info;
 }
 
 void TChartLegend::SetVisible(bool Value)
 {
-    if (Value != FVisible) {
-        FVisible = Value;
-        if (FParent)
-            FParent->Invalidate();
-    }
+    if (StoreChanged(FVisible, Value) && FParent)
+        FParent->Invalidate();
 }
 
 // ---------------------------------------------------------------- TCustomAxisPanel
@@ -121,18 +116,25 @@ const TClassInfo& TCustomAxisPanel::StaticClassInfo()
         "TCustomAxisPanel", &TCustomVornPanel::StaticClassInfo(),
         std::move(TPropertyList<TCustomAxisPanel>()
                       .Boolean("AxisBehind", &TCustomAxisPanel::AxisBehind,
-                               &TCustomAxisPanel::SetAxisBehind, true)
+                               &TCustomAxisPanel::SetAxisBehind, DefaultAxisBehind)
                       .Boolean("View3DWalls", &TCustomAxisPanel::View3DWalls,
-                               &TCustomAxisPanel::SetView3DWalls, true)
+                               &TCustomAxisPanel::SetView3DWalls, DefaultView3DWalls)
                       .Integer("ColorPaletteIndex", &TCustomAxisPanel::ColorPaletteIndex,
-                               &TCustomAxisPanel::SetColorPaletteIndex, -1)
-                      .Object("LeftAxis", &TCustomAxisPanel::LeftAxisObject)
-                      .Object("BottomAxis", &TCustomAxisPanel::BottomAxisObject)
-                      .Object("DepthAxis", &TCustomAxisPanel::DepthAxisObject)
-                      .Object("LeftWall", &TCustomAxisPanel::LeftWallObject)
-                      .Object("RightWall", &TCustomAxisPanel::RightWallObject)
-                      .Object("BackWall", &TCustomAxisPanel::BackWallObject)
-                      .Object("BottomWall", &TCustomAxisPanel::BottomWallObject)));
+                               &TCustomAxisPanel::SetColorPaletteIndex, DefaultColorPaletteIndex)
+                      .Object("LeftAxis", &TCustomAxisPanel::LeftAxisObject,
+                              &TCustomAxisPanel::LeftAxisObject)
+                      .Object("BottomAxis", &TCustomAxisPanel::BottomAxisObject,
+                              &TCustomAxisPanel::BottomAxisObject)
+                      .Object("DepthAxis", &TCustomAxisPanel::DepthAxisObject,
+                              &TCustomAxisPanel::DepthAxisObject)
+                      .Object("LeftWall", &TCustomAxisPanel::LeftWallObject,
+                              &TCustomAxisPanel::LeftWallObject)
+                      .Object("RightWall", &TCustomAxisPanel::RightWallObject,
+                              &TCustomAxisPanel::RightWallObject)
+                      .Object("BackWall", &TCustomAxisPanel::BackWallObject,
+                              &TCustomAxisPanel::BackWallObject)
+                      .Object("BottomWall", &TCustomAxisPanel::BottomWallObject,
+                              &TCustomAxisPanel::BottomWallObject)));
     return info;
 }
 
@@ -175,18 +177,14 @@ void TCustomAxisPanel::DetachSeries(TChartSeries* Series)
 
 void TCustomAxisPanel::SetView3DWalls(bool Value)
 {
-    if (Value != FView3DWalls) {
-        FView3DWalls = Value;
+    if (StoreChanged(FView3DWalls, Value))
         Invalidate();
-    }
 }
 
 void TCustomAxisPanel::SetAxisBehind(bool Value)
 {
-    if (Value != FAxisBehind) {
-        FAxisBehind = Value;
+    if (StoreChanged(FAxisBehind, Value))
         Invalidate();
-    }
 }
 
 void TCustomAxisPanel::SetChartPalette(const std::vector<TColor>& Value)
@@ -792,11 +790,12 @@ TChart::~TChart()
 
 const TClassInfo& TChart::StaticClassInfo()
 {
-    static const TClassInfo info("TChart", &TCustomAxisPanel::StaticClassInfo(),
-                                 std::move(TPropertyList<TChart>()
-                                               .Object("Title", &TChart::TitleObject)
-                                               .Object("Foot", &TChart::FootObject)
-                                               .Object("Legend", &TChart::LegendObject)));
+    static const TClassInfo info(
+        "TChart", &TCustomAxisPanel::StaticClassInfo(),
+        std::move(TPropertyList<TChart>()
+                      .Object("Title", &TChart::TitleObject, &TChart::TitleObject)
+                      .Object("Foot", &TChart::FootObject, &TChart::FootObject)
+                      .Object("Legend", &TChart::LegendObject, &TChart::LegendObject)));
     return info;
 }
 

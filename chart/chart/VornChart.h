@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "chart/series/VornAxis.h"
 #include "chart/panel/VornPanel.h"
 #include "chart/panel/VornProcs.h"
+#include "chart/series/VornAxis.h"
 #include "chart/series/VornSeries.h"
 #include "chart/series/VornTools.h"
 #include "platform/graphics/Graphics.h"
@@ -34,18 +34,23 @@ public:
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 
+    static constexpr const char* DefaultText = "";
+    static constexpr bool DefaultVisible = true;
+
     std::string Text() const { return FText; }
     void SetText(const std::string& Value);
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
     // Its changes (style, size …) repaint the chart.
     TFont& Font() { return FFont; }
-    TFont* FontObject() const { return const_cast<TFont*>(&FFont); }
+    const TFont& Font() const { return FFont; }
+    const TFont* FontObject() const { return &FFont; }
+    TFont* FontObject() { return &FFont; }
 
 private:
     TCustomAxisPanel* FParent;
-    std::string FText;
-    bool FVisible = true;
+    std::string FText = DefaultText;
+    bool FVisible = DefaultVisible;
     TFont FFont;
 };
 
@@ -56,14 +61,18 @@ public:
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 
+    static constexpr bool DefaultVisible = true;
+
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
     TFont& Font() { return FFont; }
-    TFont* FontObject() const { return const_cast<TFont*>(&FFont); }
+    const TFont& Font() const { return FFont; }
+    const TFont* FontObject() const { return &FFont; }
+    TFont* FontObject() { return &FFont; }
 
 private:
     TCustomAxisPanel* FParent;
-    bool FVisible = true;
+    bool FVisible = DefaultVisible;
     TFont FFont;
 };
 
@@ -89,13 +98,24 @@ public:
     TChartTools& Tools() { return FTools; }
     const TChartTools& Tools() const { return FTools; }
 
-    TChartAxis& LeftAxis() const { return *FLeftAxis; }
-    TChartAxis& BottomAxis() const { return *FBottomAxis; }
-    TChartDepthAxis& DepthAxis() const { return *FDepthAxis; }
-    TChartWall& LeftWall() const { return *FLeftWall; }
-    TChartWall& RightWall() const { return *FRightWall; }
-    TChartWall& BackWall() const { return *FBackWall; }
-    TChartWall& BottomWall() const { return *FBottomWall; }
+    static constexpr bool DefaultView3DWalls = true;
+    static constexpr bool DefaultAxisBehind = true;
+    static constexpr int DefaultColorPaletteIndex = -1;
+
+    TChartAxis& LeftAxis() { return *FLeftAxis; }
+    const TChartAxis& LeftAxis() const { return *FLeftAxis; }
+    TChartAxis& BottomAxis() { return *FBottomAxis; }
+    const TChartAxis& BottomAxis() const { return *FBottomAxis; }
+    TChartDepthAxis& DepthAxis() { return *FDepthAxis; }
+    const TChartDepthAxis& DepthAxis() const { return *FDepthAxis; }
+    TChartWall& LeftWall() { return *FLeftWall; }
+    const TChartWall& LeftWall() const { return *FLeftWall; }
+    TChartWall& RightWall() { return *FRightWall; }
+    const TChartWall& RightWall() const { return *FRightWall; }
+    TChartWall& BackWall() { return *FBackWall; }
+    const TChartWall& BackWall() const { return *FBackWall; }
+    TChartWall& BottomWall() { return *FBottomWall; }
+    const TChartWall& BottomWall() const { return *FBottomWall; }
     // Walls shown in 3D (each wall's Visible still applies).
     bool View3DWalls() const { return FView3DWalls; }
     void SetView3DWalls(bool Value);
@@ -171,13 +191,20 @@ protected:
 private:
     friend class TChartSeries;
     // Nested blocks of the property stream.
-    TChartAxis* LeftAxisObject() const { return FLeftAxis.get(); }
-    TChartAxis* BottomAxisObject() const { return FBottomAxis.get(); }
-    TChartDepthAxis* DepthAxisObject() const { return FDepthAxis.get(); }
-    TChartWall* LeftWallObject() const { return FLeftWall.get(); }
-    TChartWall* RightWallObject() const { return FRightWall.get(); }
-    TChartWall* BackWallObject() const { return FBackWall.get(); }
-    TChartWall* BottomWallObject() const { return FBottomWall.get(); }
+    const TChartAxis* LeftAxisObject() const { return FLeftAxis.get(); }
+    TChartAxis* LeftAxisObject() { return FLeftAxis.get(); }
+    const TChartAxis* BottomAxisObject() const { return FBottomAxis.get(); }
+    TChartAxis* BottomAxisObject() { return FBottomAxis.get(); }
+    const TChartDepthAxis* DepthAxisObject() const { return FDepthAxis.get(); }
+    TChartDepthAxis* DepthAxisObject() { return FDepthAxis.get(); }
+    const TChartWall* LeftWallObject() const { return FLeftWall.get(); }
+    TChartWall* LeftWallObject() { return FLeftWall.get(); }
+    const TChartWall* RightWallObject() const { return FRightWall.get(); }
+    TChartWall* RightWallObject() { return FRightWall.get(); }
+    const TChartWall* BackWallObject() const { return FBackWall.get(); }
+    TChartWall* BackWallObject() { return FBackWall.get(); }
+    const TChartWall* BottomWallObject() const { return FBottomWall.get(); }
+    TChartWall* BottomWallObject() { return FBottomWall.get(); }
     void InsertSeries(TChartSeries* Series);
     void DetachSeries(TChartSeries* Series);
 
@@ -203,10 +230,10 @@ private:
     std::unique_ptr<TChartWall> FRightWall;
     std::unique_ptr<TChartWall> FBackWall;
     std::unique_ptr<TChartWall> FBottomWall;
-    bool FView3DWalls = true;
-    bool FAxisBehind = true;
+    bool FView3DWalls = DefaultView3DWalls;
+    bool FAxisBehind = DefaultAxisBehind;
     std::vector<TColor> FChartPalette;
-    int FColorPaletteIndex = -1;
+    int FColorPaletteIndex = DefaultColorPaletteIndex;
     struct TListener {
         int Id;
         TSeriesListener Call;
@@ -231,8 +258,11 @@ public:
     static const TClassInfo& StaticClassInfo();
 
     TChartTitle& Title() { return *FTitle; }
+    const TChartTitle& Title() const { return *FTitle; }
     TChartTitle& Foot() { return *FFoot; }
+    const TChartTitle& Foot() const { return *FFoot; }
     TChartLegend& Legend() { return *FLegend; }
+    const TChartLegend& Legend() const { return *FLegend; }
 
 protected:
     void LayoutTitlesAndLegend(TRect& R) override;
@@ -240,9 +270,12 @@ protected:
 
 private:
     void DrawTitle(TChartTitle& Title, const TRect& R);
-    TChartTitle* TitleObject() const { return FTitle.get(); }
-    TChartTitle* FootObject() const { return FFoot.get(); }
-    TChartLegend* LegendObject() const { return FLegend.get(); }
+    const TChartTitle* TitleObject() const { return FTitle.get(); }
+    TChartTitle* TitleObject() { return FTitle.get(); }
+    const TChartTitle* FootObject() const { return FFoot.get(); }
+    TChartTitle* FootObject() { return FFoot.get(); }
+    const TChartLegend* LegendObject() const { return FLegend.get(); }
+    TChartLegend* LegendObject() { return FLegend.get(); }
 
     std::unique_ptr<TChartTitle> FTitle;
     std::unique_ptr<TChartTitle> FFoot;

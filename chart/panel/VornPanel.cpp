@@ -16,7 +16,8 @@ const TClassInfo& TVornPanning::StaticClassInfo()
     static const TClassInfo Info("TVornPanning", &TPersistent::StaticClassInfo(),
                                  TPropertyList<TVornPanning>().Enumeration(
                                      "MouseWheel", PanMouseWheelInfo, &TVornPanning::MouseWheel,
-                                     &TVornPanning::SetMouseWheel, std::optional(pmwNormal)));
+                                     &TVornPanning::SetMouseWheel,
+                                     std::optional(DefaultMouseWheel)));
     return Info;
 }
 
@@ -37,14 +38,16 @@ const TClassInfo& TCustomVornPanel::StaticClassInfo()
     static const TClassInfo Info(
         "TCustomVornPanel", &TComponent::StaticClassInfo(),
         TPropertyList<TCustomVornPanel>()
-            .Boolean("View3D", &TCustomVornPanel::View3D, &TCustomVornPanel::SetView3D, true)
+            .Boolean("View3D", &TCustomVornPanel::View3D, &TCustomVornPanel::SetView3D,
+                     DefaultView3D)
             .Integer("Chart3DPercent", &TCustomVornPanel::Chart3DPercent,
-                     &TCustomVornPanel::SetChart3DPercent, 15)
-            .Object("View3DOptions", &TCustomVornPanel::View3DOptionsObject)
-            .Object("Panning", &TCustomVornPanel::PanningObject)
-            .Color("Color", &TCustomVornPanel::Color, &TCustomVornPanel::SetColor, clBtnFace)
+                     &TCustomVornPanel::SetChart3DPercent, DefaultChart3DPercent)
+            .Object("View3DOptions", &TCustomVornPanel::View3DOptionsObject,
+                    &TCustomVornPanel::View3DOptionsObject)
+            .Object("Panning", &TCustomVornPanel::PanningObject, &TCustomVornPanel::PanningObject)
+            .Color("Color", &TCustomVornPanel::Color, &TCustomVornPanel::SetColor, DefaultColor)
             .Boolean("Monochrome", &TCustomVornPanel::Monochrome, &TCustomVornPanel::SetMonochrome,
-                     false));
+                     DefaultMonochrome));
     return Info;
 }
 
@@ -75,10 +78,8 @@ void TCustomVornPanel::SetCanvas(std::unique_ptr<TCanvas3D> Value)
 
 void TCustomVornPanel::SetView3D(bool Value)
 {
-    if (FView3D != Value) {
-        FView3D = Value;
+    if (StoreChanged(FView3D, Value))
         Invalidate();
-    }
     if (OnViewChanged)
         OnViewChanged();
 }
@@ -90,26 +91,20 @@ void TCustomVornPanel::SetChart3DPercent(int Value)
     if (Value < MinPercent || Value > MaxPercent)
         throw Exception(
             Format("3D effect percent must be between %d and %d", MinPercent, MaxPercent));
-    if (FChart3DPercent != Value) {
-        FChart3DPercent = Value;
+    if (StoreChanged(FChart3DPercent, Value))
         Invalidate();
-    }
 }
 
 void TCustomVornPanel::SetColor(TColor Value)
 {
-    if (FColor != Value) {
-        FColor = Value;
+    if (StoreChanged(FColor, Value))
         Invalidate();
-    }
 }
 
 void TCustomVornPanel::SetMonochrome(bool Value)
 {
-    if (FMonochrome != Value) {
-        FMonochrome = Value;
+    if (StoreChanged(FMonochrome, Value))
         Invalidate();
-    }
 }
 
 void TCustomVornPanel::CalcWidth3D(int ChartWidth, int MaxZOrder)

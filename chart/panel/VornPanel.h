@@ -24,13 +24,15 @@ extern const TEnumInfo PanMouseWheelInfo;
 
 class TVornPanning : public TPersistent {
 public:
+    static constexpr TPanMouseWheel DefaultMouseWheel = pmwNormal;
+
     TPanMouseWheel MouseWheel() const { return FMouseWheel; }
     void SetMouseWheel(TPanMouseWheel Value) { FMouseWheel = Value; }
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 
 private:
-    TPanMouseWheel FMouseWheel = pmwNormal;
+    TPanMouseWheel FMouseWheel = DefaultMouseWheel;
 };
 
 class TCustomVornPanel : public TComponent {
@@ -40,6 +42,11 @@ public:
 
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
+
+    static constexpr bool DefaultView3D = true;
+    static constexpr int DefaultChart3DPercent = 15;
+    static constexpr TColor DefaultColor = clBtnFace;
+    static constexpr bool DefaultMonochrome = false;
 
     // Client size in pixels; a widget host sets it on resize.
     int Width() const { return FWidth; }
@@ -58,7 +65,8 @@ public:
     // 3D view.
     bool View3D() const { return FView3D; }
     void SetView3D(bool Value); // invalidates on change and broadcasts a view-changed event
-    TView3DOptions& View3DOptions() const { return *FView3DOptions; }
+    TView3DOptions& View3DOptions() { return *FView3DOptions; }
+    const TView3DOptions& View3DOptions() const { return *FView3DOptions; }
     int Chart3DPercent() const { return FChart3DPercent; }
     // 1 … 100; outside, raises "3D effect percent must be between 1 and 100" and keeps the value.
     void SetChart3DPercent(int Value);
@@ -117,8 +125,10 @@ protected:
     void FillBackground(const TRect& Rect);
 
 private:
-    TView3DOptions* View3DOptionsObject() const { return FView3DOptions.get(); }
-    TVornPanning* PanningObject() const { return const_cast<TVornPanning*>(&FPanning); }
+    const TView3DOptions* View3DOptionsObject() const { return FView3DOptions.get(); }
+    TView3DOptions* View3DOptionsObject() { return FView3DOptions.get(); }
+    const TVornPanning* PanningObject() const { return &FPanning; }
+    TVornPanning* PanningObject() { return &FPanning; }
 
     std::unique_ptr<TCanvas3D> FCanvas;
     // Canvases replaced during the current painting, freed when it ends.
@@ -128,10 +138,10 @@ private:
     TVornPanning FPanning;
     int FWidth = 400;
     int FHeight = 250;
-    bool FView3D = true;
-    int FChart3DPercent = 15;
-    TColor FColor = clBtnFace;
-    bool FMonochrome = false;
+    bool FView3D = DefaultView3D;
+    int FChart3DPercent = DefaultChart3DPercent;
+    TColor FColor = DefaultColor;
+    bool FMonochrome = DefaultMonochrome;
     bool FDirty = true;
     bool FFocused = false;
     int FWidth3D = 0;

@@ -16,28 +16,22 @@ void TVornZoom::Changed()
 
 void TVornZoom::SetAllow(bool Value)
 {
-    if (FAllow != Value) {
-        FAllow = Value;
+    if (StoreChanged(FAllow, Value))
         Changed();
-    }
 }
 
 void TVornZoom::SetMouseButton(TMouseButton Value)
 {
-    if (FMouseButton != Value) {
-        FMouseButton = Value;
+    if (StoreChanged(FMouseButton, Value))
         Changed();
-    }
 }
 
 void TVornZoom::SetPercent(int Value)
 {
     if (Value < MinPercent || Value > MaxPercent)
         throw Exception(Format("Zoom percent must be between %d and %d", MinPercent, MaxPercent));
-    if (FPercent != Value) {
-        FPercent = Value;
+    if (StoreChanged(FPercent, Value))
         Changed();
-    }
 }
 
 void TVornZoom::Assign(const TPersistent& Source)
@@ -57,10 +51,10 @@ const TClassInfo& TVornZoom::StaticClassInfo()
     static const TClassInfo info(
         "TVornZoom", &TPersistent::StaticClassInfo(),
         TPropertyList<TVornZoom>()
-            .Boolean("Allow", &TVornZoom::Allow, &TVornZoom::SetAllow, true)
+            .Boolean("Allow", &TVornZoom::Allow, &TVornZoom::SetAllow, DefaultAllow)
             .Enumeration<TMouseButton>("MouseButton", PanelMouseButtonInfo, &TVornZoom::MouseButton,
-                                       &TVornZoom::SetMouseButton, mbLeft)
-            .Integer("Percent", &TVornZoom::Percent, &TVornZoom::SetPercent, 100));
+                                       &TVornZoom::SetMouseButton, DefaultMouseButton)
+            .Integer("Percent", &TVornZoom::Percent, &TVornZoom::SetPercent, DefaultPercent));
     return info;
 }
 
@@ -76,9 +70,10 @@ TCustomVornPanelExtended::~TCustomVornPanelExtended()
 
 const TClassInfo& TCustomVornPanelExtended::StaticClassInfo()
 {
-    static const TClassInfo info("TCustomVornPanelExtended", &TCustomVornPanel::StaticClassInfo(),
-                                 TPropertyList<TCustomVornPanelExtended>().Object(
-                                     "Zoom", &TCustomVornPanelExtended::ZoomPtr));
+    static const TClassInfo info(
+        "TCustomVornPanelExtended", &TCustomVornPanel::StaticClassInfo(),
+        TPropertyList<TCustomVornPanelExtended>().Object(
+            "Zoom", &TCustomVornPanelExtended::ZoomObject, &TCustomVornPanelExtended::ZoomObject));
     return info;
 }
 

@@ -18,6 +18,10 @@ extern const TEnumInfo PanelMouseButtonInfo; // mbLeft, mbRight, mbMiddle
 // the left undoes the zoom.
 class TVornZoom : public TPersistent {
 public:
+    static constexpr bool DefaultAllow = true;
+    static constexpr TMouseButton DefaultMouseButton = mbLeft;
+    static constexpr int DefaultPercent = 100;
+
     bool Allow() const { return FAllow; }
     void SetAllow(bool Value);
     TMouseButton MouseButton() const { return FMouseButton; }
@@ -38,9 +42,9 @@ public:
 private:
     void Changed();
 
-    bool FAllow = true;
-    TMouseButton FMouseButton = mbLeft;
-    int FPercent = 100;
+    bool FAllow = DefaultAllow;
+    TMouseButton FMouseButton = DefaultMouseButton;
+    int FPercent = DefaultPercent;
 };
 
 class TCustomVornPanelExtended : public TCustomVornPanel {
@@ -70,8 +74,9 @@ public:
     TRect VisibleTreeRect() const;
 
 private:
-    // For the property stream, which reaches nested objects through a const getter.
-    TVornZoom* ZoomPtr() const { return const_cast<TVornZoom*>(&FZoom); }
+    // The stream's view of Zoom.
+    const TVornZoom* ZoomObject() const { return &FZoom; }
+    TVornZoom* ZoomObject() { return &FZoom; }
 
     TVornZoom FZoom;
     int FHorizOffset = 0;

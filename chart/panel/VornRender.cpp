@@ -29,7 +29,7 @@ const TClassInfo& TVornCustomRender::StaticClassInfo()
     static const TClassInfo Info(
         "TVornCustomRender", &TComponent::StaticClassInfo(),
         TPropertyList<TVornCustomRender>().Boolean("Active", &TVornCustomRender::Active,
-                                                   &TVornCustomRender::SetActive, false));
+                                                   &TVornCustomRender::SetActive, DefaultActive));
     return Info;
 }
 
@@ -153,9 +153,10 @@ const TClassInfo& TVornGDIPlus::StaticClassInfo()
     static const TClassInfo Info(
         "TVornGDIPlus", &TVornCustomRender::StaticClassInfo(),
         TPropertyList<TVornGDIPlus>()
-            .Boolean("Antialias", &TVornGDIPlus::Antialias, &TVornGDIPlus::SetAntialias, true)
+            .Boolean("Antialias", &TVornGDIPlus::Antialias, &TVornGDIPlus::SetAntialias,
+                     DefaultAntialias)
             .Enumeration("AntiAliasText", GDIPlusFontQualityInfo, &TVornGDIPlus::AntiAliasText,
-                         &TVornGDIPlus::SetAntiAliasText, std::optional(gpfClearType)));
+                         &TVornGDIPlus::SetAntiAliasText, std::optional(DefaultAntiAliasText)));
     return Info;
 }
 
@@ -179,9 +180,9 @@ const TClassInfo& TVornGLVector::StaticClassInfo()
     using T = TVornGLVector;
     static const TClassInfo Info("TVornGLVector", &TPersistent::StaticClassInfo(),
                                  TPropertyList<T>()
-                                     .Double("X", &T::X, &T::SetX, 0.0)
-                                     .Double("Y", &T::Y, &T::SetY, 0.0)
-                                     .Double("Z", &T::Z, &T::SetZ, 0.0));
+                                     .Double("X", &T::X, &T::SetX, DefaultX)
+                                     .Double("Y", &T::Y, &T::SetY, DefaultY)
+                                     .Double("Z", &T::Z, &T::SetZ, DefaultZ));
     return Info;
 }
 
@@ -210,11 +211,11 @@ const TClassInfo& TVornGLLight::StaticClassInfo()
     static const TClassInfo Info(
         "TVornGLLight", &TPersistent::StaticClassInfo(),
         TPropertyList<T>()
-            .Color("Color", &T::Color, &T::SetColor, clGray)
-            .Object("Direction", &T::DirectionObject)
-            .Object("Position", &T::PositionObject)
-            .Double("SpotDegrees", &T::SpotDegrees, &T::SetSpotDegrees, 90.0)
-            .Boolean("Visible", &T::Visible, &T::SetVisible, false));
+            .Color("Color", &T::Color, &T::SetColor, DefaultColor)
+            .Object("Direction", &T::DirectionObject, &T::DirectionObject)
+            .Object("Position", &T::PositionObject, &T::PositionObject)
+            .Double("SpotDegrees", &T::SpotDegrees, &T::SetSpotDegrees, DefaultSpotDegrees)
+            .Boolean("Visible", &T::Visible, &T::SetVisible, DefaultVisible));
     return Info;
 }
 
@@ -262,47 +263,32 @@ bool TVornOpenGL::IsOwnCanvas(const TCanvas3D& Canvas) const
 
 void TVornOpenGL::SetAmbientLight(int Value)
 {
-    if (FAmbientLight != Value) {
-        FAmbientLight = Value;
-        if (OwnCanvas())
-            InvalidatePanel();
-    }
+    if (StoreChanged(FAmbientLight, Value) && OwnCanvas())
+        InvalidatePanel();
 }
 
 void TVornOpenGL::SetShininess(double Value)
 {
-    if (FShininess != Value) {
-        FShininess = Value;
-        if (OwnCanvas())
-            InvalidatePanel();
-    }
+    if (StoreChanged(FShininess, Value) && OwnCanvas())
+        InvalidatePanel();
 }
 
 void TVornOpenGL::SetDrawStyle(TVornGLDrawStyle Value)
 {
-    if (FDrawStyle != Value) {
-        FDrawStyle = Value;
-        if (OwnCanvas())
-            InvalidatePanel();
-    }
+    if (StoreChanged(FDrawStyle, Value) && OwnCanvas())
+        InvalidatePanel();
 }
 
 void TVornOpenGL::SetFontStyle(TVornGLFontStyle Value)
 {
-    if (FFontStyle != Value) {
-        FFontStyle = Value;
-        if (OwnCanvas())
-            InvalidatePanel();
-    }
+    if (StoreChanged(FFontStyle, Value) && OwnCanvas())
+        InvalidatePanel();
 }
 
 void TVornOpenGL::SetTextureQuality(TVornGLTextureQuality Value)
 {
-    if (FTextureQuality != Value) {
-        FTextureQuality = Value;
-        if (OwnCanvas())
-            InvalidatePanel();
-    }
+    if (StoreChanged(FTextureQuality, Value) && OwnCanvas())
+        InvalidatePanel();
 }
 
 const TClassInfo& TVornOpenGL::StaticClassInfo()
@@ -311,17 +297,17 @@ const TClassInfo& TVornOpenGL::StaticClassInfo()
     static const TClassInfo Info(
         "TVornOpenGL", &TVornCustomRender::StaticClassInfo(),
         TPropertyList<T>()
-            .Integer("AmbientLight", &T::AmbientLight, &T::SetAmbientLight, 2)
+            .Integer("AmbientLight", &T::AmbientLight, &T::SetAmbientLight, DefaultAmbientLight)
             .Enumeration("DrawStyle", GLDrawStyleInfo, &T::DrawStyle, &T::SetDrawStyle,
-                         std::optional(gdsSolid))
+                         std::optional(DefaultDrawStyle))
             .Enumeration("FontStyle", GLFontStyleInfo, &T::FontStyle, &T::SetFontStyle,
-                         std::optional(gfsBitmap))
-            .Object("Light", &T::LightObject)
-            .Object("Light1", &T::Light1Object)
-            .Object("Light2", &T::Light2Object)
-            .Double("Shininess", &T::Shininess, &T::SetShininess, 1.0)
+                         std::optional(DefaultFontStyle))
+            .Object("Light", &T::LightObject, &T::LightObject)
+            .Object("Light1", &T::Light1Object, &T::Light1Object)
+            .Object("Light2", &T::Light2Object, &T::Light2Object)
+            .Double("Shininess", &T::Shininess, &T::SetShininess, DefaultShininess)
             .Enumeration("TextureQuality", GLTextureQualityInfo, &T::TextureQuality,
-                         &T::SetTextureQuality, std::optional(gtqHigh)));
+                         &T::SetTextureQuality, std::optional(DefaultTextureQuality)));
     return Info;
 }
 

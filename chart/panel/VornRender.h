@@ -21,6 +21,7 @@ class TVornCustomRender : public TComponent {
 public:
     explicit TVornCustomRender(TComponent* AOwner);
     ~TVornCustomRender() override;
+    static constexpr bool DefaultActive = false;
 
     TCustomVornPanel* VornPanel() const { return FVornPanel; }
     void SetVornPanel(TCustomVornPanel* Value);
@@ -44,7 +45,7 @@ private:
     void Uninstall(); // the panel gets a plain canvas when it uses this kind
 
     TCustomVornPanel* FVornPanel = nullptr; // not owned
-    bool FActive = false;
+    bool FActive = DefaultActive;
 };
 
 // Draws the panel antialiased with translucent colours.
@@ -52,6 +53,8 @@ class TVornGDIPlus : public TVornCustomRender {
 public:
     explicit TVornGDIPlus(TComponent* AOwner);
     ~TVornGDIPlus() override;
+    static constexpr bool DefaultAntialias = true;
+    static constexpr TGDIPlusFontQuality DefaultAntiAliasText = gpfClearType;
 
     bool Antialias() const { return FAntialias; }
     void SetAntialias(bool Value);
@@ -66,13 +69,14 @@ protected:
     bool IsOwnCanvas(const TCanvas3D& Canvas) const override;
 
 private:
-    bool FAntialias = true;
-    TGDIPlusFontQuality FAntiAliasText = gpfClearType;
+    bool FAntialias = DefaultAntialias;
+    TGDIPlusFontQuality FAntiAliasText = DefaultAntiAliasText;
 };
 
 // A 3D direction or position of a light.
 class TVornGLVector : public TPersistent {
 public:
+    static constexpr double DefaultX = 0, DefaultY = 0, DefaultZ = 0;
     double X() const { return FX; }
     void SetX(double Value) { FX = Value; }
     double Y() const { return FY; }
@@ -84,21 +88,27 @@ public:
     static const TClassInfo& StaticClassInfo();
 
 private:
-    double FX = 0;
-    double FY = 0;
-    double FZ = 0;
+    double FX = DefaultX;
+    double FY = DefaultY;
+    double FZ = DefaultZ;
 };
 
 // One light of the OpenGL scene.
 class TVornGLLight : public TPersistent {
 public:
     TVornGLLight();
+    static constexpr bool DefaultVisible = false;
+    static constexpr TColor DefaultColor = clGray;
+    static constexpr double DefaultSpotDegrees = 90;
+
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value) { FVisible = Value; }
     TColor Color() const { return FColor; }
     void SetColor(TColor Value) { FColor = Value; }
-    TVornGLVector& Direction() const { return *FDirection; }
-    TVornGLVector& Position() const { return *FPosition; }
+    TVornGLVector& Direction() { return *FDirection; }
+    const TVornGLVector& Direction() const { return *FDirection; }
+    TVornGLVector& Position() { return *FPosition; }
+    const TVornGLVector& Position() const { return *FPosition; }
     double SpotDegrees() const { return FSpotDegrees; }
     void SetSpotDegrees(double Value) { FSpotDegrees = Value; }
     void Assign(const TPersistent& Source) override;
@@ -106,13 +116,15 @@ public:
     static const TClassInfo& StaticClassInfo();
 
 private:
-    TVornGLVector* DirectionObject() const { return FDirection.get(); }
-    TVornGLVector* PositionObject() const { return FPosition.get(); }
-    bool FVisible = false;
-    TColor FColor = clGray;
+    const TVornGLVector* DirectionObject() const { return FDirection.get(); }
+    TVornGLVector* DirectionObject() { return FDirection.get(); }
+    const TVornGLVector* PositionObject() const { return FPosition.get(); }
+    TVornGLVector* PositionObject() { return FPosition.get(); }
+    bool FVisible = DefaultVisible;
+    TColor FColor = DefaultColor;
     std::unique_ptr<TVornGLVector> FDirection;
     std::unique_ptr<TVornGLVector> FPosition;
-    double FSpotDegrees = 90;
+    double FSpotDegrees = DefaultSpotDegrees;
 };
 
 enum TVornGLDrawStyle { gdsSolid, gdsWireframe, gdsPoints };
@@ -132,11 +144,20 @@ public:
 
     void SetActive(bool Value) override;
 
+    static constexpr int DefaultAmbientLight = 2;
+    static constexpr double DefaultShininess = 1;
+    static constexpr TVornGLDrawStyle DefaultDrawStyle = gdsSolid;
+    static constexpr TVornGLFontStyle DefaultFontStyle = gfsBitmap;
+    static constexpr TVornGLTextureQuality DefaultTextureQuality = gtqHigh;
+
     int AmbientLight() const { return FAmbientLight; }
     void SetAmbientLight(int Value);
-    TVornGLLight& Light() const { return *FLight; }
-    TVornGLLight& Light1() const { return *FLight1; }
-    TVornGLLight& Light2() const { return *FLight2; }
+    TVornGLLight& Light() { return *FLight; }
+    const TVornGLLight& Light() const { return *FLight; }
+    TVornGLLight& Light1() { return *FLight1; }
+    const TVornGLLight& Light1() const { return *FLight1; }
+    TVornGLLight& Light2() { return *FLight2; }
+    const TVornGLLight& Light2() const { return *FLight2; }
     double Shininess() const { return FShininess; }
     void SetShininess(double Value);
     TVornGLDrawStyle DrawStyle() const { return FDrawStyle; }
@@ -158,18 +179,21 @@ protected:
     bool IsOwnCanvas(const TCanvas3D& Canvas) const override;
 
 private:
-    TVornGLLight* LightObject() const { return FLight.get(); }
-    TVornGLLight* Light1Object() const { return FLight1.get(); }
-    TVornGLLight* Light2Object() const { return FLight2.get(); }
+    const TVornGLLight* LightObject() const { return FLight.get(); }
+    TVornGLLight* LightObject() { return FLight.get(); }
+    const TVornGLLight* Light1Object() const { return FLight1.get(); }
+    TVornGLLight* Light1Object() { return FLight1.get(); }
+    const TVornGLLight* Light2Object() const { return FLight2.get(); }
+    TVornGLLight* Light2Object() { return FLight2.get(); }
 
-    int FAmbientLight = 2;
+    int FAmbientLight = DefaultAmbientLight;
     std::unique_ptr<TVornGLLight> FLight;
     std::unique_ptr<TVornGLLight> FLight1;
     std::unique_ptr<TVornGLLight> FLight2;
-    double FShininess = 1;
-    TVornGLDrawStyle FDrawStyle = gdsSolid;
-    TVornGLFontStyle FFontStyle = gfsBitmap;
-    TVornGLTextureQuality FTextureQuality = gtqHigh;
+    double FShininess = DefaultShininess;
+    TVornGLDrawStyle FDrawStyle = DefaultDrawStyle;
+    TVornGLFontStyle FFontStyle = DefaultFontStyle;
+    TVornGLTextureQuality FTextureQuality = DefaultTextureQuality;
 };
 
 } // namespace vorn

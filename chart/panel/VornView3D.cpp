@@ -59,10 +59,8 @@ void TView3DOptions::SetTiltFloat(double Value)
 void TView3DOptions::SetPerspective(int Value)
 {
     Value = std::clamp(Value, 0, 100);
-    if (FPerspective != Value) {
-        FPerspective = Value;
+    if (StoreChanged(FPerspective, Value))
         Repaint();
-    }
 }
 
 int TView3DOptions::Zoom() const
@@ -104,34 +102,26 @@ void TView3DOptions::SetVertOffsetFloat(double Value)
 
 void TView3DOptions::SetOrthogonal(bool Value)
 {
-    if (FOrthogonal != Value) {
-        FOrthogonal = Value;
+    if (StoreChanged(FOrthogonal, Value))
         Repaint();
-    }
 }
 
 void TView3DOptions::SetOrthoAngle(int Value)
 {
-    if (FOrthoAngle != Value) {
-        FOrthoAngle = Value;
+    if (StoreChanged(FOrthoAngle, Value))
         Repaint();
-    }
 }
 
 void TView3DOptions::SetFontZoom(int Value)
 {
-    if (FFontZoom != Value) {
-        FFontZoom = Value;
+    if (StoreChanged(FFontZoom, Value))
         Repaint();
-    }
 }
 
 void TView3DOptions::SetZoomText(TZoomText Value)
 {
-    if (FZoomText != Value) {
-        FZoomText = Value;
+    if (StoreChanged(FZoomText, Value))
         Repaint();
-    }
 }
 
 void TView3DOptions::Assign(const TPersistent& Source)
@@ -161,18 +151,18 @@ const TClassInfo& TView3DOptions::StaticClassInfo()
     static const TClassInfo Info(
         "TView3DOptions", &TPersistent::StaticClassInfo(),
         TPropertyList<T>()
-            .Integer("Elevation", &T::Elevation, &T::SetElevation, 345)
-            .Integer("FontZoom", &T::FontZoom, &T::SetFontZoom, 100)
-            .Integer("HorizOffset", &T::HorizOffset, &T::SetHorizOffset, 0)
-            .Boolean("Orthogonal", &T::Orthogonal, &T::SetOrthogonal, true)
-            .Integer("OrthoAngle", &T::OrthoAngle, &T::SetOrthoAngle, 45)
-            .Integer("Perspective", &T::Perspective, &T::SetPerspective, 15)
-            .Integer("Rotation", &T::Rotation, &T::SetRotation, 345)
-            .Integer("Tilt", &T::Tilt, &T::SetTilt, 0)
-            .Integer("VertOffset", &T::VertOffset, &T::SetVertOffset, 0)
-            .Integer("Zoom", &T::Zoom, &T::SetZoom, 100)
+            .Integer("Elevation", &T::Elevation, &T::SetElevation, DefaultElevation)
+            .Integer("FontZoom", &T::FontZoom, &T::SetFontZoom, DefaultFontZoom)
+            .Integer("HorizOffset", &T::HorizOffset, &T::SetHorizOffset, DefaultHorizOffset)
+            .Boolean("Orthogonal", &T::Orthogonal, &T::SetOrthogonal, DefaultOrthogonal)
+            .Integer("OrthoAngle", &T::OrthoAngle, &T::SetOrthoAngle, DefaultOrthoAngle)
+            .Integer("Perspective", &T::Perspective, &T::SetPerspective, DefaultPerspective)
+            .Integer("Rotation", &T::Rotation, &T::SetRotation, DefaultRotation)
+            .Integer("Tilt", &T::Tilt, &T::SetTilt, DefaultTilt)
+            .Integer("VertOffset", &T::VertOffset, &T::SetVertOffset, DefaultVertOffset)
+            .Integer("Zoom", &T::Zoom, &T::SetZoom, DefaultZoom)
             .Enumeration("ZoomText", ZoomTextInfo, &T::ZoomText, &T::SetZoomText,
-                         std::optional(ztManual)));
+                         std::optional(DefaultZoomText)));
     return Info;
 }
 
@@ -184,6 +174,7 @@ TChartWall::TChartWall(TCustomVornPanel* Parent, TWallSide Side)
       FBrush(std::make_unique<TChartBrush>()), FPen(std::make_unique<TChartPen>())
 {
     FBrush->SetColor(clWhite);
+    FBrush->MarkStartValues();
     FBrush->OnChange = [this](TGraphicsObject*) { Repaint(); };
     FPen->OnChange = [this](TGraphicsObject*) { Repaint(); };
 }
@@ -198,42 +189,32 @@ void TChartWall::Repaint()
 
 void TChartWall::SetAutoHide(bool Value)
 {
-    if (FAutoHide != Value) {
-        FAutoHide = Value;
+    if (StoreChanged(FAutoHide, Value))
         Repaint();
-    }
 }
 
 void TChartWall::SetVisible(bool Value)
 {
-    if (FVisible != Value) {
-        FVisible = Value;
+    if (StoreChanged(FVisible, Value))
         Repaint();
-    }
 }
 
 void TChartWall::SetColor(TColor Value)
 {
-    if (FColor != Value) {
-        FColor = Value;
+    if (StoreChanged(FColor, Value))
         Repaint();
-    }
 }
 
 void TChartWall::SetSize(int Value)
 {
-    if (FSize != Value) {
-        FSize = Value;
+    if (StoreChanged(FSize, Value))
         Repaint();
-    }
 }
 
 void TChartWall::SetTransparent(bool Value)
 {
-    if (FTransparent != Value) {
-        FTransparent = Value;
+    if (StoreChanged(FTransparent, Value))
         Repaint();
-    }
 }
 
 bool TChartWall::FacesViewer(const TCanvas3D& Canvas, TWallSide Side, const TRect& ChartRect,
@@ -304,12 +285,12 @@ const TClassInfo& TChartWall::StaticClassInfo()
     static const TClassInfo Info(
         "TChartWall", &TPersistent::StaticClassInfo(),
         TPropertyList<T>()
-            .Boolean("AutoHide", &T::AutoHide, &T::SetAutoHide, false)
-            .Object("Brush", &T::BrushObject)
-            .Color("Color", &T::Color, &T::SetColor, clWhite)
-            .Object("Pen", &T::PenObject)
-            .Integer("Size", &T::Size, &T::SetSize, 0)
-            .Boolean("Transparent", &T::Transparent, &T::SetTransparent, false)
+            .Boolean("AutoHide", &T::AutoHide, &T::SetAutoHide, DefaultAutoHide)
+            .Object("Brush", &T::BrushObject, &T::BrushObject)
+            .Color("Color", &T::Color, &T::SetColor, DefaultColor)
+            .Object("Pen", &T::PenObject, &T::PenObject)
+            .Integer("Size", &T::Size, &T::SetSize, DefaultSize)
+            .Boolean("Transparent", &T::Transparent, &T::SetTransparent, DefaultTransparent)
             .Boolean("Visible", &T::Visible, &T::SetVisible, std::nullopt));
     return Info;
 }

@@ -24,6 +24,18 @@ class TView3DOptions : public TPersistent {
 public:
     explicit TView3DOptions(TCustomVornPanel* Parent);
 
+    static constexpr int DefaultElevation = 345;
+    static constexpr int DefaultRotation = 345;
+    static constexpr int DefaultTilt = 0;
+    static constexpr int DefaultPerspective = 15;
+    static constexpr int DefaultZoom = 100;
+    static constexpr int DefaultHorizOffset = 0;
+    static constexpr int DefaultVertOffset = 0;
+    static constexpr bool DefaultOrthogonal = true;
+    static constexpr int DefaultOrthoAngle = 45;
+    static constexpr int DefaultFontZoom = 100;
+    static constexpr TZoomText DefaultZoomText = ztManual;
+
     TCustomVornPanel* Parent() const { return FParent; }
 
     int Elevation() const;
@@ -78,17 +90,17 @@ private:
     bool SetDouble(double& Field, double Value);
 
     TCustomVornPanel* FParent; // not owned
-    double FElevation = 345;
-    double FRotation = 345;
-    double FTilt = 0;
-    int FPerspective = 15;
-    double FZoom = 100;
-    double FHorizOffset = 0;
-    double FVertOffset = 0;
-    bool FOrthogonal = true;
-    int FOrthoAngle = 45;
-    int FFontZoom = 100;
-    TZoomText FZoomText = ztManual;
+    double FElevation = DefaultElevation;
+    double FRotation = DefaultRotation;
+    double FTilt = DefaultTilt;
+    int FPerspective = DefaultPerspective;
+    double FZoom = DefaultZoom;
+    double FHorizOffset = DefaultHorizOffset;
+    double FVertOffset = DefaultVertOffset;
+    bool FOrthogonal = DefaultOrthogonal;
+    int FOrthoAngle = DefaultOrthoAngle;
+    int FFontZoom = DefaultFontZoom;
+    TZoomText FZoomText = DefaultZoomText;
 };
 
 // Which side of the 3D box a wall closes.
@@ -99,6 +111,11 @@ class TChartWall : public TPersistent {
 public:
     TChartWall(TCustomVornPanel* Parent, TWallSide Side);
     ~TChartWall() override;
+
+    static constexpr bool DefaultAutoHide = false;
+    static constexpr TColor DefaultColor = clWhite;
+    static constexpr int DefaultSize = 0;
+    static constexpr bool DefaultTransparent = false;
 
     TWallSide Side() const { return FSide; }
     bool AutoHide() const { return FAutoHide; }
@@ -113,8 +130,10 @@ public:
     void SetSize(int Value);
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool Value);
-    TChartBrush& Brush() const { return *FBrush; }
-    TChartPen& Pen() const { return *FPen; }
+    TChartBrush& Brush() { return *FBrush; }
+    const TChartBrush& Brush() const { return *FBrush; }
+    TChartPen& Pen() { return *FPen; }
+    const TChartPen& Pen() const { return *FPen; }
 
     // Whether the wall's outline faces the viewer under Canvas's current projection. The
     // outline is a triangle on the wall's plane: for the left wall (Left, Top, 0),
@@ -132,16 +151,18 @@ public:
 
 private:
     void Repaint();
-    TChartBrush* BrushObject() const { return FBrush.get(); }
-    TChartPen* PenObject() const { return FPen.get(); }
+    const TChartBrush* BrushObject() const { return FBrush.get(); }
+    TChartBrush* BrushObject() { return FBrush.get(); }
+    const TChartPen* PenObject() const { return FPen.get(); }
+    TChartPen* PenObject() { return FPen.get(); }
 
     TCustomVornPanel* FParent; // not owned
     TWallSide FSide;
-    bool FAutoHide = false;
+    bool FAutoHide = DefaultAutoHide;
     bool FVisible = true;
-    TColor FColor = clWhite;
-    int FSize = 0;
-    bool FTransparent = false;
+    TColor FColor = DefaultColor;
+    int FSize = DefaultSize;
+    bool FTransparent = DefaultTransparent;
     std::unique_ptr<TChartBrush> FBrush;
     std::unique_ptr<TChartPen> FPen;
 };

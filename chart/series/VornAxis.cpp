@@ -39,16 +39,20 @@ const TClassInfo& TChartAxis::StaticClassInfo()
             TPropertyList<TChartAxis>()
                 .Boolean("Visible", &TChartAxis::Visible, &TChartAxis::SetVisible,
                          std::nullopt) // differs between the kinds of axis: always stored
-                .Boolean("Automatic", &TChartAxis::Automatic, &TChartAxis::SetAutomatic, true)
-                .Double("Minimum", &TChartAxis::Minimum, &TChartAxis::SetMinimum, 0.0)
-                .Double("Maximum", &TChartAxis::Maximum, &TChartAxis::SetMaximum, 0.0)
-                .Boolean("Inverted", &TChartAxis::Inverted, &TChartAxis::SetInverted, false)
-                .Double("Increment", &TChartAxis::Increment, &TChartAxis::SetIncrement, 0.0)
+                .Boolean("Automatic", &TChartAxis::Automatic, &TChartAxis::SetAutomatic,
+                         DefaultAutomatic)
+                .Double("Minimum", &TChartAxis::Minimum, &TChartAxis::SetMinimum, DefaultMinimum)
+                .Double("Maximum", &TChartAxis::Maximum, &TChartAxis::SetMaximum, DefaultMaximum)
+                .Boolean("Inverted", &TChartAxis::Inverted, &TChartAxis::SetInverted,
+                         DefaultInverted)
+                .Double("Increment", &TChartAxis::Increment, &TChartAxis::SetIncrement,
+                        DefaultIncrement)
                 .Enumeration("LabelStyle", AxisLabelStyleInfo, &TChartAxis::LabelStyle,
-                             &TChartAxis::SetLabelStyle, std::optional(talAuto))
+                             &TChartAxis::SetLabelStyle, std::optional(DefaultLabelStyle))
                 .Boolean("LabelsVisible", &TChartAxis::LabelsVisible, &TChartAxis::SetLabelsVisible,
-                         true)
-                .Boolean("GridVisible", &TChartAxis::GridVisible, &TChartAxis::SetGridVisible, true)
+                         DefaultLabelsVisible)
+                .Boolean("GridVisible", &TChartAxis::GridVisible, &TChartAxis::SetGridVisible,
+                         DefaultGridVisible)
                 .String("Title", &TChartAxis::Title, &TChartAxis::SetTitle, std::string())));
     return info;
 }
@@ -61,34 +65,26 @@ void TChartAxis::Changed()
 
 void TChartAxis::SetVisible(bool Value)
 {
-    if (Value != FVisible) {
-        FVisible = Value;
+    if (StoreChanged(FVisible, Value))
         Changed();
-    }
 }
 
 void TChartAxis::SetAutomatic(bool Value)
 {
-    if (Value != FAutomatic) {
-        FAutomatic = Value;
+    if (StoreChanged(FAutomatic, Value))
         Changed();
-    }
 }
 
 void TChartAxis::SetMinimum(double Value)
 {
-    if (Value != FMinimum) {
-        FMinimum = Value;
+    if (StoreChanged(FMinimum, Value))
         Changed();
-    }
 }
 
 void TChartAxis::SetMaximum(double Value)
 {
-    if (Value != FMaximum) {
-        FMaximum = Value;
+    if (StoreChanged(FMaximum, Value))
         Changed();
-    }
 }
 
 void TChartAxis::SetMinMax(double Min, double Max)
@@ -106,10 +102,8 @@ void TChartAxis::SetMinMax(double Min, double Max)
 
 void TChartAxis::SetInverted(bool Value)
 {
-    if (Value != FInverted) {
-        FInverted = Value;
+    if (StoreChanged(FInverted, Value))
         Changed();
-    }
 }
 
 void TChartAxis::SetIncrement(double Value)
@@ -117,42 +111,32 @@ void TChartAxis::SetIncrement(double Value)
     // A negative or non-finite step would never reach the end of the axis.
     if (!(Value >= 0) || !std::isfinite(Value))
         throw Exception(Format("Axis increment must be zero or positive"));
-    if (Value != FIncrement) {
-        FIncrement = Value;
+    if (StoreChanged(FIncrement, Value))
         Changed();
-    }
 }
 
 void TChartAxis::SetLabelStyle(TAxisLabelStyle Value)
 {
-    if (Value != FLabelStyle) {
-        FLabelStyle = Value;
+    if (StoreChanged(FLabelStyle, Value))
         Changed();
-    }
 }
 
 void TChartAxis::SetLabelsVisible(bool Value)
 {
-    if (Value != FLabelsVisible) {
-        FLabelsVisible = Value;
+    if (StoreChanged(FLabelsVisible, Value))
         Changed();
-    }
 }
 
 void TChartAxis::SetGridVisible(bool Value)
 {
-    if (Value != FGridVisible) {
-        FGridVisible = Value;
+    if (StoreChanged(FGridVisible, Value))
         Changed();
-    }
 }
 
 void TChartAxis::SetTitle(const std::string& Value)
 {
-    if (Value != FTitle) {
-        FTitle = Value;
+    if (StoreChanged(FTitle, Value))
         Changed();
-    }
 }
 
 int TChartAxis::ValueToScreen(double Value) const

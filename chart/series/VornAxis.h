@@ -35,6 +35,15 @@ public:
     TAxisKind Kind() const { return FKind; }
     bool Horizontal() const { return FKind == akHorizontal; }
 
+    static constexpr bool DefaultAutomatic = true;
+    static constexpr double DefaultMinimum = 0;
+    static constexpr double DefaultMaximum = 0;
+    static constexpr bool DefaultInverted = false;
+    static constexpr double DefaultIncrement = 0;
+    static constexpr TAxisLabelStyle DefaultLabelStyle = talAuto;
+    static constexpr bool DefaultLabelsVisible = true;
+    static constexpr bool DefaultGridVisible = true;
+
     // Settings (each repaints when it changes).
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
@@ -106,14 +115,14 @@ private:
     TCustomAxisPanel* FParent;
     TAxisKind FKind;
     bool FVisible = true;
-    bool FAutomatic = true;
-    double FMinimum = 0;
-    double FMaximum = 0;
-    bool FInverted = false;
-    double FIncrement = 0;
-    TAxisLabelStyle FLabelStyle = talAuto;
-    bool FLabelsVisible = true;
-    bool FGridVisible = true;
+    bool FAutomatic = DefaultAutomatic;
+    double FMinimum = DefaultMinimum;
+    double FMaximum = DefaultMaximum;
+    bool FInverted = DefaultInverted;
+    double FIncrement = DefaultIncrement;
+    TAxisLabelStyle FLabelStyle = DefaultLabelStyle;
+    bool FLabelsVisible = DefaultLabelsVisible;
+    bool FGridVisible = DefaultGridVisible;
     std::string FTitle;
     TFont FLabelsFont;
     TPen FAxisPen;

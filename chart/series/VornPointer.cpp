@@ -21,12 +21,13 @@ const TClassInfo& TVornShadow::StaticClassInfo()
 {
     static const TClassInfo info(
         "TVornShadow", &TPersistent::StaticClassInfo(),
-        std::move(TPropertyList<TVornShadow>()
-                      .Boolean("Visible", &TVornShadow::Visible, &TVornShadow::SetVisible, false)
-                      .Integer("Size", &TVornShadow::Size, &TVornShadow::SetSize, 3)
-                      .Color("Color", &TVornShadow::Color, &TVornShadow::SetColor, clGray)
-                      .Integer("Transparency", &TVornShadow::Transparency,
-                               &TVornShadow::SetTransparency, 0)));
+        std::move(
+            TPropertyList<TVornShadow>()
+                .Boolean("Visible", &TVornShadow::Visible, &TVornShadow::SetVisible, DefaultVisible)
+                .Integer("Size", &TVornShadow::Size, &TVornShadow::SetSize, DefaultSize)
+                .Color("Color", &TVornShadow::Color, &TVornShadow::SetColor, DefaultColor)
+                .Integer("Transparency", &TVornShadow::Transparency, &TVornShadow::SetTransparency,
+                         DefaultTransparency)));
     return info;
 }
 
@@ -38,35 +39,27 @@ void TVornShadow::Changed()
 
 void TVornShadow::SetVisible(bool Value)
 {
-    if (Value != FVisible) {
-        FVisible = Value;
+    if (StoreChanged(FVisible, Value))
         Changed();
-    }
 }
 
 void TVornShadow::SetSize(int Value)
 {
-    if (Value != FSize) {
-        FSize = Value;
+    if (StoreChanged(FSize, Value))
         Changed();
-    }
 }
 
 void TVornShadow::SetColor(TColor Value)
 {
-    if (Value != FColor) {
-        FColor = Value;
+    if (StoreChanged(FColor, Value))
         Changed();
-    }
 }
 
 void TVornShadow::SetTransparency(TVornTransparency Value)
 {
     Value = std::clamp(Value, 0, 100);
-    if (Value != FTransparency) {
-        FTransparency = Value;
+    if (StoreChanged(FTransparency, Value))
         Changed();
-    }
 }
 
 void TVornShadow::Assign(const TPersistent& Source)
@@ -84,13 +77,15 @@ void TVornShadow::Assign(const TPersistent& Source)
 
 TVornEmboss::TVornEmboss()
 {
-    SetColor(clWhite);
+    SetColor(DefaultColor);
 }
 
 const TClassInfo& TVornEmboss::StaticClassInfo()
 {
     static const TClassInfo info("TVornEmboss", &TVornShadow::StaticClassInfo(),
-                                 TPropertyList<TVornEmboss>());
+                                 TPropertyList<TVornShadow>().Color("Color", &TVornShadow::Color,
+                                                                    &TVornShadow::SetColor,
+                                                                    DefaultColor));
     return info;
 }
 
@@ -143,19 +138,19 @@ const TClassInfo& TVornCustomShapeBrushPen::StaticClassInfo()
     static const TClassInfo info(
         "TVornCustomShapeBrushPen", &TPersistent::StaticClassInfo(),
         std::move(TPropertyList<TVornCustomShapeBrushPen>()
-                      .Object("Brush", &TVornCustomShapeBrushPen::BrushObject)
-                      .Object("Pen", &TVornCustomShapeBrushPen::PenObject)
+                      .Object("Brush", &TVornCustomShapeBrushPen::BrushObject,
+                              &TVornCustomShapeBrushPen::BrushObject)
+                      .Object("Pen", &TVornCustomShapeBrushPen::PenObject,
+                              &TVornCustomShapeBrushPen::PenObject)
                       .Boolean("Visible", &TVornCustomShapeBrushPen::Visible,
-                               &TVornCustomShapeBrushPen::SetVisible, true)));
+                               &TVornCustomShapeBrushPen::SetVisible, DefaultVisible)));
     return info;
 }
 
 void TVornCustomShapeBrushPen::SetVisible(bool Value)
 {
-    if (Value != FVisible) {
-        FVisible = Value;
+    if (StoreChanged(FVisible, Value))
         Repaint();
-    }
 }
 
 void TVornCustomShapeBrushPen::Repaint() const
@@ -217,36 +212,36 @@ const TClassInfo& TSeriesPointer::StaticClassInfo()
         "TSeriesPointer", &TVornCustomShapeBrushPen::StaticClassInfo(),
         std::move(
             TPropertyList<TSeriesPointer>()
-                .Integer("HorizSize", &TSeriesPointer::HorizSize, &TSeriesPointer::SetHorizSize, 4)
-                .Integer("VertSize", &TSeriesPointer::VertSize, &TSeriesPointer::SetVertSize, 4)
+                .Integer("HorizSize", &TSeriesPointer::HorizSize, &TSeriesPointer::SetHorizSize,
+                         DefaultHorizSize)
+                .Integer("VertSize", &TSeriesPointer::VertSize, &TSeriesPointer::SetVertSize,
+                         DefaultVertSize)
                 .Enumeration("Style", SeriesPointerStyleInfo, &TSeriesPointer::Style,
-                             &TSeriesPointer::SetStyle, std::optional(psRectangle))
-                .Integer("Depth", &TSeriesPointer::Depth, &TSeriesPointer::SetDepth, 0)
-                .Boolean("Draw3D", &TSeriesPointer::Draw3D, &TSeriesPointer::SetDraw3D, true)
-                .Boolean("Dark3D", &TSeriesPointer::Dark3D, &TSeriesPointer::SetDark3D, true)
+                             &TSeriesPointer::SetStyle, std::optional(DefaultStyle))
+                .Integer("Depth", &TSeriesPointer::Depth, &TSeriesPointer::SetDepth, DefaultDepth)
+                .Boolean("Draw3D", &TSeriesPointer::Draw3D, &TSeriesPointer::SetDraw3D,
+                         DefaultDraw3D)
+                .Boolean("Dark3D", &TSeriesPointer::Dark3D, &TSeriesPointer::SetDark3D,
+                         DefaultDark3D)
                 .Boolean("InflateMargins", &TSeriesPointer::InflateMargins,
-                         &TSeriesPointer::SetInflateMargins, true)
+                         &TSeriesPointer::SetInflateMargins, DefaultInflateMargins)
                 .Integer("Transparency", &TSeriesPointer::Transparency,
-                         &TSeriesPointer::SetTransparency, 0)
-                .Object("Shadow", &TSeriesPointer::ShadowObject)
-                .Object("Emboss", &TSeriesPointer::EmbossObject)));
+                         &TSeriesPointer::SetTransparency, DefaultTransparency)
+                .Object("Shadow", &TSeriesPointer::ShadowObject, &TSeriesPointer::ShadowObject)
+                .Object("Emboss", &TSeriesPointer::EmbossObject, &TSeriesPointer::EmbossObject)));
     return info;
 }
 
 void TSeriesPointer::SetIntProp(int& Field, int Value)
 {
-    if (Field != Value) {
-        Field = Value;
+    if (StoreChanged(Field, Value))
         Repaint();
-    }
 }
 
 void TSeriesPointer::SetBoolProp(bool& Field, bool Value)
 {
-    if (Field != Value) {
-        Field = Value;
+    if (StoreChanged(Field, Value))
         Repaint();
-    }
 }
 
 void TSeriesPointer::SetHorizSize(int Value)
@@ -273,10 +268,8 @@ void TSeriesPointer::SetStyle(TSeriesPointerStyle Value)
 {
     if (Value < psRectangle || Value > psVisual)
         throw ERangeError(Format("Pointer style %d out of range", static_cast<int>(Value)));
-    if (Value != FStyle) {
-        FStyle = Value;
+    if (StoreChanged(FStyle, Value))
         Repaint();
-    }
 }
 
 void TSeriesPointer::SetDepth(int Value)

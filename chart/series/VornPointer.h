@@ -20,6 +20,11 @@ using TVornTransparency = int;
 class TVornShadow : public TPersistent {
 public:
     TVornShadow();
+    static constexpr bool DefaultVisible = false;
+    static constexpr int DefaultSize = 3;
+    static constexpr TColor DefaultColor = clGray;
+    static constexpr TVornTransparency DefaultTransparency = 0;
+
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
     int Size() const { return FSize; }
@@ -42,16 +47,17 @@ protected:
     void Changed();
 
 private:
-    bool FVisible = false;
-    int FSize = 3;
-    TColor FColor = clGray;
-    TVornTransparency FTransparency = 0;
+    bool FVisible = DefaultVisible;
+    int FSize = DefaultSize;
+    TColor FColor = DefaultColor;
+    TVornTransparency FTransparency = DefaultTransparency;
 };
 
 // An emboss: a light copy up and to the left of the shape.
 class TVornEmboss : public TVornShadow {
 public:
-    TVornEmboss();
+    TVornEmboss(); // starts white
+    static constexpr TColor DefaultColor = clWhite;
     int DX() const override { return -Size(); }
     int DY() const override { return -Size(); }
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
@@ -68,8 +74,11 @@ public:
 
     TChartBrush& Brush() const { return *FBrush; }
     TChartPen& Pen() const { return *FPen; }
-    TChartBrush* BrushObject() const { return FBrush.get(); }
-    TChartPen* PenObject() const { return FPen.get(); }
+    const TChartBrush* BrushObject() const { return FBrush.get(); }
+    TChartBrush* BrushObject() { return FBrush.get(); }
+    const TChartPen* PenObject() const { return FPen.get(); }
+    TChartPen* PenObject() { return FPen.get(); }
+    static constexpr bool DefaultVisible = true;
     bool Visible() const { return FVisible; }
     virtual void SetVisible(bool Value);
     // The chart whose canvas and 3D switch the shape uses; not owned.
@@ -88,7 +97,7 @@ private:
 
     std::unique_ptr<TChartBrush> FBrush;
     std::unique_ptr<TChartPen> FPen;
-    bool FVisible = true;
+    bool FVisible = DefaultVisible;
     TCustomVornPanel* FParentChart = nullptr;
     std::unique_ptr<TParentLink> FParentLink; // hears the chart's removal
 };
@@ -121,6 +130,15 @@ public:
     explicit TSeriesPointer(TChartSeries* AOwner);
     ~TSeriesPointer() override;
 
+    static constexpr int DefaultHorizSize = 4;
+    static constexpr int DefaultVertSize = 4;
+    static constexpr TSeriesPointerStyle DefaultStyle = psRectangle;
+    static constexpr int DefaultDepth = 0;
+    static constexpr bool DefaultDraw3D = true;
+    static constexpr bool DefaultDark3D = true;
+    static constexpr bool DefaultInflateMargins = true;
+    static constexpr TVornTransparency DefaultTransparency = 0;
+
     // Half width and half height in pixels; 0 or less raises "Pointer size must be greater
     // than zero" and keeps the size.
     int HorizSize() const { return FHorizSize; }
@@ -146,8 +164,10 @@ public:
     TVornGradient& Gradient() const { return *Brush().Gradient(); }
     TVornShadow& Shadow() const { return *FShadow; }
     TVornEmboss& Emboss() const { return *FEmboss; }
-    TVornShadow* ShadowObject() const { return FShadow.get(); }
-    TVornEmboss* EmbossObject() const { return FEmboss.get(); }
+    const TVornShadow* ShadowObject() const { return FShadow.get(); }
+    TVornShadow* ShadowObject() { return FShadow.get(); }
+    const TVornEmboss* EmbossObject() const { return FEmboss.get(); }
+    TVornEmboss* EmbossObject() { return FEmboss.get(); }
     // The owning series, or null.
     TChartSeries* Series() const { return FSeries; }
     // Depth used without a series.
@@ -183,14 +203,14 @@ private:
     void DrawOffsetCopy(TCanvas3D& Canvas, const TVornShadow& Copy, bool Is3D, int Left, int Top,
                         int Right, int Bottom, int X, int Y, int H, TSeriesPointerStyle AStyle);
 
-    int FHorizSize = 4;
-    int FVertSize = 4;
-    TSeriesPointerStyle FStyle = psRectangle;
-    int FDepth = 0;
-    bool FDraw3D = true;
-    bool FDark3D = true;
-    bool FInflateMargins = true;
-    TVornTransparency FTransparency = 0;
+    int FHorizSize = DefaultHorizSize;
+    int FVertSize = DefaultVertSize;
+    TSeriesPointerStyle FStyle = DefaultStyle;
+    int FDepth = DefaultDepth;
+    bool FDraw3D = DefaultDraw3D;
+    bool FDark3D = DefaultDark3D;
+    bool FInflateMargins = DefaultInflateMargins;
+    TVornTransparency FTransparency = DefaultTransparency;
     std::unique_ptr<TVornShadow> FShadow;
     std::unique_ptr<TVornEmboss> FEmboss;
     TChartSeries* FSeries = nullptr;

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numeric>
 
-#include "chart/series/VornAxis.h"
 #include "chart/canvas/VornCanvas.h"
 #include "chart/chart/VornChart.h"
-#include "chart/series/VornPointer.h"
 #include "chart/panel/VornProcs.h"
+#include "chart/series/VornAxis.h"
+#include "chart/series/VornPointer.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {
@@ -32,9 +32,9 @@ const TClassInfo& TChartValueList::StaticClassInfo()
                 .Enumeration("Order", ChartListOrderInfo, &TChartValueList::Order,
                              &TChartValueList::SetOrder, std::optional<TChartListOrder>())
                 .Boolean("DateTime", &TChartValueList::DateTime, &TChartValueList::SetDateTime,
-                         false)
+                         DefaultDateTime)
                 .String("ValueSource", &TChartValueList::ValueSource,
-                        &TChartValueList::SetValueSource, std::string())));
+                        &TChartValueList::SetValueSource, DefaultValueSource)));
     return info;
 }
 
@@ -177,18 +177,16 @@ const TClassInfo& TCustomChartSeries::StaticClassInfo()
         "TCustomChartSeries", &TCustomChartElement::StaticClassInfo(),
         std::move(TPropertyList<TCustomChartSeries>()
                       .String("Title", &TCustomChartSeries::Title, &TCustomChartSeries::SetTitle,
-                              std::string())
+                              DefaultTitle)
                       .Boolean("ShowInLegend", &TCustomChartSeries::ShowInLegend,
-                               &TCustomChartSeries::SetShowInLegend, true)));
+                               &TCustomChartSeries::SetShowInLegend, DefaultShowInLegend)));
     return info;
 }
 
 void TCustomChartSeries::SetTitle(const std::string& Value)
 {
-    if (FTitle != Value) {
-        FTitle = Value;
+    if (StoreChanged(FTitle, Value))
         InvalidateChart();
-    }
 }
 
 // ---------------------------------------------------------------- TChartSeries
@@ -217,13 +215,14 @@ const TClassInfo& TChartSeries::StaticClassInfo()
 {
     static const TClassInfo info(
         "TChartSeries", &TCustomChartSeries::StaticClassInfo(),
-        std::move(TPropertyList<TChartSeries>()
-                      .Boolean("ColorEachPoint", &TChartSeries::ColorEachPoint,
-                               &TChartSeries::SetColorEachPoint, false)
-                      .Color("SeriesColor", &TChartSeries::OwnColor, &TChartSeries::SetSeriesColor,
-                             clDefault)
-                      .Object("XValues", &TChartSeries::XValuesObject)
-                      .Object("YValues", &TChartSeries::YValuesObject)));
+        std::move(
+            TPropertyList<TChartSeries>()
+                .Boolean("ColorEachPoint", &TChartSeries::ColorEachPoint,
+                         &TChartSeries::SetColorEachPoint, DefaultColorEachPoint)
+                .Color("SeriesColor", &TChartSeries::OwnColor, &TChartSeries::SetSeriesColor,
+                       DefaultSeriesColor)
+                .Object("XValues", &TChartSeries::XValuesObject, &TChartSeries::XValuesObject)
+                .Object("YValues", &TChartSeries::YValuesObject, &TChartSeries::YValuesObject)));
     return info;
 }
 
@@ -538,7 +537,8 @@ const TClassInfo& TCustomSeries::StaticClassInfo()
 {
     static const TClassInfo info(
         "TCustomSeries", &TCustomLineSeries::StaticClassInfo(),
-        std::move(TPropertyList<TCustomSeries>().Object("Pointer", &TCustomSeries::PointerObject)));
+        std::move(TPropertyList<TCustomSeries>().Object("Pointer", &TCustomSeries::PointerObject,
+                                                        &TCustomSeries::PointerObject)));
     return info;
 }
 
@@ -588,8 +588,9 @@ const TClassInfo& TCustom3DSeries::StaticClassInfo()
         "TCustom3DSeries", &TChartSeries::StaticClassInfo(),
         std::move(TPropertyList<TCustom3DSeries>()
                       .Integer("TimesZOrder", &TCustom3DSeries::TimesZOrder,
-                               &TCustom3DSeries::SetTimesZOrder, 3)
-                      .Object("ZValues", &TCustom3DSeries::ZValuesObject)));
+                               &TCustom3DSeries::SetTimesZOrder, DefaultTimesZOrder)
+                      .Object("ZValues", &TCustom3DSeries::ZValuesObject,
+                              &TCustom3DSeries::ZValuesObject)));
     return info;
 }
 
@@ -603,10 +604,8 @@ int TCustom3DSeries::AddPoint3D(double X, double Y, double Z, const std::string&
 void TCustom3DSeries::SetTimesZOrder(int Value)
 {
     Value = std::max(0, Value);
-    if (Value != FTimesZOrder) {
-        FTimesZOrder = Value;
+    if (StoreChanged(FTimesZOrder, Value))
         InvalidateChart();
-    }
 }
 
 bool TCustom3DSeries::DepthRange(double& Min, double& Max) const
@@ -630,9 +629,10 @@ TPoint3DSeries::~TPoint3DSeries()
 
 const TClassInfo& TPoint3DSeries::StaticClassInfo()
 {
-    static const TClassInfo info("TPoint3DSeries", &TCustom3DSeries::StaticClassInfo(),
-                                 std::move(TPropertyList<TPoint3DSeries>().Object(
-                                     "Pointer", &TPoint3DSeries::PointerObject)));
+    static const TClassInfo info(
+        "TPoint3DSeries", &TCustom3DSeries::StaticClassInfo(),
+        std::move(TPropertyList<TPoint3DSeries>().Object("Pointer", &TPoint3DSeries::PointerObject,
+                                                         &TPoint3DSeries::PointerObject)));
     return info;
 }
 

@@ -41,6 +41,9 @@ public:
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 
+    static constexpr bool DefaultDateTime = false;
+    static constexpr const char* DefaultValueSource = "";
+
     std::string Name() const { return FName; }
     void SetName(const std::string& Value) { FName = Value; }
     // Where a newly added value is placed.
@@ -88,8 +91,8 @@ private:
     TChartSeries* FOwner;
     std::string FName;
     TChartListOrder FOrder = loNone;
-    bool FDateTime = false;
-    std::string FValueSource;
+    bool FDateTime = DefaultDateTime;
+    std::string FValueSource = DefaultValueSource;
     TChartValues FValues;
     int FCount = 0;
     double FPendingValue = 0;
@@ -137,6 +140,9 @@ public:
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 
+    static constexpr const char* DefaultTitle = "";
+    static constexpr bool DefaultShowInLegend = true;
+
     std::string Title() const { return FTitle; }
     void SetTitle(const std::string& Value);
     // The title, or the component name when the title is empty.
@@ -145,8 +151,8 @@ public:
     void SetShowInLegend(bool Value) { ChangeFlag(FShowInLegend, Value); }
 
 private:
-    std::string FTitle;
-    bool FShowInLegend = true;
+    std::string FTitle = DefaultTitle;
+    bool FShowInLegend = DefaultShowInLegend;
 };
 
 // The base of series with X and Y value lists.
@@ -159,6 +165,9 @@ public:
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 
+    static constexpr bool DefaultColorEachPoint = false;
+    static constexpr TColor DefaultSeriesColor = clDefault;
+
     // Joining a chart puts the series in its series list (and picks its automatic colour).
     void SetParentChart(TCustomAxisPanel* Value) override;
     // Stores, repaints and tells the chart's listeners (code 5) when it changed.
@@ -168,8 +177,10 @@ public:
     const TChartValueLists& ValueLists() const { return FValueLists; }
     TChartValueList& XValues() const { return *FXValues; }
     TChartValueList& YValues() const { return *FYValues; }
-    TChartValueList* XValuesObject() const { return FXValues; }
-    TChartValueList* YValuesObject() const { return FYValues; }
+    const TChartValueList* XValuesObject() const { return FXValues; }
+    TChartValueList* XValuesObject() { return FXValues; }
+    const TChartValueList* YValuesObject() const { return FYValues; }
+    TChartValueList* YValuesObject() { return FYValues; }
 
     // One stored colour per point; null until a point gets a colour other than clDefault.
     const TColorList* ColorList() const { return FColorList.get(); }
@@ -256,8 +267,8 @@ private:
     std::unique_ptr<TColorList> FColorList;
     TLabelsList FLabels;
     int FBatchLevel = 0;
-    bool FColorEachPoint = false;
-    TColor FColor = clDefault;
+    bool FColorEachPoint = DefaultColorEachPoint;
+    TColor FColor = DefaultSeriesColor;
     TColor FAutoColor = clDefault;
     int FFirstVisible = -1;
     int FLastVisible = -1;
@@ -284,7 +295,8 @@ public:
     static const TClassInfo& StaticClassInfo();
 
     TSeriesPointer& Pointer() const { return *FPointer; }
-    TSeriesPointer* PointerObject() const { return FPointer.get(); }
+    const TSeriesPointer* PointerObject() const { return FPointer.get(); }
+    TSeriesPointer* PointerObject() { return FPointer.get(); }
     void SetParentChart(TCustomAxisPanel* Value) override;
     void CalcMargins(int& Left, int& Right, int& Top, int& Bottom) const override;
     void DrawAllValues(TCanvas3D& Canvas) override;
@@ -310,13 +322,15 @@ public:
     static const TClassInfo& StaticClassInfo();
 
     TChartValueList& ZValues() const { return *FZValues; }
-    TChartValueList* ZValuesObject() const { return FZValues; }
+    const TChartValueList* ZValuesObject() const { return FZValues; }
+    TChartValueList* ZValuesObject() { return FZValues; }
     // Full form: stores Z as the pending Z value, then AddPoint.
     virtual int AddPoint3D(double X, double Y, double Z, const std::string& Label,
                            TColor Color = clDefault);
     // Short form: empty label, clDefault.
     int AddPoint3D(double X, double Y, double Z) { return AddPoint3D(X, Y, Z, {}, clDefault); }
     // Rows of the 3D box the series spans (its Z order times this, plus its own).
+    static constexpr int DefaultTimesZOrder = 3;
     int TimesZOrder() const { return FTimesZOrder; }
     void SetTimesZOrder(int Value);
     int ExtraZRows() const override { return FTimesZOrder; }
@@ -324,7 +338,7 @@ public:
 
 private:
     TChartValueList* FZValues;
-    int FTimesZOrder = 3;
+    int FTimesZOrder = DefaultTimesZOrder;
 };
 
 // Three-dimensional point series: each point drawn with its pointer at its depth.
@@ -336,7 +350,8 @@ public:
     static const TClassInfo& StaticClassInfo();
 
     TSeriesPointer& Pointer() const { return *FPointer; }
-    TSeriesPointer* PointerObject() const { return FPointer.get(); }
+    const TSeriesPointer* PointerObject() const { return FPointer.get(); }
+    TSeriesPointer* PointerObject() { return FPointer.get(); }
     void SetParentChart(TCustomAxisPanel* Value) override;
     void CalcMargins(int& Left, int& Right, int& Top, int& Bottom) const override;
     void DrawAllValues(TCanvas3D& Canvas) override;

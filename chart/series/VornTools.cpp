@@ -33,13 +33,15 @@ const TClassInfo& TCustomChartElement::StaticClassInfo()
 {
     static const TClassInfo info(
         "TCustomChartElement", &TComponent::StaticClassInfo(),
-        std::move(TPropertyList<TCustomChartElement>()
-                      .Boolean("Active", &TCustomChartElement::Active,
-                               &TCustomChartElement::SetActive, true)
-                      .Object("Brush", &TCustomChartElement::BrushObject)
-                      .Object("Pen", &TCustomChartElement::PenObject)
-                      .Boolean("ShowInEditor", &TCustomChartElement::ShowInEditor,
-                               &TCustomChartElement::SetShowInEditor, true)));
+        std::move(
+            TPropertyList<TCustomChartElement>()
+                .Boolean("Active", &TCustomChartElement::Active, &TCustomChartElement::SetActive,
+                         DefaultActive)
+                .Object("Brush", &TCustomChartElement::BrushObject,
+                        &TCustomChartElement::BrushObject)
+                .Object("Pen", &TCustomChartElement::PenObject, &TCustomChartElement::PenObject)
+                .Boolean("ShowInEditor", &TCustomChartElement::ShowInEditor,
+                         &TCustomChartElement::SetShowInEditor, DefaultShowInEditor)));
     return info;
 }
 
@@ -81,14 +83,6 @@ void TCustomChartElement::InvalidateChart()
 void TCustomChartElement::StyleChanged(TGraphicsObject* /*Sender*/)
 {
     InvalidateChart();
-}
-
-void TCustomChartElement::ChangeFlag(bool& Field, bool Value)
-{
-    if (Field != Value) {
-        Field = Value;
-        InvalidateChart();
-    }
 }
 
 // ---------------------------------------------------------------- TVornCustomTool
@@ -220,9 +214,8 @@ void RegisterChartTools(std::initializer_list<const TVornToolClass*> Classes)
     for (const TVornToolClass* c : Classes) {
         if (!c || std::find(types.begin(), types.end(), c) != types.end())
             continue;
-        auto create = c->Create;
-        RegisterClass(c->ClassName, [create](TComponent* Owner) -> std::unique_ptr<TPersistent> {
-            return create(Owner);
+        RegisterClass(c->ClassName, [c](TComponent* Owner) -> std::unique_ptr<TPersistent> {
+            return std::unique_ptr<TPersistent>(c->New(Owner));
         });
         types.push_back(c);
     }

@@ -48,6 +48,9 @@ public:
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 
+    static constexpr bool DefaultActive = true;
+    static constexpr bool DefaultShowInEditor = true;
+
     // An inactive element is neither drawn nor called back.
     bool Active() const { return FActive; }
     virtual void SetActive(bool Value);
@@ -73,21 +76,28 @@ public:
     virtual std::string EditorClassName() const { return {}; }
 
     // Published-property accessors for the brush and pen blocks of the stream.
-    TChartBrush* BrushObject() const { return FBrush.get(); }
-    TChartPen* PenObject() const { return FPen.get(); }
+    const TChartBrush* BrushObject() const { return FBrush.get(); }
+    TChartBrush* BrushObject() { return FBrush.get(); }
+    const TChartPen* PenObject() const { return FPen.get(); }
+    TChartPen* PenObject() { return FPen.get(); }
 
 protected:
     // Stores Value and repaints only when Field differs from it.
-    void ChangeFlag(bool& Field, bool Value);
+    template <class V> void ChangeSetting(V& Field, const V& Value)
+    {
+        if (StoreChanged(Field, Value))
+            InvalidateChart();
+    }
+    void ChangeFlag(bool& Field, bool Value) { ChangeSetting(Field, Value); }
     // Lets a derived destructor drop the chart reference without the virtual setter.
     void ForgetParentChart() { FParentChart = nullptr; }
 
 private:
-    bool FActive = true;
+    bool FActive = DefaultActive;
     std::unique_ptr<TChartBrush> FBrush;
     TCustomAxisPanel* FParentChart = nullptr;
     std::unique_ptr<TChartPen> FPen;
-    bool FShowInEditor = true;
+    bool FShowInEditor = DefaultShowInEditor;
 };
 
 // A chart element the chart calls back at fixed points of its painting and on user input.
@@ -176,16 +186,24 @@ private:
 // One tool class: its streaming name and how to create one.
 struct TVornToolClass {
     std::string ClassName;
-    std::function<std::unique_ptr<TVornCustomTool>(TComponent* Owner)> Create;
+    // new T(Owner); the two Create forms below are the way to call it.
+    std::function<TVornCustomTool*(TComponent* Owner)> New;
+
+    // A tool owned by Owner, which alone frees it.
+    TVornCustomTool& Create(TComponent& Owner) const { return *New(&Owner); }
+    // A tool without an owner: the caller holds it.
+    std::unique_ptr<TVornCustomTool> Create(std::nullptr_t) const
+    {
+        return std::unique_ptr<TVornCustomTool>(New(nullptr));
+    }
 };
 
 // The one TVornToolClass of a tool type T (T::StaticClassInfo() gives its name).
 template <class T> const TVornToolClass* ChartToolClass()
 {
-    static const TVornToolClass info{T::StaticClassInfo().ClassName(),
-                                     [](TComponent* Owner) -> std::unique_ptr<TVornCustomTool> {
-                                         return std::make_unique<T>(Owner);
-                                     }};
+    static const TVornToolClass info{
+        T::StaticClassInfo().ClassName(),
+        [](TComponent* Owner) -> TVornCustomTool* { return new T(Owner); }};
     return &info;
 }
 

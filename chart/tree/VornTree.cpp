@@ -141,11 +141,13 @@ const TClassInfo& TTreeNodeShape::StaticClassInfo()
     static const TClassInfo info(
         "TTreeNodeShape", &TPersistent::StaticClassInfo(),
         TPropertyList<TTreeNodeShape>()
-            .String("Text", &TTreeNodeShape::Text, &TTreeNodeShape::SetText, std::string())
-            .Boolean("Expanded", &TTreeNodeShape::Expanded, &TTreeNodeShape::SetExpanded, false)
-            .Boolean("AutoSize", &TTreeNodeShape::AutoSize, &TTreeNodeShape::SetAutoSize, true)
+            .String("Text", &TTreeNodeShape::Text, &TTreeNodeShape::SetText, DefaultText)
+            .Boolean("Expanded", &TTreeNodeShape::Expanded, &TTreeNodeShape::SetExpanded,
+                     DefaultExpanded)
+            .Boolean("AutoSize", &TTreeNodeShape::AutoSize, &TTreeNodeShape::SetAutoSize,
+                     DefaultAutoSize)
             .Enumeration<TTreeShowCross>("ShowCross", TreeShowCrossInfo, &TTreeNodeShape::ShowCross,
-                                         &TTreeNodeShape::SetShowCross, scAuto));
+                                         &TTreeNodeShape::SetShowCross, DefaultShowCross));
     return info;
 }
 
@@ -283,19 +285,15 @@ void TTreeNodeShape::SetY0(int Value)
 void TTreeNodeShape::SetX1(int Value)
 {
     FAutoSize = false;
-    if (FX1 != Value) {
-        FX1 = Value;
+    if (StoreChanged(FX1, Value))
         LayoutChanged();
-    }
 }
 
 void TTreeNodeShape::SetY1(int Value)
 {
     FAutoSize = false;
-    if (FY1 != Value) {
-        FY1 = Value;
+    if (StoreChanged(FY1, Value))
         LayoutChanged();
-    }
 }
 
 void TTreeNodeShape::SetAutoSize(bool Value)
@@ -309,10 +307,8 @@ void TTreeNodeShape::SetAutoSize(bool Value)
 
 void TTreeNodeShape::SetShowCross(TTreeShowCross Value)
 {
-    if (FShowCross != Value) {
-        FShowCross = Value;
+    if (StoreChanged(FShowCross, Value))
         LayoutChanged();
-    }
 }
 
 const TChartPen& TTreeNodeShape::CurrentBorder() const
@@ -444,6 +440,9 @@ const TClassInfo& TTreeDefaultFormat::StaticClassInfo()
         border.Object = [](TPersistent& o) -> TPersistent* {
             return &static_cast<TTreeDefaultFormat&>(o).FBorder;
         };
+        border.ConstObject = [](const TPersistent& o) -> const TPersistent* {
+            return &static_cast<const TTreeDefaultFormat&>(o).FBorder;
+        };
         props.push_back(std::move(border));
         return TClassInfo("TTreeDefaultFormat", &TPersistent::StaticClassInfo(), std::move(props));
     }();
@@ -467,7 +466,7 @@ const TClassInfo& TSelectedShapeList::StaticClassInfo()
     static const TClassInfo info("TSelectedShapeList", &TPersistent::StaticClassInfo(),
                                  TPropertyList<TSelectedShapeList>().Boolean(
                                      "ScrollToView", &TSelectedShapeList::ScrollToView,
-                                     &TSelectedShapeList::SetScrollToView, true));
+                                     &TSelectedShapeList::SetScrollToView, DefaultScrollToView));
     return info;
 }
 
@@ -578,26 +577,20 @@ void TTreeScrollBar::Changed()
 
 void TTreeScrollBar::SetAutomatic(bool Value)
 {
-    if (FAutomatic != Value) {
-        FAutomatic = Value;
+    if (StoreChanged(FAutomatic, Value))
         Changed();
-    }
 }
 
 void TTreeScrollBar::SetMin(int Value)
 {
-    if (FMin != Value) {
-        FMin = Value;
+    if (StoreChanged(FMin, Value))
         Changed();
-    }
 }
 
 void TTreeScrollBar::SetMax(int Value)
 {
-    if (FMax != Value) {
-        FMax = Value;
+    if (StoreChanged(FMax, Value))
         Changed();
-    }
 }
 
 void TTreeScrollBar::SetVisible(bool Value)
@@ -620,10 +613,12 @@ const TClassInfo& TTreeScrollBar::StaticClassInfo()
     static const TClassInfo info(
         "TTreeScrollBar", &TPersistent::StaticClassInfo(),
         TPropertyList<TTreeScrollBar>()
-            .Boolean("Automatic", &TTreeScrollBar::Automatic, &TTreeScrollBar::SetAutomatic, true)
-            .Integer("Min", &TTreeScrollBar::Min, &TTreeScrollBar::SetMin, 0)
-            .Integer("Max", &TTreeScrollBar::Max, &TTreeScrollBar::SetMax, 1000)
-            .Boolean("Visible", &TTreeScrollBar::Visible, &TTreeScrollBar::SetVisible, false));
+            .Boolean("Automatic", &TTreeScrollBar::Automatic, &TTreeScrollBar::SetAutomatic,
+                     DefaultAutomatic)
+            .Integer("Min", &TTreeScrollBar::Min, &TTreeScrollBar::SetMin, DefaultMin)
+            .Integer("Max", &TTreeScrollBar::Max, &TTreeScrollBar::SetMax, DefaultMax)
+            .Boolean("Visible", &TTreeScrollBar::Visible, &TTreeScrollBar::SetVisible,
+                     DefaultVisible));
     return info;
 }
 
@@ -654,8 +649,9 @@ const TClassInfo& TTreeCrossBox::StaticClassInfo()
     static const TClassInfo info(
         "TTreeCrossBox", &TPersistent::StaticClassInfo(),
         TPropertyList<TTreeCrossBox>()
-            .Integer("Size", &TTreeCrossBox::Size, &TTreeCrossBox::SetSize, 4)
-            .Boolean("Visible", &TTreeCrossBox::Visible, &TTreeCrossBox::SetVisible, true));
+            .Integer("Size", &TTreeCrossBox::Size, &TTreeCrossBox::SetSize, DefaultSize)
+            .Boolean("Visible", &TTreeCrossBox::Visible, &TTreeCrossBox::SetVisible,
+                     DefaultVisible));
     return info;
 }
 
@@ -666,6 +662,7 @@ TCustomTree::TCustomTree(TComponent* AOwner) : TCustomVornPanelExtended(AOwner)
     FSelected.FTree = this;
     ResetLists();
     SetColor(clWindow);
+    MarkStartValues();
     auto layoutChanged = [this] { SettingChanged(); };
     FPage.OnChange = [this] { Repaint(); };
     FVertScrollBar.OnChange = layoutChanged;
@@ -716,30 +713,36 @@ void TCustomTree::ResetLists()
 const TClassInfo& TCustomTree::StaticClassInfo()
 {
     static const TClassInfo info = [] {
-        auto object = [](std::string Name, std::function<TPersistent*(TCustomTree&)> Get) {
+        // Get is generic over the tree's constness, so one lambda serves reading and writing.
+        auto object = [](std::string Name, auto Get) {
             TPropInfo p;
             p.Name = std::move(Name);
             p.Kind = TPropKind::Object;
-            p.Object = [Get](TPersistent& o) { return Get(static_cast<TCustomTree&>(o)); };
+            p.Object = [Get](TPersistent& o) -> TPersistent* {
+                return Get(static_cast<TCustomTree&>(o));
+            };
+            p.ConstObject = [Get](const TPersistent& o) -> const TPersistent* {
+                return Get(static_cast<const TCustomTree&>(o));
+            };
             return p;
         };
         std::vector<TPropInfo> props =
             TPropertyList<TCustomTree>()
                 .Enumeration<TPanningMode>("AllowPanning", PanningModeInfo,
                                            &TCustomTree::AllowPanning,
-                                           &TCustomTree::SetAllowPanning, pmBoth)
-                .Enumeration<TMouseButton>("ScrollMouseButton", PanelMouseButtonInfo,
-                                           &TCustomTree::ScrollMouseButton,
-                                           &TCustomTree::SetScrollMouseButton, mbRight)
+                                           &TCustomTree::SetAllowPanning, DefaultAllowPanning)
+                .Enumeration<TMouseButton>(
+                    "ScrollMouseButton", PanelMouseButtonInfo, &TCustomTree::ScrollMouseButton,
+                    &TCustomTree::SetScrollMouseButton, DefaultScrollMouseButton)
                 .Boolean("SingleSelection", &TCustomTree::SingleSelection,
-                         &TCustomTree::SetSingleSelection, true)
+                         &TCustomTree::SetSingleSelection, DefaultSingleSelection)
                 .Boolean("ShowRootCross", &TCustomTree::ShowRootCross,
-                         &TCustomTree::SetShowRootCross, true);
-        props.push_back(object("Page", [](TCustomTree& t) { return &t.FPage; }));
-        props.push_back(object("VertScrollBar", [](TCustomTree& t) { return &t.FVertScrollBar; }));
-        props.push_back(object("CrossBox", [](TCustomTree& t) { return &t.FCrossBox; }));
-        props.push_back(object("Selected", [](TCustomTree& t) { return &t.FSelected; }));
-        props.push_back(object("DefaultFormat", [](TCustomTree& t) { return &t.FDefaultFormat; }));
+                         &TCustomTree::SetShowRootCross, DefaultShowRootCross);
+        props.push_back(object("Page", [](auto& t) { return &t.FPage; }));
+        props.push_back(object("VertScrollBar", [](auto& t) { return &t.FVertScrollBar; }));
+        props.push_back(object("CrossBox", [](auto& t) { return &t.FCrossBox; }));
+        props.push_back(object("Selected", [](auto& t) { return &t.FSelected; }));
+        props.push_back(object("DefaultFormat", [](auto& t) { return &t.FDefaultFormat; }));
         return TClassInfo("TCustomTree", &TCustomVornPanelExtended::StaticClassInfo(),
                           std::move(props));
     }();
@@ -787,10 +790,8 @@ void TCustomTree::SetSingleSelection(bool Value)
 
 void TCustomTree::SetShowRootCross(bool Value)
 {
-    if (FShowRootCross != Value) {
-        FShowRootCross = Value;
+    if (StoreChanged(FShowRootCross, Value))
         SettingChanged();
-    }
 }
 
 // ---- nodes ------------------------------------------------------------------------------

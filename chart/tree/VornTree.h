@@ -69,6 +69,11 @@ public:
     static constexpr int TextPaddingX = 2;
     static constexpr int TextPaddingY = 1;
 
+    static constexpr const char* DefaultText = "";
+    static constexpr bool DefaultExpanded = false;
+    static constexpr bool DefaultAutoSize = true;
+    static constexpr TTreeShowCross DefaultShowCross = scAuto;
+
     TTreeNodeShape();
     ~TTreeNodeShape() override;
     TTreeNodeShape(const TTreeNodeShape&) = delete;
@@ -158,14 +163,14 @@ private:
     TCustomTree* FTree = nullptr;
     TTreeNodeShape* FParent = nullptr;
     std::vector<TTreeNodeShape*> FChildren; // not owned: the tree owns every node
-    std::string FText;
+    std::string FText = DefaultText;
     int FX0 = 0, FY0 = 0, FX1 = 0, FY1 = 0;
     int FTextWidth = 0, FTextHeight = 0;
-    bool FAutoSize = true;
-    bool FExpanded = false;
+    bool FAutoSize = DefaultAutoSize;
+    bool FExpanded = DefaultExpanded;
     bool FVisible = true;
     bool FSelected = false;
-    TTreeShowCross FShowCross = scAuto;
+    TTreeShowCross FShowCross = DefaultShowCross;
     TTreeAutoPosition FAutoPosition;
     void* FData = nullptr;
     std::unique_ptr<TChartPen> FBorder; // null: the DefaultFormat border
@@ -268,6 +273,7 @@ public:
     // Unselects every node (with unselect events).
     void Clear();
     // Selecting a node scrolls it into view.
+    static constexpr bool DefaultScrollToView = true;
     bool ScrollToView() const { return FScrollToView; }
     void SetScrollToView(bool Value) { FScrollToView = Value; }
 
@@ -279,7 +285,7 @@ private:
     friend class TTreeNodeShape;
     TCustomTree* FTree = nullptr;
     std::vector<TTreeNodeShape*> FItems; // not owned
-    bool FScrollToView = true;
+    bool FScrollToView = DefaultScrollToView;
 };
 
 // The page of the diagram in screen pixels, from the default printer while UsePrinter.
@@ -315,6 +321,11 @@ private:
 // max(Min, Max − client height).
 class TTreeScrollBar : public TPersistent {
 public:
+    static constexpr bool DefaultAutomatic = true;
+    static constexpr int DefaultMin = 0;
+    static constexpr int DefaultMax = 1000;
+    static constexpr bool DefaultVisible = false;
+
     // True: the tree sets Max and Visible from the extent of the shown nodes.
     bool Automatic() const { return FAutomatic; }
     void SetAutomatic(bool Value);
@@ -334,16 +345,18 @@ private:
     void SetAuto(int Max, bool Visible);
     void Changed();
 
-    bool FAutomatic = true;
-    int FMin = 0;
-    int FMax = 1000;
-    bool FVisible = false;
+    bool FAutomatic = DefaultAutomatic;
+    int FMin = DefaultMin;
+    int FMax = DefaultMax;
+    bool FVisible = DefaultVisible;
 };
 
 // Expand/collapse boxes: a grey 1-pixel square of 2 × Size + 1 pixels with a black sign.
 class TTreeCrossBox : public TPersistent {
 public:
     static constexpr int MaxSize = 64;
+    static constexpr int DefaultSize = 4;
+    static constexpr bool DefaultVisible = true;
     int Size() const { return FSize; }
     // 1 … MaxSize; outside raises an Exception and keeps the size.
     void SetSize(int Value);
@@ -355,8 +368,8 @@ public:
     std::function<void()> OnChange;
 
 private:
-    int FSize = 4;
-    bool FVisible = true;
+    int FSize = DefaultSize;
+    bool FVisible = DefaultVisible;
 };
 
 class TCustomTree : public TCustomVornPanelExtended {
@@ -389,11 +402,16 @@ public:
     const TTreeDefaultFormat& DefaultFormat() const { return FDefaultFormat; }
 
     // Settings.
+    static constexpr TPanningMode DefaultAllowPanning = pmBoth;
+    static constexpr TMouseButton DefaultScrollMouseButton = mbRight;
+    static constexpr bool DefaultSingleSelection = true;
+    static constexpr bool DefaultShowRootCross = true;
     TPanningMode AllowPanning() const { return FAllowPanning; }
     void SetAllowPanning(TPanningMode Value);
     TMouseButton ScrollMouseButton() const { return FScrollMouseButton; }
     void SetScrollMouseButton(TMouseButton Value);
     TTreePage& Page() { return FPage; }
+    const TTreePage& Page() const { return FPage; }
     TTreeScrollBar& VertScrollBar() { return FVertScrollBar; }
     const TTreeScrollBar& VertScrollBar() const { return FVertScrollBar; }
     TTreeCrossBox& CrossBox() { return FCrossBox; }
@@ -480,10 +498,10 @@ private:
     TTreePage FPage;
     TTreeScrollBar FVertScrollBar;
     TTreeCrossBox FCrossBox;
-    TPanningMode FAllowPanning = pmBoth;
-    TMouseButton FScrollMouseButton = mbRight;
-    bool FSingleSelection = true;
-    bool FShowRootCross = true;
+    TPanningMode FAllowPanning = DefaultAllowPanning;
+    TMouseButton FScrollMouseButton = DefaultScrollMouseButton;
+    bool FSingleSelection = DefaultSingleSelection;
+    bool FShowRootCross = DefaultShowRootCross;
     bool FAutoRepaint = true;
     bool FClearing = false;
     bool FLayoutDirty = true;

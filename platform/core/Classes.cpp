@@ -113,6 +113,26 @@ void TPersistent::Assign(const TPersistent& Source)
     throw Exception("Cannot assign a " + Source.ClassName() + " to a " + ClassName());
 }
 
+void TPersistent::MarkStartValues()
+{
+    FStartValues.clear();
+    for (const TPropInfo* p : ClassInfo().AllProperties()) {
+        if (!p->Default || !p->Get)
+            continue;
+        TPropValue value = p->Get(*this);
+        if (value != *p->Default)
+            FStartValues.emplace_back(p, std::move(value));
+    }
+}
+
+std::optional<TPropValue> TPersistent::DefaultOf(const TPropInfo& Prop) const
+{
+    for (const auto& [prop, value] : FStartValues)
+        if (prop == &Prop)
+            return value;
+    return Prop.Default;
+}
+
 // ---- writing -------------------------------------------------------------------------------
 
 namespace {
@@ -202,7 +222,7 @@ std::string ValueText(const TPropInfo& Prop, const TPropValue& Value)
     return {};
 }
 
-void WriteObject(TPersistent& Object, int Depth, std::string& Out)
+void WriteObject(const TPersistent& Object, int Depth, std::string& Out)
 {
     if (Depth > MaxDepth)
         throw Exception("Cannot write the properties of " + Object.ClassName() +
@@ -210,7 +230,7 @@ void WriteObject(TPersistent& Object, int Depth, std::string& Out)
     const std::string indent(static_cast<std::size_t>(Depth) * 2, ' ');
     for (const TPropInfo* p : Object.ClassInfo().AllProperties()) {
         if (p->Kind == TPropKind::Object) {
-            TPersistent* nested = p->Object ? p->Object(Object) : nullptr;
+            const TPersistent* nested = p->ConstObject ? p->ConstObject(Object) : nullptr;
             if (!nested)
                 continue;
             std::string inner;
@@ -222,7 +242,8 @@ void WriteObject(TPersistent& Object, int Depth, std::string& Out)
         if (!p->Get)
             continue;
         const TPropValue value = p->Get(Object);
-        if (p->Default && *p->Default == value)
+        const std::optional<TPropValue> def = Object.DefaultOf(*p);
+        if (def && *def == value)
             continue;
         Out += indent + p->Name + " = " + ValueText(*p, value) + "\n";
     }
@@ -233,8 +254,7 @@ void WriteObject(TPersistent& Object, int Depth, std::string& Out)
 std::string WriteProperties(const TPersistent& Object)
 {
     std::string out;
-    // Object getters hand out mutable nested objects; writing never changes them.
-    WriteObject(const_cast<TPersistent&>(Object), 0, out);
+    WriteObject(Object, 0, out);
     return out;
 }
 
@@ -637,6 +657,18 @@ void TComponent::DestroyComponents()
 
 // ---- class registry ------------------------------------------------------------------------
 
+TComponent& TClassFactory::operator()(TComponent& Owner) const
+{
+    std::unique_ptr<TPersistent> made = FMake(&Owner);
+    auto* component = dynamic_cast<TComponent*>(made.get());
+    if (!component || component->Owner() != &Owner)
+        throw Exception("Cannot create a " + (made ? made->ClassName() : std::string("class")) +
+                        " owned by " + Owner.ClassName());
+    // The owner's list is the one holder from here on: it frees the component.
+    static_cast<void>(made.release());
+    return *component;
+}
+
 namespace {
 
 std::map<std::string, TClassFactory>& Registry()
@@ -666,6 +698,14 @@ const TClassFactory& FindClass(const std::string& ClassName)
     if (const TClassFactory* f = GetClass(ClassName))
         return *f;
     throw EClassNotFound("Class " + ClassName + " not found");
+}
+
+std::vector<std::string> RegisteredClassNames()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : Registry())
+        names.push_back(entry.first);
+    return names;
 }
 
 } // namespace vorn

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -53,7 +55,9 @@ struct TPropInfo {
     std::optional<TPropValue> Default; // none: always stored
     std::function<TPropValue(const TPersistent&)> Get;
     std::function<void(TPersistent&, const TPropValue&)> Set;
-    std::function<TPersistent*(TPersistent&)> Object; // Object only: the nested object or null
+    // Object only: the nested object or null, to read into and to write from.
+    std::function<TPersistent*(TPersistent&)> Object;
+    std::function<const TPersistent*(const TPersistent&)> ConstObject;
 };
 
 // The published properties one class declares, with a link to its parent class's list.
@@ -73,11 +77,15 @@ private:
     std::vector<TPropInfo> FProps;
 };
 
-// Builds a class's property declarations from its getters and setters:
+// Builds a class's property declarations from its getters and setters. A property's default is
+// a constant of the class beside its accessors; the field starts from the same constant, so the
+// stream's notion of "unchanged" and the constructed object cannot drift apart:
+//   static constexpr int DefaultNumClusters = 5;      // in the class
+//   int FNumClusters = DefaultNumClusters;
 //   static const TClassInfo info("TKMeansClustering", &TBaseClustering::StaticClassInfo(),
 //       TPropertyList<TKMeansClustering>()
 //           .Integer("NumClusters", &TKMeansClustering::NumClusters,
-//                    &TKMeansClustering::SetNumClusters, 5));
+//                    &TKMeansClustering::SetNumClusters, DefaultNumClusters));
 // A std::nullopt default means "no default: always stored".
 template <class T> class TPropertyList {
 public:
@@ -151,13 +159,20 @@ public:
         return *this;
     }
     // A nested persistent object owned by T (KMeans, Centers, Brush …); its own properties
-    // are streamed inside it.
-    template <class O> TPropertyList& Object(std::string Name, O* (T::*Get)() const)
+    // are streamed inside it. The const getter serves writing, the other one reading:
+    //   .Object("KMeans", &T::KMeans, &T::KMeans)   // both overloads of KMeans()
+    template <class O>
+    TPropertyList& Object(std::string Name, const O* (T::*Get)() const, O* (T::*GetMutable)())
     {
         TPropInfo p;
         p.Name = std::move(Name);
         p.Kind = TPropKind::Object;
-        p.Object = [Get](TPersistent& o) -> TPersistent* { return (static_cast<T&>(o).*Get)(); };
+        p.ConstObject = [Get](const TPersistent& o) -> const TPersistent* {
+            return (static_cast<const T&>(o).*Get)();
+        };
+        p.Object = [GetMutable](TPersistent& o) -> TPersistent* {
+            return (static_cast<T&>(o).*GetMutable)();
+        };
         FProps.push_back(std::move(p));
         return *this;
     }
@@ -209,16 +224,39 @@ public:
     // Copies the settings of another object; the base raises
     // "Cannot assign a <source class> to a <this class>".
     virtual void Assign(const TPersistent& Source);
+
+    // Takes the present values of the published properties as this object's own defaults
+    // where they differ from the class's. A holder that starts a part unlike the part's class
+    // (a white wall brush, a title font of 10 points) calls it once the part is set up, so the
+    // stream writes what changed since and reads it back into a fresh holder faithfully.
+    void MarkStartValues();
+    // What the stream compares a property with: its start value here, else its declared
+    // default; none for a property always stored.
+    std::optional<TPropValue> DefaultOf(const TPropInfo& Prop) const;
+
+private:
+    std::vector<std::pair<const TPropInfo*, TPropValue>> FStartValues;
 };
 
 // The text stream of published properties (format at the top of Classes.cpp). Writes only the
-// values that differ from their declared defaults (and every property without a default); nested
+// values that differ from their defaults (DefaultOf; every property without one); nested
 // objects are written as blocks, and an empty block is left out.
 std::string WriteProperties(const TPersistent& Object);
 // Reads a text written by WriteProperties back through the setters. Bad text (unknown
 // property, wrong type, unknown enumeration name, broken nesting, a setter that raises) raises
 // EReadError naming the line and the property; values read before the error stay set.
 void ReadProperties(TPersistent& Object, std::string_view Text);
+
+// The store half of a setter: assigns Value and tells whether the field changed, so that the
+// setter repaints or signals only on a real change:
+//   if (StoreChanged(FVisible, Value)) Changed();
+template <class V, class U> bool StoreChanged(V& Field, const U& Value)
+{
+    if (Field == Value)
+        return false;
+    Field = Value;
+    return true;
+}
 
 enum TOperation { opInsert, opRemove };
 
@@ -278,14 +316,38 @@ private:
 };
 
 // The run-time class registry: classes created from their name (tool classes for streaming,
-// the tools' option dialogs). A component made with an Owner belongs to that owner, which frees
-// it: release() the returned pointer then, or free it before the owner goes.
-using TClassFactory = std::function<std::unique_ptr<TPersistent>(TComponent* Owner)>;
+// the tools' option dialogs). A factory called without an owner hands the new object to the
+// caller; called with an owner it makes a component that the owner alone holds and frees.
+class TClassFactory {
+public:
+    // Makes the object: new T(Owner) for a component class.
+    using TMake = std::function<std::unique_ptr<TPersistent>(TComponent* Owner)>;
+
+    TClassFactory() = default;
+    template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, TClassFactory> &&
+             std::is_invocable_r_v<std::unique_ptr<TPersistent>, F, TComponent*>)
+        TClassFactory(F Make)
+        : FMake(std::move(Make))
+    {
+    }
+
+    explicit operator bool() const { return static_cast<bool>(FMake); }
+    // An object nobody owns but the caller.
+    std::unique_ptr<TPersistent> operator()(std::nullptr_t) const { return FMake(nullptr); }
+    // A component owned by Owner. Raises when the class makes no component of that owner.
+    TComponent& operator()(TComponent& Owner) const;
+
+private:
+    TMake FMake;
+};
 // Registers a factory under a class name; a second registration of the name is ignored.
 void RegisterClass(const std::string& ClassName, TClassFactory Factory);
 // The factory of a registered name, or null.
 const TClassFactory* GetClass(const std::string& ClassName);
 // The factory of a registered name; raises "Class <name> not found" otherwise.
 const TClassFactory& FindClass(const std::string& ClassName);
+// Every registered name, sorted.
+std::vector<std::string> RegisteredClassNames();
 
 } // namespace vorn

@@ -149,6 +149,9 @@ protected:
 class TBrush : public TGraphicsObject {
 public:
     TBrush() = default;
+    static constexpr TColor DefaultColor = clWhite;
+    static constexpr TBrushStyle DefaultStyle = bsSolid;
+
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
     TBrushStyle Style() const { return FStyle; }
@@ -163,14 +166,19 @@ public:
     static const TClassInfo& StaticClassInfo();
 
 private:
-    TColor FColor = clWhite;
-    TBrushStyle FStyle = bsSolid;
+    TColor FColor = DefaultColor;
+    TBrushStyle FStyle = DefaultStyle;
     TBitmap* FBitmap = nullptr;
 };
 
 class TPen : public TGraphicsObject {
 public:
     TPen() = default;
+    static constexpr TColor DefaultColor = clBlack;
+    static constexpr int DefaultWidth = 1;
+    static constexpr TPenStyle DefaultStyle = psSolid;
+    static constexpr TPenMode DefaultMode = pmCopy;
+
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
     int Width() const { return FWidth; }
@@ -185,16 +193,21 @@ public:
     static const TClassInfo& StaticClassInfo();
 
 private:
-    TColor FColor = clBlack;
-    int FWidth = 1;
-    TPenStyle FStyle = psSolid;
-    TPenMode FMode = pmCopy;
+    TColor FColor = DefaultColor;
+    int FWidth = DefaultWidth;
+    TPenStyle FStyle = DefaultStyle;
+    TPenMode FMode = DefaultMode;
 };
 
 class TFont : public TGraphicsObject {
 public:
     TFont() = default;
     // The default face is the platform's sans face (DejaVu Sans on Debian).
+    static constexpr const char* DefaultName = "DejaVu Sans";
+    static constexpr int DefaultSize = 8;
+    static constexpr TFontStyles DefaultStyle = 0;
+    static constexpr TColor DefaultColor = clWindowText;
+
     std::string Name() const { return FName; }
     void SetName(const std::string& Value);
     int Size() const { return FSize; } // points
@@ -215,10 +228,10 @@ private:
     int StyleBits() const { return static_cast<int>(FStyle); }
     void SetStyleBits(int Value) { SetStyle(static_cast<TFontStyles>(Value)); }
 
-    std::string FName = "DejaVu Sans";
-    int FSize = 8;
-    TFontStyles FStyle = 0;
-    TColor FColor = clWindowText;
+    std::string FName = DefaultName;
+    int FSize = DefaultSize;
+    TFontStyles FStyle = DefaultStyle;
+    TColor FColor = DefaultColor;
 };
 
 class TCanvas;

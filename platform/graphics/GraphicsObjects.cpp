@@ -16,19 +16,6 @@ const TEnumInfo PenModeInfo{"TPenMode",
                              "pmMergePenNot", "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen",
                              "pmMerge", "pmNotMerge", "pmMask", "pmNotMask", "pmXor", "pmNotXor"}};
 
-namespace {
-
-// Stores Value and tells whether it differed, so setters fire OnChange only on a real change.
-template <class V> bool Store(V& Field, const V& Value)
-{
-    if (Field == Value)
-        return false;
-    Field = Value;
-    return true;
-}
-
-} // namespace
-
 const TClassInfo& TGraphicsObject::StaticClassInfo()
 {
     static const TClassInfo Info("TGraphicsObject", &TPersistent::StaticClassInfo(), {});
@@ -39,21 +26,21 @@ const TClassInfo& TGraphicsObject::StaticClassInfo()
 
 void TBrush::SetColor(TColor Value)
 {
-    if (Store(FColor, Value))
+    if (StoreChanged(FColor, Value))
         Changed();
 }
 
 void TBrush::SetStyle(TBrushStyle Value)
 {
-    if (Store(FStyle, Value))
+    if (StoreChanged(FStyle, Value))
         Changed();
 }
 
 void TBrush::SetBitmap(TBitmap* Value)
 {
-    bool Differs = Store(FBitmap, Value);
+    bool Differs = StoreChanged(FBitmap, Value);
     if (Value)
-        Differs = Store(FStyle, bsSolid) || Differs;
+        Differs = StoreChanged(FStyle, bsSolid) || Differs;
     if (Differs)
         Changed();
 }
@@ -65,9 +52,9 @@ void TBrush::Assign(const TPersistent& Source)
         TPersistent::Assign(Source);
         return;
     }
-    bool Differs = Store(FColor, B->FColor);
-    Differs = Store(FStyle, B->FStyle) || Differs;
-    Differs = Store(FBitmap, B->FBitmap) || Differs;
+    bool Differs = StoreChanged(FColor, B->FColor);
+    Differs = StoreChanged(FStyle, B->FStyle) || Differs;
+    Differs = StoreChanged(FBitmap, B->FBitmap) || Differs;
     if (Differs)
         Changed();
 }
@@ -77,9 +64,9 @@ const TClassInfo& TBrush::StaticClassInfo()
     static const TClassInfo Info(
         "TBrush", &TGraphicsObject::StaticClassInfo(),
         std::move(TPropertyList<TBrush>()
-                      .Color("Color", &TBrush::Color, &TBrush::SetColor, clWhite)
+                      .Color("Color", &TBrush::Color, &TBrush::SetColor, DefaultColor)
                       .Enumeration("Style", BrushStyleInfo, &TBrush::Style, &TBrush::SetStyle,
-                                   std::optional<TBrushStyle>(bsSolid))));
+                                   std::optional<TBrushStyle>(DefaultStyle))));
     return Info;
 }
 
@@ -87,26 +74,26 @@ const TClassInfo& TBrush::StaticClassInfo()
 
 void TPen::SetColor(TColor Value)
 {
-    if (Store(FColor, Value))
+    if (StoreChanged(FColor, Value))
         Changed();
 }
 
 void TPen::SetWidth(int Value)
 {
     // A negative width is ignored, as the platform does; 0 draws one pixel wide.
-    if (Value >= 0 && Store(FWidth, Value))
+    if (Value >= 0 && StoreChanged(FWidth, Value))
         Changed();
 }
 
 void TPen::SetStyle(TPenStyle Value)
 {
-    if (Store(FStyle, Value))
+    if (StoreChanged(FStyle, Value))
         Changed();
 }
 
 void TPen::SetMode(TPenMode Value)
 {
-    if (Store(FMode, Value))
+    if (StoreChanged(FMode, Value))
         Changed();
 }
 
@@ -117,10 +104,10 @@ void TPen::Assign(const TPersistent& Source)
         TPersistent::Assign(Source);
         return;
     }
-    bool Differs = Store(FColor, P->FColor);
-    Differs = Store(FWidth, P->FWidth) || Differs;
-    Differs = Store(FStyle, P->FStyle) || Differs;
-    Differs = Store(FMode, P->FMode) || Differs;
+    bool Differs = StoreChanged(FColor, P->FColor);
+    Differs = StoreChanged(FWidth, P->FWidth) || Differs;
+    Differs = StoreChanged(FStyle, P->FStyle) || Differs;
+    Differs = StoreChanged(FMode, P->FMode) || Differs;
     if (Differs)
         Changed();
 }
@@ -130,12 +117,12 @@ const TClassInfo& TPen::StaticClassInfo()
     static const TClassInfo Info(
         "TPen", &TGraphicsObject::StaticClassInfo(),
         std::move(TPropertyList<TPen>()
-                      .Color("Color", &TPen::Color, &TPen::SetColor, clBlack)
-                      .Integer("Width", &TPen::Width, &TPen::SetWidth, 1)
+                      .Color("Color", &TPen::Color, &TPen::SetColor, DefaultColor)
+                      .Integer("Width", &TPen::Width, &TPen::SetWidth, DefaultWidth)
                       .Enumeration("Style", PenStyleInfo, &TPen::Style, &TPen::SetStyle,
-                                   std::optional<TPenStyle>(psSolid))
+                                   std::optional<TPenStyle>(DefaultStyle))
                       .Enumeration("Mode", PenModeInfo, &TPen::Mode, &TPen::SetMode,
-                                   std::optional<TPenMode>(pmCopy))));
+                                   std::optional<TPenMode>(DefaultMode))));
     return Info;
 }
 
@@ -143,25 +130,25 @@ const TClassInfo& TPen::StaticClassInfo()
 
 void TFont::SetName(const std::string& Value)
 {
-    if (Store(FName, Value))
+    if (StoreChanged(FName, Value))
         Changed();
 }
 
 void TFont::SetSize(int Value)
 {
-    if (Store(FSize, Value))
+    if (StoreChanged(FSize, Value))
         Changed();
 }
 
 void TFont::SetStyle(TFontStyles Value)
 {
-    if (Store(FStyle, Value))
+    if (StoreChanged(FStyle, Value))
         Changed();
 }
 
 void TFont::SetColor(TColor Value)
 {
-    if (Store(FColor, Value))
+    if (StoreChanged(FColor, Value))
         Changed();
 }
 
@@ -172,10 +159,10 @@ void TFont::Assign(const TPersistent& Source)
         TPersistent::Assign(Source);
         return;
     }
-    bool Differs = Store(FName, F->FName);
-    Differs = Store(FSize, F->FSize) || Differs;
-    Differs = Store(FStyle, F->FStyle) || Differs;
-    Differs = Store(FColor, F->FColor) || Differs;
+    bool Differs = StoreChanged(FName, F->FName);
+    Differs = StoreChanged(FSize, F->FSize) || Differs;
+    Differs = StoreChanged(FStyle, F->FStyle) || Differs;
+    Differs = StoreChanged(FColor, F->FColor) || Differs;
     if (Differs)
         Changed();
 }
@@ -201,10 +188,11 @@ const TClassInfo& TFont::StaticClassInfo()
     static const TClassInfo Info(
         "TFont", &TGraphicsObject::StaticClassInfo(),
         std::move(TPropertyList<TFont>()
-                      .String("Name", &TFont::Name, &TFont::SetName, "DejaVu Sans")
-                      .Integer("Size", &TFont::Size, &TFont::SetSize, 8)
-                      .Integer("Style", &TFont::StyleBits, &TFont::SetStyleBits, 0)
-                      .Color("Color", &TFont::Color, &TFont::SetColor, clWindowText)));
+                      .String("Name", &TFont::Name, &TFont::SetName, DefaultName)
+                      .Integer("Size", &TFont::Size, &TFont::SetSize, DefaultSize)
+                      .Integer("Style", &TFont::StyleBits, &TFont::SetStyleBits,
+                               static_cast<int>(DefaultStyle))
+                      .Color("Color", &TFont::Color, &TFont::SetColor, DefaultColor)));
     return Info;
 }
 

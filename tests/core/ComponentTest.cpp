@@ -323,6 +323,16 @@ TEST(ClassRegistry, FindsRegisteredFactoriesByName)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->ClassName(), "TComponent");
 
+    // Made with an owner, the component belongs to the owner alone, which frees it.
+    TComponent& owned = FindClass("TRegisteredProbe")(owner);
+    EXPECT_EQ(owned.Owner(), &owner);
+    ASSERT_EQ(owner.ComponentCount(), 1);
+    EXPECT_EQ(owner.Components(0), &owned);
+    // A class that makes no component cannot be given an owner; nothing is left behind.
+    RegisterClass("TRegisteredPlain", [](TComponent*) { return std::make_unique<TPersistent>(); });
+    EXPECT_THROW(FindClass("TRegisteredPlain")(owner), Exception);
+    EXPECT_EQ(owner.ComponentCount(), 1);
+
     EXPECT_EQ(GetClass("TNeverRegistered"), nullptr);
     try {
         FindClass("TNeverRegistered");

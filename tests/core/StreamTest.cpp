@@ -75,8 +75,8 @@ public:
                 .Color("Color", &T::Color, &T::SetColor, 0x20000000u)
                 .String("Caption", &T::Caption, &T::SetCaption, std::string())
                 .Integer("Seed", &T::Seed, &T::SetSeed, std::nullopt) // always written
-                .Object("Inner", &T::Inner)
-                .Object("Missing", &T::Missing));
+                .Object("Inner", &T::Inner, &T::Inner)
+                .Object("Missing", &T::Missing, &T::Missing));
         return info;
     }
     float Size() const { return FSize; }
@@ -91,8 +91,11 @@ public:
     void SetCaption(const std::string& Value) { FCaption = Value; }
     int Seed() const { return FSeed; }
     void SetSeed(int Value) { FSeed = Value; }
-    TTestInner* Inner() const { return FInner.get(); }
-    TTestInner* Missing() const { return nullptr; } // an object property with nothing behind it
+    TTestInner* Inner() { return FInner.get(); }
+    const TTestInner* Inner() const { return FInner.get(); }
+    // An object property with nothing behind it.
+    TTestInner* Missing() { return nullptr; }
+    const TTestInner* Missing() const { return nullptr; }
 
 private:
     float FSize = 1.1f;
