@@ -28,6 +28,18 @@ public:
         ++Distances;
         return Euclidean2D(A, B);
     }
+    // The batch forms as the series provider has them: the kernel inlined, vectorised.
+    void PointDistances(PClusterPoint A, std::span<const PClusterPoint> B, float* Result) override
+    {
+        Distances += static_cast<long long>(B.size());
+        FBatch.Forward(A, B.data(), B.size(), Result);
+    }
+    void PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B,
+                          float* Result) override
+    {
+        Distances += static_cast<long long>(A.size());
+        FBatch.Reversed(B, A.data(), A.size(), Result);
+    }
     PClusterPoint PointData(int Index) override
     {
         return &FPoints[static_cast<std::size_t>(Index)];
@@ -38,6 +50,7 @@ public:
 
 private:
     std::vector<TClusterPoint> FPoints;
+    TDistanceBatch FBatch = DistanceBatchFor(Euclidean2D);
 };
 
 // The example's random points: each coordinate r × 0.005 with r uniform in 0 … 999.

@@ -65,4 +65,18 @@ void TClusterProvider::CalcCenter(TCluster* Cluster)
     center->Z = z / n;
 }
 
+void TClusterProvider::PointDistances(PClusterPoint A, std::span<const PClusterPoint> B,
+                                      float* Result)
+{
+    for (std::size_t i = 0; i < B.size(); ++i)
+        Result[i] = PointDistance(A, B[i]);
+}
+
+void TClusterProvider::PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B,
+                                        float* Result)
+{
+    for (std::size_t i = 0; i < A.size(); ++i)
+        Result[i] = PointDistance(A[i], B);
+}
+
 } // namespace vorn

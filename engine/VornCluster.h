@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "engine/VornFastList.h"
@@ -107,6 +108,13 @@ public:
     virtual void CalcCenter(TCluster* Cluster);
     // The number of points; may reload the records, which invalidates earlier PointData.
     virtual int PointCount() = 0;
+
+    // Batch forms of PointDistance with the same results: Result[i] := PointDistance(A,
+    // B[i]), and for the second form Result[i] := PointDistance(A[i], B). The base measures
+    // the pairs one by one in order; a provider whose metric allows it measures them in one
+    // go. Result holds at least as many values as the span.
+    virtual void PointDistances(PClusterPoint A, std::span<const PClusterPoint> B, float* Result);
+    virtual void PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B, float* Result);
 };
 
 } // namespace vorn

@@ -10,10 +10,11 @@ namespace vorn {
 
 const TClassInfo& THierarchicalClustering::StaticClassInfo()
 {
-    static const TClassInfo info("THierarchicalClustering", &TBaseClustering::StaticClassInfo(),
-                                 std::move(TPropertyList<THierarchicalClustering>().Integer(
-                                     "NumClusters", &THierarchicalClustering::NumClusters,
-                                     &THierarchicalClustering::SetNumClusters, 5)));
+    static const TClassInfo info(
+        "THierarchicalClustering", &TBaseClustering::StaticClassInfo(),
+        std::move(TPropertyList<THierarchicalClustering>().Integer(
+            "NumClusters", &THierarchicalClustering::NumClusters,
+            &THierarchicalClustering::SetNumClusters, DefaultNumClusters)));
     return info;
 }
 
@@ -54,6 +55,14 @@ private:
         return s * (2 * static_cast<std::size_t>(FSlots) - s - 1) / 2 - s - 1;
     }
     float Distance(TCluster* A, int PositionA, TCluster* B, int PositionB);
+    // Distances[j − P − 1] := the distance from the merged node C at position P to node j,
+    // for every j after P.
+    void MeasureAfter(TCluster* C, int P);
+    // Distances[k] := the distance from node k to C, for every k before P.
+    void MeasureBefore(TCluster* C, int P);
+    // The records through which the nodes First … Last − 1 take part in a linkage, in a row;
+    // Members[i] is node First + i's number of them.
+    void CollectMembers(int First, int Last);
     void Rescan(int Position);
     void Compact();
     int PositionOfSlot(int Slot) const
@@ -75,6 +84,17 @@ private:
     std::vector<std::uint8_t> FDirty;
     std::vector<double> FSums; // Ward only
     bool FWard = false;
+    // Working space of one merge.
+    std::vector<float> FDistances;
+    // Per position: the node's record, and the records through which it takes part in a
+    // linkage (a leaf's own; a merged node's two parts', the second null for a leaf).
+    std::vector<PClusterPoint> FOwn;
+    std::vector<PClusterPoint> FFirst;
+    std::vector<PClusterPoint> FSecond;
+    std::vector<PClusterPoint> FRecords;
+    std::vector<int> FMembers;
+    std::vector<float> FFromA;
+    std::vector<float> FFromB;
 };
 
 void THierarchicalClustering::TMergeRun::Fill()
@@ -91,23 +111,31 @@ void THierarchicalClustering::TMergeRun::Fill()
     FWard = FOwner.FLinkage == lmWard;
     if (FWard)
         FSums.assign(static_cast<std::size_t>(n), 0.0); // leaves have no children
+    FOwn.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        FOwn[i] = provider->PointData(i);
+    FFirst = FOwn;
+    FSecond.assign(static_cast<std::size_t>(n), nullptr);
     float* const triangle = FTriangle.get();
     for (int i = 0; i < n; ++i) {
         FLive[i] = i;
-        const PClusterPoint p = provider->PointData(i);
-        const std::size_t row = RowBase(i);
+        float* const row = triangle + (RowBase(i) + static_cast<std::size_t>(i) + 1);
+        const int entries = n - i - 1;
+        if (entries == 0)
+            break;
+        provider->PointDistances(FOwn[i], {FOwn.data() + i + 1, static_cast<std::size_t>(entries)},
+                                 row);
         float minValue = VornNoDistance;
-        int minTarget = -1;
-        for (int j = i + 1; j < n; ++j) {
-            const float d = provider->PointDistance(p, provider->PointData(j));
-            triangle[row + j] = d;
-            if (!(d >= minValue)) { // a smaller entry or NaN takes the minimum; an equal one not
-                minValue = d;
-                minTarget = j;
+        int minEntry = -1;
+        for (int e = 0; e < entries; ++e) {
+            if (!(row[e] >=
+                  minValue)) { // a smaller entry or NaN takes the minimum; an equal one not
+                minValue = row[e];
+                minEntry = e;
             }
         }
         FMinValue[i] = minValue;
-        FMinTarget[i] = minTarget;
+        FMinTarget[i] = minEntry < 0 ? -1 : i + 1 + minEntry;
     }
 }
 
@@ -119,6 +147,171 @@ float THierarchicalClustering::TMergeRun::Distance(TCluster* A, int PositionA, T
         return FOwner.WardDistance(A, B, sums);
     }
     return FOwner.ClusterDistance(A, B);
+}
+
+namespace {
+
+// One linkage distance accumulated over the member pairs in visiting order, with the same
+// comparisons and the same Single sum as ClusterDistance.
+template <TLinkageMethod Linkage> class TLinkageSum {
+public:
+    void Add(float D)
+    {
+        if constexpr (Linkage == lmSingle) {
+            if (!(D >= FValue))
+                FValue = D;
+        } else if constexpr (Linkage == lmComplete) {
+            if (D > FValue)
+                FValue = D;
+        } else {
+            FValue += D; // a Single sum, rounded after every addition
+        }
+    }
+    float Result(double Pairs) const
+    {
+        if constexpr (Linkage == lmAverage)
+            return static_cast<float>(FValue / Pairs);
+        return FValue;
+    }
+
+private:
+    float FValue = Linkage == lmComplete ? VornMinPositiveSingle
+                   : Linkage == lmSingle ? VornNoDistance
+                                         : 0.0f;
+};
+
+// Per node j: its members' distances from the merged node's first part (FromA) and from
+// its second (FromB), pair order first part first.
+template <TLinkageMethod Linkage>
+void CombineAfter(const float* FromA, const float* FromB, const int* Members, int Nodes, int Parts,
+                  float* Distances)
+{
+    std::size_t at = 0;
+    for (int j = 0; j < Nodes; ++j) {
+        const int members = Members[j];
+        TLinkageSum<Linkage> sum;
+        for (int m = 0; m < members; ++m)
+            sum.Add(FromA[at + m]);
+        for (int m = 0; m < members; ++m)
+            sum.Add(FromB[at + m]);
+        at += static_cast<std::size_t>(members);
+        Distances[j] = sum.Result(static_cast<double>(Parts) * members);
+    }
+}
+
+// Per node k: each member's distance to the first part, then to the second, member by member.
+template <TLinkageMethod Linkage>
+void CombineBefore(const float* ToA, const float* ToB, const int* Members, int Nodes, int Parts,
+                   float* Distances)
+{
+    std::size_t at = 0;
+    for (int k = 0; k < Nodes; ++k) {
+        const int members = Members[k];
+        TLinkageSum<Linkage> sum;
+        for (int m = 0; m < members; ++m) {
+            sum.Add(ToA[at + m]);
+            sum.Add(ToB[at + m]);
+        }
+        at += static_cast<std::size_t>(members);
+        Distances[k] = sum.Result(static_cast<double>(members) * Parts);
+    }
+}
+
+void Combine(bool After, TLinkageMethod Linkage, const float* FromA, const float* FromB,
+             const int* Members, int Nodes, int Parts, float* Distances)
+{
+    switch (Linkage) {
+    case lmSingle:
+        (After ? CombineAfter<lmSingle> : CombineBefore<lmSingle>)(FromA, FromB, Members, Nodes,
+                                                                   Parts, Distances);
+        break;
+    case lmComplete:
+        (After ? CombineAfter<lmComplete> : CombineBefore<lmComplete>)(FromA, FromB, Members, Nodes,
+                                                                       Parts, Distances);
+        break;
+    default:
+        (After ? CombineAfter<lmAverage> : CombineBefore<lmAverage>)(FromA, FromB, Members, Nodes,
+                                                                     Parts, Distances);
+        break;
+    }
+}
+
+} // namespace
+
+void THierarchicalClustering::TMergeRun::CollectMembers(int First, int Last)
+{
+    FRecords.resize(2 * static_cast<std::size_t>(Last - First));
+    FMembers.resize(static_cast<std::size_t>(Last - First));
+    PClusterPoint* records = FRecords.data();
+    int* members = FMembers.data();
+    const PClusterPoint* first = FFirst.data();
+    const PClusterPoint* second = FSecond.data();
+    std::size_t count = 0;
+    for (int j = First; j < Last; ++j) {
+        records[count++] = first[j];
+        const bool merged = second[j] != nullptr;
+        records[count] = second[j];
+        count += merged;
+        members[j - First] = 1 + merged;
+    }
+    FRecords.resize(count);
+}
+
+void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
+{
+    TClusterProvider* provider = FOwner.FProvider;
+    const int last = static_cast<int>(FLive.size());
+    const int nodes = last - P - 1;
+    FDistances.resize(static_cast<std::size_t>(nodes > 0 ? nodes : 0));
+    if (nodes <= 0)
+        return;
+    const TLinkageMethod linkage = FOwner.FLinkage;
+    if (FWard) {
+        for (int j = P + 1; j < last; ++j)
+            FDistances[j - P - 1] = Distance(C, P, FRoot->Clusters(j), j);
+        return;
+    }
+    if (linkage == lmNone) {
+        provider->PointDistances(C->Data(), {FOwn.data() + P + 1, static_cast<std::size_t>(nodes)},
+                                 FDistances.data());
+        return;
+    }
+    // The merged node's members are its two parts; each pairs with every member of node j,
+    // the first part's pairs first.
+    CollectMembers(P + 1, last);
+    FFromA.resize(FRecords.size());
+    FFromB.resize(FRecords.size());
+    provider->PointDistances(C->Clusters(0)->Data(), FRecords, FFromA.data());
+    provider->PointDistances(C->Clusters(1)->Data(), FRecords, FFromB.data());
+    Combine(true, linkage, FFromA.data(), FFromB.data(), FMembers.data(), nodes, C->Count(),
+            FDistances.data());
+}
+
+void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
+{
+    TClusterProvider* provider = FOwner.FProvider;
+    FDistances.resize(static_cast<std::size_t>(P));
+    if (P == 0)
+        return;
+    const TLinkageMethod linkage = FOwner.FLinkage;
+    if (FWard) {
+        for (int k = 0; k < P; ++k)
+            FDistances[k] = Distance(FRoot->Clusters(k), k, C, P);
+        return;
+    }
+    if (linkage == lmNone) {
+        provider->PointDistancesTo({FOwn.data(), static_cast<std::size_t>(P)}, C->Data(),
+                                   FDistances.data());
+        return;
+    }
+    // Each member of node k (outer) pairs with the merged node's two parts (inner).
+    CollectMembers(0, P);
+    FFromA.resize(FRecords.size());
+    FFromB.resize(FRecords.size());
+    provider->PointDistancesTo(FRecords, C->Clusters(0)->Data(), FFromA.data());
+    provider->PointDistancesTo(FRecords, C->Clusters(1)->Data(), FFromB.data());
+    Combine(false, linkage, FFromA.data(), FFromB.data(), FMembers.data(), P, C->Count(),
+            FDistances.data());
 }
 
 void THierarchicalClustering::TMergeRun::Rescan(int Position)
@@ -182,6 +375,12 @@ bool THierarchicalClustering::TMergeRun::Merge()
     Erase(FMinValue, q);
     Erase(FMinTarget, q);
     Erase(FDirty, q);
+    Erase(FOwn, q);
+    Erase(FFirst, q);
+    Erase(FSecond, q);
+    FOwn[p] = c->Data();
+    FFirst[p] = a->Data();
+    FSecond[p] = b->Data();
     if (FWard) {
         Erase(FSums, q);
         FSums[p] = FOwner.SumOfSquares(c);
@@ -194,9 +393,11 @@ bool THierarchicalClustering::TMergeRun::Merge()
         const std::size_t row = RowBase(slotP);
         float rowMin = VornNoDistance;
         int rowTarget = -1;
+        MeasureAfter(c, p);
+        const float* distances = FDistances.data();
         for (int j = p + 1; j < live; ++j) {
             const int slot = FLive[j];
-            const float d = Distance(c, p, FRoot->Clusters(j), j);
+            const float d = distances[j - p - 1];
             triangle[row + slot] = d;
             if (!(d >= rowMin)) {
                 rowMin = d;
@@ -209,8 +410,9 @@ bool THierarchicalClustering::TMergeRun::Merge()
     }
 
     // Column P in the rows above it: the merged node comes second.
+    MeasureBefore(c, p);
     for (int k = 0; k < p; ++k) {
-        const float d = Distance(FRoot->Clusters(k), k, c, p);
+        const float d = FDistances[k];
         triangle[RowBase(FLive[k]) + slotP] = d;
         if (FDirty[k])
             continue;

@@ -14,12 +14,13 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/VornCluster.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace vorn {
@@ -253,6 +254,160 @@ inline float Sorensen3D(const TClusterPoint* A, const TClusterPoint* B)
                                __builtin_fabsl(detail::Diff(A->Y, B->Y)) +
                                __builtin_fabsl(detail::Diff(A->Z, B->Z))) /
                               s);
+}
+
+// Batch forms: Result[i] := Kernel(A, B[i]), or Kernel(B[i], A) for the reversed form, the
+// kernel inlined into the loop. The Euclidean kernels compute their double values several
+// at a time (SSE2 everywhere, AVX2 where the processor has it), with the same operations in
+// the same order as one at a time and without fused multiply-adds, so every lane holds the
+// double the single kernel computes; each lane then takes the same fall-back test.
+using TDistanceBatchKernel = void (*)(const TClusterPoint* A, const PClusterPoint* B,
+                                      std::size_t Count, float* Result);
+
+namespace detail {
+
+template <TDistanceKernel Kernel, bool Reversed>
+void KernelBatch(const TClusterPoint* A, const PClusterPoint* B, std::size_t Count, float* Result)
+{
+    for (std::size_t i = 0; i < Count; ++i)
+        Result[i] = Reversed ? Kernel(B[i], A) : Kernel(A, B[i]);
+}
+
+// Rounds the lanes' double values to float, or takes the long double definition where the
+// lane's value is too close to call.
+template <float (*Extended)(const TClusterPoint*, const TClusterPoint*), bool Reversed>
+inline void FinishLanes(const double* Values, int Lanes, const TClusterPoint* A,
+                        const PClusterPoint* B, float* Result)
+{
+    for (int l = 0; l < Lanes; ++l) {
+        if (RoundsAlike(Values[l])) [[likely]]
+            Result[l] = static_cast<float>(Values[l]);
+        else
+            Result[l] = Reversed ? Extended(B[l], A) : Extended(A, B[l]);
+    }
+}
+
+#if defined(__SSE2__)
+template <bool ThreeD, bool Reversed>
+void EuclideanBatchSSE2(const TClusterPoint* A, const PClusterPoint* B, std::size_t Count,
+                        float* Result)
+{
+    constexpr auto extended = ThreeD ? Euclidean3DExtended : Euclidean2DExtended;
+    const __m128d ax = _mm_set1_pd(A->X);
+    const __m128d ay = _mm_set1_pd(A->Y);
+    const __m128d az = _mm_set1_pd(A->Z);
+    alignas(16) double values[2];
+    std::size_t i = 0;
+    for (; i + 2 <= Count; i += 2) {
+        const __m128d bx = _mm_set_pd(B[i + 1]->X, B[i]->X);
+        const __m128d by = _mm_set_pd(B[i + 1]->Y, B[i]->Y);
+        const __m128d dx = Reversed ? _mm_sub_pd(bx, ax) : _mm_sub_pd(ax, bx);
+        const __m128d dy = Reversed ? _mm_sub_pd(by, ay) : _mm_sub_pd(ay, by);
+        __m128d sum = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        if constexpr (ThreeD) {
+            const __m128d bz = _mm_set_pd(B[i + 1]->Z, B[i]->Z);
+            const __m128d dz = Reversed ? _mm_sub_pd(bz, az) : _mm_sub_pd(az, bz);
+            sum = _mm_add_pd(sum, _mm_mul_pd(dz, dz));
+        }
+        _mm_store_pd(values, _mm_sqrt_pd(sum));
+        FinishLanes<extended, Reversed>(values, 2, A, B + i, Result + i);
+    }
+    constexpr auto kernel = ThreeD ? Euclidean3D : Euclidean2D;
+    for (; i < Count; ++i)
+        Result[i] = Reversed ? kernel(B[i], A) : kernel(A, B[i]);
+}
+
+template <bool ThreeD, bool Reversed>
+[[gnu::target("avx2")]] void EuclideanBatchAVX2(const TClusterPoint* A, const PClusterPoint* B,
+                                                std::size_t Count, float* Result)
+{
+    constexpr auto extended = ThreeD ? Euclidean3DExtended : Euclidean2DExtended;
+    const __m256d ax = _mm256_set1_pd(A->X);
+    const __m256d ay = _mm256_set1_pd(A->Y);
+    const __m256d az = _mm256_set1_pd(A->Z);
+    alignas(32) double values[4];
+    std::size_t i = 0;
+    for (; i + 4 <= Count; i += 4) {
+        const __m256d bx = _mm256_set_pd(B[i + 3]->X, B[i + 2]->X, B[i + 1]->X, B[i]->X);
+        const __m256d by = _mm256_set_pd(B[i + 3]->Y, B[i + 2]->Y, B[i + 1]->Y, B[i]->Y);
+        const __m256d dx = Reversed ? _mm256_sub_pd(bx, ax) : _mm256_sub_pd(ax, bx);
+        const __m256d dy = Reversed ? _mm256_sub_pd(by, ay) : _mm256_sub_pd(ay, by);
+        __m256d sum = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        if constexpr (ThreeD) {
+            const __m256d bz = _mm256_set_pd(B[i + 3]->Z, B[i + 2]->Z, B[i + 1]->Z, B[i]->Z);
+            const __m256d dz = Reversed ? _mm256_sub_pd(bz, az) : _mm256_sub_pd(az, bz);
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(dz, dz));
+        }
+        _mm256_store_pd(values, _mm256_sqrt_pd(sum));
+        FinishLanes<extended, Reversed>(values, 4, A, B + i, Result + i);
+    }
+    EuclideanBatchSSE2<ThreeD, Reversed>(A, B + i, Count - i, Result + i);
+}
+#endif
+
+// Whether this processor runs the AVX2 forms; asked once.
+inline bool HasAVX2()
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+} // namespace detail
+
+// The batch forms of a kernel (one of the ten above): Forward measures (A, B[i]), Reversed
+// (B[i], A). Vectorised where the kernel has a vector form (VectorLevel 0 forces the plain
+// loop, 1 at most SSE2, 2 AVX2 where present).
+struct TDistanceBatch {
+    TDistanceBatchKernel Forward = nullptr;
+    TDistanceBatchKernel Reversed = nullptr;
+};
+
+inline TDistanceBatch DistanceBatchFor(TDistanceKernel Kernel, int VectorLevel = 2)
+{
+#define VORN_BATCH(K)                                                                              \
+    {                                                                                              \
+        detail::KernelBatch<K, false>, detail::KernelBatch<K, true>                                \
+    }
+#if defined(__SSE2__)
+    if (VectorLevel > 0 && (Kernel == Euclidean2D || Kernel == Euclidean3D)) {
+        const bool deep = Kernel == Euclidean3D;
+        if (VectorLevel > 1 && detail::HasAVX2())
+            return deep ? TDistanceBatch{detail::EuclideanBatchAVX2<true, false>,
+                                         detail::EuclideanBatchAVX2<true, true>}
+                        : TDistanceBatch{detail::EuclideanBatchAVX2<false, false>,
+                                         detail::EuclideanBatchAVX2<false, true>};
+        return deep ? TDistanceBatch{detail::EuclideanBatchSSE2<true, false>,
+                                     detail::EuclideanBatchSSE2<true, true>}
+                    : TDistanceBatch{detail::EuclideanBatchSSE2<false, false>,
+                                     detail::EuclideanBatchSSE2<false, true>};
+    }
+#endif
+    if (Kernel == Euclidean2D)
+        return VORN_BATCH(Euclidean2D);
+    if (Kernel == Euclidean3D)
+        return VORN_BATCH(Euclidean3D);
+    if (Kernel == SquaredEuclidean2D)
+        return VORN_BATCH(SquaredEuclidean2D);
+    if (Kernel == SquaredEuclidean3D)
+        return VORN_BATCH(SquaredEuclidean3D);
+    if (Kernel == Manhattan2D)
+        return VORN_BATCH(Manhattan2D);
+    if (Kernel == Manhattan3D)
+        return VORN_BATCH(Manhattan3D);
+    if (Kernel == Chebyshev2D)
+        return VORN_BATCH(Chebyshev2D);
+    if (Kernel == Chebyshev3D)
+        return VORN_BATCH(Chebyshev3D);
+    if (Kernel == Sorensen2D)
+        return VORN_BATCH(Sorensen2D);
+    if (Kernel == Sorensen3D)
+        return VORN_BATCH(Sorensen3D);
+#undef VORN_BATCH
+    return {};
 }
 
 // An exponent of RealPower prepared once, so that the inner loop does not test it again.

@@ -23,6 +23,28 @@ int TSeriesProvider::PointCount()
     return n;
 }
 
+void TSeriesProvider::PointDistances(PClusterPoint A, std::span<const PClusterPoint> B,
+                                     float* Result)
+{
+    if (FDistanceMethod == dmMinkowski) {
+        for (std::size_t i = 0; i < B.size(); ++i)
+            Result[i] = MinkowskiDistance(A, B[i], FLambdaExponent, FInvLambdaExponent, FIs3D);
+        return;
+    }
+    FBatch.Forward(A, B.data(), B.size(), Result);
+}
+
+void TSeriesProvider::PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B,
+                                       float* Result)
+{
+    if (FDistanceMethod == dmMinkowski) {
+        for (std::size_t i = 0; i < A.size(); ++i)
+            Result[i] = MinkowskiDistance(A[i], B, FLambdaExponent, FInvLambdaExponent, FIs3D);
+        return;
+    }
+    FBatch.Reversed(B, A.data(), A.size(), Result);
+}
+
 void TSeriesProvider::SetDistanceMethod(TDistanceMethod Value)
 {
     FDistanceMethod = Value;
@@ -79,6 +101,7 @@ void TSeriesProvider::SelectKernel()
         FKernel = FIs3D ? Chebyshev3D : Chebyshev2D;
         break;
     }
+    FBatch = DistanceBatchFor(FKernel);
 }
 
 void TSeriesProvider::AddScreenPoints(const TCluster* Node, TPointArray& Target) const

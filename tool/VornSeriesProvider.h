@@ -42,6 +42,11 @@ public:
             return MinkowskiDistance(A, B, FLambdaExponent, FInvLambdaExponent, FIs3D);
         return FKernel(A, B);
     }
+    // The same distances as PointDistance, the kernel inlined into one loop (vectorised for
+    // Euclidean).
+    void PointDistances(PClusterPoint A, std::span<const PClusterPoint> B, float* Result) override;
+    void PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B,
+                          float* Result) override;
     // No range check: callers keep 0 ≤ Index < PointCount.
     PClusterPoint PointData(int Index) override
     {
@@ -94,6 +99,7 @@ private:
     std::vector<TClusterPoint> FPoints;
     bool FIs3D = false;
     TDistanceKernel FKernel = Euclidean2D;
+    TDistanceBatch FBatch = DistanceBatchFor(Euclidean2D);
     // Lambda and InvLambda prepared for the power function.
     TRealExponent FLambdaExponent;
     TRealExponent FInvLambdaExponent;

@@ -1,7 +1,8 @@
 // The fast k-means and hierarchical runs against their literal forms (LiteralEngine.h) on
 // generated runs: the same trees node for node and bit for bit, the same number of draws from
 // the generator, and the same calls to the provider in the same order (Ward's sums of squares
-// of merged nodes are kept by the fast run, so there only the trees are compared).
+// of merged nodes are kept by the fast run, so there only the trees are compared). The
+// distances are compared as a multiset: the fast runs ask for them in batches.
 // VORN_CROSSCHECK_RUNS sets the number of generated cases (default 1500).
 #include <gtest/gtest.h>
 
@@ -27,18 +28,22 @@ using literal::TLiteralKMeans;
 
 enum class TMetric { Euclidean, Skewed, Holed };
 
-// The points of one case; records every call as a running hash of its arguments and result.
+// The points of one case. Records the distances asked for as a multiset (the fast runs ask
+// for a merge's or a pass's distances in batches, so their order may differ) and the centres
+// computed as a sequence.
 class TRecordingProvider : public TClusterProvider {
 public:
     std::vector<TClusterPoint> Points;
     TMetric Metric = TMetric::Euclidean;
-    std::uint64_t Calls = 0;
-    std::uint64_t Hash = 0;
+    std::uint64_t Distances = 0;
+    std::uint64_t DistanceSum = 0;
+    std::uint64_t CentreHash = 0;
 
-    void Reset()
+    void Reset() { Distances = DistanceSum = CentreHash = 0; }
+    bool SameCalls(const TRecordingProvider& Other) const
     {
-        Calls = 0;
-        Hash = 0;
+        return Distances == Other.Distances && DistanceSum == Other.DistanceSum &&
+               CentreHash == Other.CentreHash;
     }
     float PointDistance(PClusterPoint A, PClusterPoint B) override
     {
@@ -51,34 +56,35 @@ public:
         float result = static_cast<float>(d);
         if (Metric == TMetric::Holed && A->X + B->X == 3.0)
             result = std::numeric_limits<float>::quiet_NaN();
-        Mix(1);
-        Mix(*A);
-        Mix(*B);
-        Mix(std::bit_cast<std::uint32_t>(result));
+        std::uint64_t h = 1;
+        Mix(h, *A);
+        Mix(h, *B);
+        Mix(h, std::bit_cast<std::uint32_t>(result));
+        ++Distances;
+        DistanceSum += h;
         return result;
     }
     PClusterPoint PointData(int Index) override { return &Points[static_cast<std::size_t>(Index)]; }
     void CalcCenter(TCluster* Cluster) override
     {
-        Mix(2);
+        Mix(CentreHash, 2);
         for (int i = 0; i < Cluster->Count(); ++i)
-            Mix(*Cluster->Clusters(i)->Data());
+            Mix(CentreHash, *Cluster->Clusters(i)->Data());
         TClusterProvider::CalcCenter(Cluster);
     }
     int PointCount() override { return static_cast<int>(Points.size()); }
 
 private:
-    void Mix(std::uint64_t V)
+    static void Mix(std::uint64_t& Hash, std::uint64_t V)
     {
-        ++Calls;
         Hash = (Hash ^ V) * 0x100000001B3ull + 0x9E3779B97F4A7C15ull;
     }
-    void Mix(const TClusterPoint& P)
+    static void Mix(std::uint64_t& Hash, const TClusterPoint& P)
     {
-        Mix(std::bit_cast<std::uint64_t>(P.X));
-        Mix(std::bit_cast<std::uint64_t>(P.Y));
-        Mix(std::bit_cast<std::uint64_t>(P.Z));
-        Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(P.Index)));
+        Mix(Hash, std::bit_cast<std::uint64_t>(P.X));
+        Mix(Hash, std::bit_cast<std::uint64_t>(P.Y));
+        Mix(Hash, std::bit_cast<std::uint64_t>(P.Z));
+        Mix(Hash, static_cast<std::uint64_t>(static_cast<std::uint32_t>(P.Index)));
     }
 };
 
@@ -203,11 +209,9 @@ TEST(LiteralCrossCheck, HierarchicalEveryLinkageAndClusterCount)
             std::string diff = TreeDiff(fast.Root(), literal.Root(), "root");
             if (diff.empty() && fast.Count() != literal.Count())
                 diff = "Count " + std::to_string(fast.Count());
-            if (diff.empty() && linkage != lmWard &&
-                (fastProvider.Calls != literalProvider.Calls ||
-                 fastProvider.Hash != literalProvider.Hash))
-                diff = "other calls to the provider (" + std::to_string(fastProvider.Calls) +
-                       " against " + std::to_string(literalProvider.Calls) + ")";
+            if (diff.empty() && linkage != lmWard && !fastProvider.SameCalls(literalProvider))
+                diff = "other calls to the provider (" + std::to_string(fastProvider.Distances) +
+                       " distances against " + std::to_string(literalProvider.Distances) + ")";
             if (!diff.empty())
                 bad.Add(where.str() + ": " + diff);
         }
@@ -272,10 +276,9 @@ TEST(LiteralCrossCheck, KMeansEveryClusterCount)
             if (diff.empty() && fast.Passes() != literal.Passes)
                 diff = std::to_string(fast.Passes()) + " passes, expected " +
                        std::to_string(literal.Passes);
-            if (diff.empty() && (fastProvider.Calls != literalProvider.Calls ||
-                                 fastProvider.Hash != literalProvider.Hash))
-                diff = "other calls to the provider (" + std::to_string(fastProvider.Calls) +
-                       " against " + std::to_string(literalProvider.Calls) + ")";
+            if (diff.empty() && !fastProvider.SameCalls(literalProvider))
+                diff = "other calls to the provider (" + std::to_string(fastProvider.Distances) +
+                       " distances against " + std::to_string(literalProvider.Distances) + ")";
             if (!diff.empty())
                 bad.Add(where.str() + ": " + diff);
         }

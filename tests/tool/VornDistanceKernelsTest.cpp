@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tool/VornSeriesProvider.h"
 
@@ -520,6 +521,58 @@ TEST(DistanceKernels, TheExampleDataRarelyNeedsLongDouble)
         EXPECT_LT(fallbacks, pairs / 1000) << k.Name;
         RecordProperty(std::string(k.Name) + "_fallbacks", fallbacks);
     }
+}
+
+// The batch forms against the single kernel, lane by lane: every vector level, both argument
+// orders, batches of every length up to a few vectors with the drawn pair at every lane and
+// the tail, on the same hard pairs as above.
+TEST(DistanceKernels, BatchFormsGiveTheSingleKernelsResultsBitForBit)
+{
+    using TDraw = void (TPairSource::*)(TClusterPoint&, TClusterPoint&);
+    const TDraw draws[] = {&TPairSource::Example, &TPairSource::Magnitudes,
+                           &TPairSource::NearlyEqual, &TPairSource::Specials,
+                           &TPairSource::Midpoints};
+    TPairSource source(99);
+    std::vector<TClusterPoint> others(16);
+    std::vector<PClusterPoint> batch;
+    std::vector<float> result;
+    int wrong = 0;
+    std::string first;
+    for (const auto& kernel : KernelPairs) {
+        for (int level = 0; level <= 2; ++level) {
+            const TDistanceBatch forms = DistanceBatchFor(kernel.Kernel, level);
+            ASSERT_NE(forms.Forward, nullptr) << kernel.Name;
+            for (int round = 0; round < 6000; ++round) {
+                TClusterPoint a, b;
+                (source.*draws[round % 5])(a, b);
+                for (auto& o : others) {
+                    TClusterPoint unused;
+                    (source.*draws[round % 5])(unused, o);
+                }
+                const std::size_t length = 1 + static_cast<std::size_t>(round % 11);
+                batch.assign(length, nullptr);
+                for (std::size_t l = 0; l < length; ++l)
+                    batch[l] = &others[l];
+                batch[static_cast<std::size_t>(round / 11) % length] = &b;
+                for (bool reversed : {false, true}) {
+                    result.assign(length, 0);
+                    (reversed ? forms.Reversed : forms.Forward)(&a, batch.data(), length,
+                                                                result.data());
+                    for (std::size_t l = 0; l < length; ++l) {
+                        const float want =
+                            reversed ? kernel.Kernel(batch[l], &a) : kernel.Kernel(&a, batch[l]);
+                        if (std::bit_cast<std::uint32_t>(result[l]) !=
+                                std::bit_cast<std::uint32_t>(want) &&
+                            !(std::isnan(result[l]) && std::isnan(want)) && wrong++ == 0)
+                            first = std::string(kernel.Name) + " level " + std::to_string(level) +
+                                    (reversed ? " reversed " : " ") +
+                                    Describe(a, *batch[l], result[l], want);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first " << first;
 }
 
 } // namespace
