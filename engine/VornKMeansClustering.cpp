@@ -1,6 +1,7 @@
 #include "engine/VornKMeansClustering.h"
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct TKMeansClustering::TRun {
     int K;
     std::vector<TCluster*> Clusters;
     std::vector<PClusterPoint> Centres;
+    // A block of points and their distances to the centres.
+    std::vector<PClusterPoint> Block;
+    std::vector<float> Distances;
     // Assignment[p]: the cluster of point p, −1 for none; Leaf[p]: its leaf there.
     std::vector<int> Assignment;
     std::vector<TCluster*> Leaf;
@@ -61,7 +65,7 @@ void TKMeansClustering::Run()
         throw ERangeError("Range check error: " + std::to_string(k) + " clusters");
     CheckWorkingMemory(4.0 * n + 8.0 * k, sizeof(int));
 
-    TRun run{n, k, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    TRun run{n, k, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     Seed(run);
     run.Assignment.assign(static_cast<std::size_t>(n), -1);
     run.Leaf.assign(static_cast<std::size_t>(n), nullptr);
@@ -92,36 +96,65 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
     TClusterProvider* provider = FProvider;
     const int n = Run.N;
     const int k = Run.K;
-    const PClusterPoint* centres = Run.Centres.data();
+    // The distances of a block of points to every centre: with few centres, centre by centre
+    // over the block (long batches); with many, point by point over the centres. Either way
+    // each point then takes its centres in order.
+    const bool byCentre = k < 16;
+    const int block = byCentre ? 512 : 1;
+    Run.Distances.resize(static_cast<std::size_t>(k) * block);
+    Run.Block.resize(static_cast<std::size_t>(block));
+    float* const distances = Run.Distances.data();
     Run.Arrivals.clear();
     Run.ArrivalData.clear();
-    for (int p = 0; p < n; ++p) {
-        const PClusterPoint point = provider->PointData(p);
-        float best = VornNoDistance;
-        int nearest = -1;
-        for (int c = 0; c < k; ++c) {
-            const float d = provider->PointDistance(point, centres[c]);
-            if (!(d >= best)) { // the lower position keeps a tie
-                best = d;
-                nearest = c;
-            }
+    for (int first = 0; first < n; first += block) {
+        const int count = n - first < block ? n - first : block;
+        for (int i = 0; i < count; ++i)
+            Run.Block[i] = provider->PointData(first + i);
+        const std::span<const PClusterPoint> points(Run.Block.data(), count);
+        if (byCentre) {
+            for (int c = 0; c < k; ++c)
+                provider->PointDistancesTo(points, Run.Centres[c], distances + c * block);
         }
-        // A point that no centre reaches stays where it is.
-        if (nearest < 0)
-            continue;
-        const int current = FirstPass ? -1 : Run.Assignment[p];
-        if (current == nearest)
-            continue;
-        if (current >= 0) {
-            Run.Leaf[p]->SetData(nullptr); // leaves at the end of the pass
-            if (!Run.HasDeparture[current]) {
-                Run.HasDeparture[current] = 1;
-                Run.Departed.push_back(current);
+        for (int i = 0; i < count; ++i) {
+            const int p = first + i;
+            const PClusterPoint point = Run.Block[i];
+            float best = VornNoDistance;
+            int nearest = -1;
+            if (byCentre) {
+                for (int c = 0; c < k; ++c) {
+                    const float d = distances[c * block + i];
+                    if (!(d >= best)) { // the lower position keeps a tie
+                        best = d;
+                        nearest = c;
+                    }
+                }
+            } else {
+                provider->PointDistances(point, Run.Centres, distances);
+                for (int c = 0; c < k; ++c) {
+                    const float d = distances[c];
+                    if (!(d >= best)) {
+                        best = d;
+                        nearest = c;
+                    }
+                }
             }
+            // A point that no centre reaches stays where it is.
+            if (nearest < 0)
+                continue;
+            const int current = FirstPass ? -1 : Run.Assignment[p];
+            if (current == nearest)
+                continue;
+            if (current >= 0) {
+                Run.Leaf[p]->SetData(nullptr); // leaves at the end of the pass
+                if (!Run.HasDeparture[current]) {
+                    Run.HasDeparture[current] = 1;
+                    Run.Departed.push_back(current);
+                }
+            }
+            Run.Assignment[p] = nearest;
+            Run.Arrivals.push_back(p);
+            Run.ArrivalData.push_back(point);
         }
-        Run.Assignment[p] = nearest;
-        Run.Arrivals.push_back(p);
-        Run.ArrivalData.push_back(point);
     }
     return static_cast<int>(Run.Arrivals.size());
 }
