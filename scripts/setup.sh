@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 # targets.
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libqt6opengl6-dev qt6-svg-dev libgl-dev fonts-dejavu-core xvfb xauth
-          clang libclang-rt-14-dev llvm)
+          clang libclang-rt-14-dev llvm xdotool)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,2 +1,13 @@
 # The window's widget tests, headless.
 vorn_test(example_tests ${CMAKE_CURRENT_LIST_DIR} DEPS vorn_qt_test_main vorn_example Qt6::Test)
+
+# One run of the real window on an Xvfb display with real input; the screenshot it takes is
+# left in the build folder.
+add_executable(example_display_test ${CMAKE_CURRENT_LIST_DIR}/xvfb/WindowOnDisplayTest.cpp)
+target_link_libraries(example_display_test PRIVATE vorn_example Qt6::Test GTest::gtest)
+target_include_directories(example_display_test PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(example_display_test PRIVATE
+                           VORN_SCREENSHOT_PATH="${CMAKE_BINARY_DIR}/example-window.png")
+add_test(NAME example_window_on_display
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/xvfb/RunOnDisplay.sh $<TARGET_FILE:example_display_test>)
+set_tests_properties(example_window_on_display PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

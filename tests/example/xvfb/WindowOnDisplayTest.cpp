@@ -1,0 +1,106 @@
+// The real window on an X display, driven by real input (pointer moves and clicks sent through
+// the X server by xdotool): execute, switch to 3D, execute again, click a tree node. Leaves a
+// screenshot of the screen in the build folder.
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "chart/chart/VornChart.h"
+#include "chart/panel/VornStartup.h"
+#include "chart/tree/VornTree.h"
+#include "chart/widgets/VornTreeWidget.h"
+#include "example/ExampleUnits.h"
+#include "example/MainForm.h"
+#include "platform/widgets/VornControls.h"
+
+namespace vorn {
+namespace {
+
+constexpr int Patience = 20000; // milliseconds for the X server and the window to answer
+
+// Sends a real click at a point of a widget and waits for the pointer tool to finish.
+void ClickAt(QWidget* W, QPoint P)
+{
+    const QPoint g = W->mapToGlobal(P);
+    QProcess xdotool;
+    xdotool.start("xdotool", {"mousemove", "--sync", QString::number(g.x()), QString::number(g.y()),
+                              "click", "1"});
+    ASSERT_TRUE(xdotool.waitForStarted(Patience));
+    QElapsedTimer t;
+    t.start();
+    while (!xdotool.waitForFinished(10) && t.elapsed() < Patience)
+        QApplication::processEvents();
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+}
+
+void ClickCentre(QWidget* W)
+{
+    ClickAt(W, W->rect().center());
+}
+
+TEST(WindowOnDisplayTest, ExecuteThreeDAndATreeClickWithRealInput)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display (platform "
+                     << QGuiApplication::platformName().toStdString() << ")";
+    QStringList messages;
+    SetExceptionReporter([&](QWidget*, const QString& M) { messages << M; });
+    const TVornStartup startup(ExampleUnits());
+    TForm1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, Patience));
+    form.activateWindow();
+
+    auto* status = form.findChild<QStatusBar*>("StatusBar1");
+    auto* execute = form.findChild<QPushButton*>("Button4");
+    auto* threeD = form.findChild<QCheckBox*>("CB3D");
+    auto* tree = form.findChild<TVornTreeWidget*>("Tree1");
+    ASSERT_TRUE(status && execute && threeD && tree);
+
+    ClickCentre(execute);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Tree1->Roots().empty(); }, Patience));
+    EXPECT_TRUE(status->currentMessage().contains(" msec. Davies-Bouldin index: "));
+
+    ClickAt(threeD, QPoint(8, threeD->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Chart1->View3D(); }, Patience));
+    EXPECT_TRUE(form.Tree1->Roots().empty());
+
+    ClickCentre(execute);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Tree1->Roots().empty(); }, Patience));
+
+    TTreeNodeShape* node = form.Tree1->Roots()[0];
+    form.Tree1->Realign();
+    const TPoint p =
+        form.Tree1->TreeToClient((node->X0() + node->X1()) / 2, (node->Y0() + node->Y1()) / 2);
+    ClickAt(tree, QPoint(p.X, p.Y));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->currentMessage().startsWith("CoVariance: "); },
+                                Patience));
+    EXPECT_EQ(form.Tree1->Selected().FirstSelected(), node);
+    QTest::qWait(100); // the highlight's repaint reaches the screen
+    QApplication::processEvents();
+
+    const QImage shot = form.screen()->grabWindow(0).toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QStringLiteral(VORN_SCREENSHOT_PATH)));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+    SetExceptionReporter(nullptr);
+}
+
+} // namespace
+} // namespace vorn
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
