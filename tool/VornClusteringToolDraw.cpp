@@ -106,23 +106,15 @@ bool TClusteringTool::ClusterRange(const TCluster* Cluster, TClusterRange& Range
         if (V > Max)
             Max = V;
     };
-    std::vector<const TCluster*> stack{Cluster};
-    while (!stack.empty()) {
-        const TCluster* n = stack.back();
-        stack.pop_back();
-        if (n->Count() == 0) {
-            const PClusterPoint d = n->Data();
-            if (!d)
-                continue;
-            any = true;
-            widen(static_cast<float>(d->X), Range.MinX, Range.MaxX);
-            widen(static_cast<float>(d->Y), Range.MinY, Range.MaxY);
-            widen(static_cast<float>(d->Z), Range.MinZ, Range.MaxZ);
-            continue;
-        }
-        for (int i = n->Count() - 1; i >= 0; --i)
-            stack.push_back(n->Clusters(i));
-    }
+    ForEachLeaf(Cluster, [&](const TCluster* Leaf) {
+        const PClusterPoint d = Leaf->Data();
+        if (!d)
+            return;
+        any = true;
+        widen(static_cast<float>(d->X), Range.MinX, Range.MaxX);
+        widen(static_cast<float>(d->Y), Range.MinY, Range.MaxY);
+        widen(static_cast<float>(d->Z), Range.MinZ, Range.MaxZ);
+    });
     return any;
 }
 

@@ -23,16 +23,8 @@ void TClusteringTool::CalcStats(const TCluster* Cluster, TClusterStats& Stats) c
     // in the sums leaves a tiny positive variance that would make the correlation noise.
     bool xVaries = false, yVaries = false;
     double firstX = 0, firstY = 0;
-    std::vector<const TCluster*> stack{Cluster};
-    while (!stack.empty()) {
-        const TCluster* node = stack.back();
-        stack.pop_back();
-        if (node->Count() > 0) {
-            for (int i = node->Count() - 1; i >= 0; --i)
-                stack.push_back(node->Clusters(i));
-            continue;
-        }
-        const PClusterPoint p = node->Data();
+    ForEachLeaf(Cluster, [&](const TCluster* Leaf) {
+        const PClusterPoint p = Leaf->Data();
         const double x = p->X, y = p->Y;
         if (n == 0) {
             firstX = x;
@@ -49,7 +41,7 @@ void TClusteringTool::CalcStats(const TCluster* Cluster, TClusterStats& Stats) c
         const float d = FProvider->PointDistance(&ref, p);
         sumSquares = static_cast<double>(sumSquares + static_cast<ext>(d) * d);
         ++n;
-    }
+    });
     Stats.SumSquares = sumSquares;
     if (n == 0)
         return;

@@ -310,6 +310,17 @@ void TChartSeries::SetPointColor(int Index, TColor Color)
     else if (FColorList->size() < static_cast<std::size_t>(PointCount()))
         FColorList->resize(static_cast<std::size_t>(PointCount()), clDefault);
     (*FColorList)[static_cast<std::size_t>(Index)] = Color;
+    if (FColorUpdates > 0)
+        FColorsChanged = true;
+    else
+        InvalidateChart();
+}
+
+void TChartSeries::EndColorUpdate()
+{
+    if (FColorUpdates == 0 || --FColorUpdates > 0 || !FColorsChanged)
+        return;
+    FColorsChanged = false;
     InvalidateChart();
 }
 

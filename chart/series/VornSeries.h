@@ -192,6 +192,10 @@ public:
     int BatchLevel() const { return FBatchLevel; }
     void BeginBatch();
     void EndBatch();
+    // Point colours set between these repaint the chart once, at the outermost end (and not
+    // at all when none changed). Brackets nest.
+    void BeginColorUpdate() { ++FColorUpdates; }
+    void EndColorUpdate();
 
     // Points without a stored colour take palette colours instead of the series colour.
     bool ColorEachPoint() const { return FColorEachPoint; }
@@ -267,6 +271,8 @@ private:
     std::unique_ptr<TColorList> FColorList;
     TLabelsList FLabels;
     int FBatchLevel = 0;
+    int FColorUpdates = 0;
+    bool FColorsChanged = false;
     bool FColorEachPoint = DefaultColorEachPoint;
     TColor FColor = DefaultSeriesColor;
     TColor FAutoColor = clDefault;
@@ -303,6 +309,21 @@ public:
 
 private:
     std::unique_ptr<TSeriesPointer> FPointer;
+};
+
+// Holds a series' colour bracket open for a scope.
+class TSeriesColorUpdate {
+public:
+    explicit TSeriesColorUpdate(TChartSeries& Series) : FSeries(Series)
+    {
+        FSeries.BeginColorUpdate();
+    }
+    ~TSeriesColorUpdate() { FSeries.EndColorUpdate(); }
+    TSeriesColorUpdate(const TSeriesColorUpdate&) = delete;
+    TSeriesColorUpdate& operator=(const TSeriesColorUpdate&) = delete;
+
+private:
+    TChartSeries& FSeries;
 };
 
 // Two-dimensional point series: X ascending, Y in insertion order.

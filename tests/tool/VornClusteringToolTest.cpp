@@ -145,6 +145,27 @@ TEST_F(ClusteringToolRun, ExecuteColoursEachTopLevelCluster)
     EXPECT_EQ(used, (std::set<TColor>{Chart->PaletteColor(0), Chart->PaletteColor(1)}));
 }
 
+TEST_F(ClusteringToolRun, ColouringAResultRepaintsTheChartOnce)
+{
+    Tool->SetColorEach(false);
+    TCluster* root = Tool->Execute();
+    ASSERT_GT(root->Count(), 1);
+    int repaints = 0;
+    Chart->OnInvalidate = [&] { ++repaints; };
+    Tool->ColorClusters(root);
+    EXPECT_EQ(repaints, 1);
+    ExpectClusterColors(root);
+
+    repaints = 0;
+    Tool->SetColorEach(true);
+    EXPECT_EQ(repaints, 1);
+    repaints = 0;
+    Tool->ResetColors();
+    EXPECT_EQ(repaints, 1);
+    EXPECT_TRUE(AllDefault());
+    Chart->OnInvalidate = nullptr;
+}
+
 TEST_F(ClusteringToolRun, ColorEachOffResetsAndOnRecoloursWithoutRecomputing)
 {
     TCluster* root = Tool->Execute();
