@@ -115,6 +115,10 @@ public:
     // go. Result holds at least as many values as the span.
     virtual void PointDistances(PClusterPoint A, std::span<const PClusterPoint> B, float* Result);
     virtual void PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B, float* Result);
+    // Whether the batch forms may run on several threads at once, each with its own
+    // records and results (they only read the provider). False in the base: the engine then
+    // asks from the calling thread only.
+    virtual bool ConcurrentDistances() const { return false; }
 };
 
 } // namespace vorn

@@ -317,6 +317,27 @@ void EuclideanBatchSSE2(const TClusterPoint* A, const PClusterPoint* B, std::siz
         Result[i] = Reversed ? kernel(B[i], A) : kernel(A, B[i]);
 }
 
+// RoundsAlike for four lanes at once: true when it holds for every lane.
+[[gnu::target("avx2")]] inline bool RoundAlike4(__m256d V)
+{
+    const __m256i bits = _mm256_castpd_si256(V);
+    // The exponent, less that of 2^-126, must lie in 0 … 253.
+    const __m256i exponent =
+        _mm256_sub_epi64(_mm256_and_si256(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(0x7FF)),
+                         _mm256_set1_epi64x(1023 - 126));
+    const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi64(exponent, _mm256_set1_epi64x(-1)),
+                                             _mm256_cmpgt_epi64(_mm256_set1_epi64x(254), exponent));
+    // The 29 bits below the float mantissa must stay more than 2^12 away from 2^28.
+    constexpr long long margin = 1 << 12;
+    constexpr long long half = 1 << 28;
+    const __m256i below = _mm256_sub_epi64(_mm256_and_si256(bits, _mm256_set1_epi64x(2 * half - 1)),
+                                           _mm256_set1_epi64x(half - margin));
+    const __m256i clear =
+        _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), below),
+                        _mm256_cmpgt_epi64(below, _mm256_set1_epi64x(2 * margin)));
+    return _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(inRange, clear))) == 0xF;
+}
+
 template <bool ThreeD, bool Reversed>
 [[gnu::target("avx2")]] void EuclideanBatchAVX2(const TClusterPoint* A, const PClusterPoint* B,
                                                 std::size_t Count, float* Result)
@@ -338,7 +359,12 @@ template <bool ThreeD, bool Reversed>
             const __m256d dz = Reversed ? _mm256_sub_pd(bz, az) : _mm256_sub_pd(az, bz);
             sum = _mm256_add_pd(sum, _mm256_mul_pd(dz, dz));
         }
-        _mm256_store_pd(values, _mm256_sqrt_pd(sum));
+        const __m256d root = _mm256_sqrt_pd(sum);
+        if (RoundAlike4(root)) [[likely]] {
+            _mm_storeu_ps(Result + i, _mm256_cvtpd_ps(root));
+            continue;
+        }
+        _mm256_store_pd(values, root);
         FinishLanes<extended, Reversed>(values, 4, A, B + i, Result + i);
     }
     EuclideanBatchSSE2<ThreeD, Reversed>(A, B + i, Count - i, Result + i);
