@@ -120,6 +120,7 @@ public:
     bool ShowBounds() const { return FShowBounds; }
     void SetShowBounds(bool Value) { ChangeFlag(FShowBounds, Value); }
     int Transparency() const { return FTransparency; }
+    // Clamped to 0 … 100.
     void SetTransparency(int Value);
 
     // Shared by the three algorithms; the example hands it to the quality indices.

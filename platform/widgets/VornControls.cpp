@@ -10,6 +10,9 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -156,6 +159,57 @@ void SetAccelerators(QWidget* Form)
 TComboFlat::TComboFlat(QWidget* Parent) : QComboBox(Parent)
 {
     setEditable(false);
+}
+
+TUpDown::TUpDown(QWidget* Parent) : QWidget(Parent)
+{
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+    for (const Qt::ArrowType Arrow : {Qt::UpArrow, Qt::DownArrow}) {
+        auto* Button = new QToolButton(this);
+        Button->setArrowType(Arrow);
+        Button->setAutoRepeat(true);
+        Button->setFocusPolicy(Qt::NoFocus);
+        Button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        Layout->addWidget(Button);
+        const int Step = Arrow == Qt::UpArrow ? 1 : -1;
+        QObject::connect(Button, &QToolButton::clicked, this,
+                         [this, Step] { Guarded(this, [&] { SetPosition(FPosition + Step); }); });
+    }
+}
+
+void TUpDown::SetAssociate(QLineEdit* Edit)
+{
+    FAssociate = Edit;
+    if (!Edit)
+        return;
+    QObject::connect(Edit, &QLineEdit::textChanged, this, [this](const QString& Text) {
+        bool Ok = false;
+        const int V = Text.trimmed().toInt(&Ok);
+        if (Ok)
+            FPosition = std::clamp(V, FMin, std::max(FMin, FMax));
+    });
+    Edit->setText(QString::number(FPosition));
+}
+
+void TUpDown::SetMin(int Value)
+{
+    FMin = Value;
+    SetPosition(FPosition);
+}
+
+void TUpDown::SetMax(int Value)
+{
+    FMax = Value;
+    SetPosition(FPosition);
+}
+
+void TUpDown::SetPosition(int Value)
+{
+    FPosition = std::clamp(Value, FMin, std::max(FMin, FMax));
+    if (FAssociate && FAssociate->text() != QString::number(FPosition))
+        FAssociate->setText(QString::number(FPosition));
 }
 
 } // namespace vorn

@@ -76,4 +76,25 @@ public:
     explicit TComboFlat(QWidget* Parent = nullptr);
 };
 
+// An up-down bound to an edit: its arrows step Position between Min and Max and write it into
+// the edit as decimal text; an integer typed into the edit moves Position (other text leaves it).
+class TUpDown : public QWidget {
+public:
+    explicit TUpDown(QWidget* Parent = nullptr);
+    void SetAssociate(QLineEdit* Edit);
+    int Min() const { return FMin; }
+    void SetMin(int Value);
+    int Max() const { return FMax; }
+    void SetMax(int Value);
+    int Position() const { return FPosition; }
+    // Clamped to Min … Max; the edit shows the new position.
+    void SetPosition(int Value);
+
+private:
+    QLineEdit* FAssociate = nullptr;
+    int FMin = 0;
+    int FMax = 100;
+    int FPosition = 0;
+};
+
 } // namespace vorn

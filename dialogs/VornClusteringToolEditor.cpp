@@ -1,0 +1,304 @@
+#include "dialogs/VornClusteringToolEditor.h"
+
+#include "ui_VornClusteringToolEditor.h"
+
+#include "chart/editor/VornBrushEditor.h"
+#include "chart/editor/VornChartEditor.h"
+#include "chart/editor/VornPointerEditor.h"
+#include "platform/core/SysUtils.h"
+#include "platform/widgets/VornControls.h"
+#include "tool/VornClusteringTool.h"
+
+namespace vorn {
+
+namespace {
+
+std::string Text(const QLineEdit* Edit)
+{
+    return Edit->text().toStdString();
+}
+
+QString QText(const std::string& S)
+{
+    return QString::fromStdString(S);
+}
+
+} // namespace
+
+TClusteringToolEditor::TClusteringToolEditor(QWidget* Owner)
+    : TSeriesToolEditor(Owner, TStoredLayout{}), ui(std::make_unique<Ui::TClusteringToolEditor>())
+{
+    ui->setupUi(this);
+    BindSeriesControls(ui->Label1, ui->CBSeries);
+    SetAccelerators(this);
+    ui->UDDepth->SetMin(1);
+    ui->UDDepth->SetMax(9999);
+    ui->UDDepth->SetPosition(1);
+    ui->UDDepth->SetAssociate(ui->EDepth);
+
+    OnChange(ui->CBMethod, this, [this] { CBMethodChange(); });
+    OnChange(ui->CBDistance, this, [this] { CBDistanceChange(); });
+    OnChange(ui->CBLinkage, this, [this] { CBLinkageChange(); });
+    OnChange(ui->ECount, this, [this] { ECountChange(); });
+    OnChange(ui->ELambda, this, [this] { ELambdaChange(); });
+    OnChange(ui->EQTMin, this, [this] { EQTMinChange(); });
+    OnChange(ui->EQTMax, this, [this] { EQTMaxChange(); });
+    OnChange(ui->TBTransp, this, [this] { TBTranspChange(); });
+    OnClick(ui->CBColorEach, this, [this] { CBColorEachClick(); });
+    OnClick(ui->CBBounds, this, [this] { CBBoundsClick(); });
+    OnClick(ui->Button4, this, [this] { Button4Click(); });
+    OnClick(ui->BCentroids, this, [this] { BCentroidsClick(); });
+    OnClick(ui->BCenters, this, [this] { BCentersClick(); });
+    OnClick(ui->Button1, this, [this] { Button1Click(); });
+    OnClick(ui->LBClusters, this, [this] { LBClustersClick(); });
+    FormCreate();
+}
+
+TClusteringToolEditor::~TClusteringToolEditor() = default;
+
+TClusteringTool* TClusteringToolEditor::ClusteringTool() const
+{
+    return dynamic_cast<TClusteringTool*>(Tag());
+}
+
+void TClusteringToolEditor::FormCreate()
+{
+    ui->PageControl1->setCurrentWidget(ui->TabView);
+}
+
+void TClusteringToolEditor::FormShow()
+{
+    TSeriesToolEditor::FormShow();
+    TClusteringTool* tool = ClusteringTool();
+    if (!tool)
+        return;
+    // Selecting from code runs no change handler of a drop-down list.
+    ui->CBMethod->setCurrentIndex(static_cast<int>(tool->Method()));
+    ui->CBDistance->setCurrentIndex(static_cast<int>(tool->Distance()));
+    ui->CBLinkage->setCurrentIndex(static_cast<int>(tool->Linkage()));
+    // Check marks and texts set here run their handlers, which write the same values back.
+    ui->CBColorEach->setChecked(tool->ColorEach());
+    ui->CBBounds->setChecked(tool->ShowBounds());
+    ui->BBorder->LinkPen(&tool->Pen());
+    ShowNumClusters();
+    ui->ELambda->setText(QText(FloatToStr(tool->MinkowskiLambda())));
+    ui->EQTMin->setText(QText(IntToStr(tool->QTClustering()->MinCount())));
+    ui->EQTMax->setText(QText(FloatToStr(tool->QTClustering()->MaxDiameter())));
+    ui->TBTransp->setValue(tool->Transparency());
+    EnableMethodControls();
+    EnableDistanceControls();
+    RefreshClusterList();
+}
+
+void TClusteringToolEditor::SeriesChanged()
+{
+    // The tool dropped its result with its old series.
+    RefreshClusterList();
+}
+
+void TClusteringToolEditor::TagFreed()
+{
+    ui->BBorder->LinkPen(nullptr);
+    ui->LBClusters->clear();
+    ui->Memo1->clear();
+}
+
+void TClusteringToolEditor::ShowNumClusters()
+{
+    TClusteringTool* tool = ClusteringTool();
+    const bool count = tool->Method() != cmQT;
+    ui->ECount->setEnabled(count);
+    if (count) {
+        const int n = tool->Method() == cmKMeans ? tool->KMeans()->NumClusters()
+                                                 : tool->Hierarchical()->NumClusters();
+        ui->ECount->setText(QText(IntToStr(n)));
+    }
+}
+
+void TClusteringToolEditor::EnableMethodControls()
+{
+    const TClusteringMethod method = ClusteringTool()->Method();
+    const bool depth = method == cmHierarchical;
+    ui->EDepth->setEnabled(depth);
+    ui->UDDepth->setEnabled(depth);
+    ui->LDepth->setEnabled(depth);
+    const bool qt = method == cmQT;
+    ui->EQTMin->setEnabled(qt);
+    ui->EQTMax->setEnabled(qt);
+}
+
+void TClusteringToolEditor::EnableDistanceControls()
+{
+    const bool lambda = ClusteringTool()->Distance() == dmMinkowski;
+    ui->LLambda->setEnabled(lambda);
+    ui->ELambda->setEnabled(lambda);
+}
+
+void TClusteringToolEditor::CBMethodChange()
+{
+    TClusteringTool* tool = ClusteringTool();
+    if (!tool || ui->CBMethod->currentIndex() < 0)
+        return;
+    tool->SetMethod(static_cast<TClusteringMethod>(ui->CBMethod->currentIndex()));
+    EnableMethodControls();
+    ShowNumClusters();
+    RefreshClusterList();
+}
+
+void TClusteringToolEditor::CBDistanceChange()
+{
+    TClusteringTool* tool = ClusteringTool();
+    if (!tool || ui->CBDistance->currentIndex() < 0)
+        return;
+    tool->SetDistance(static_cast<TDistanceMethod>(ui->CBDistance->currentIndex()));
+    EnableDistanceControls();
+}
+
+void TClusteringToolEditor::CBLinkageChange()
+{
+    TClusteringTool* tool = ClusteringTool();
+    if (!tool || ui->CBLinkage->currentIndex() < 0)
+        return;
+    tool->SetLinkage(static_cast<TLinkageMethod>(ui->CBLinkage->currentIndex()));
+}
+
+void TClusteringToolEditor::ECountChange()
+{
+    TClusteringTool* tool = ClusteringTool();
+    if (!tool)
+        return;
+    const int n = StrToInt(Text(ui->ECount));
+    if (tool->Method() == cmKMeans)
+        tool->KMeans()->SetNumClusters(n);
+    else
+        tool->Hierarchical()->SetNumClusters(n);
+}
+
+void TClusteringToolEditor::ELambdaChange()
+{
+    if (TClusteringTool* tool = ClusteringTool())
+        tool->SetMinkowskiLambda(static_cast<float>(StrToFloat(Text(ui->ELambda))));
+}
+
+void TClusteringToolEditor::EQTMinChange()
+{
+    if (TClusteringTool* tool = ClusteringTool())
+        tool->QTClustering()->SetMinCount(StrToInt(Text(ui->EQTMin)));
+}
+
+void TClusteringToolEditor::EQTMaxChange()
+{
+    if (TClusteringTool* tool = ClusteringTool())
+        tool->QTClustering()->SetMaxDiameter(StrToFloat(Text(ui->EQTMax)));
+}
+
+void TClusteringToolEditor::TBTranspChange()
+{
+    if (TClusteringTool* tool = ClusteringTool())
+        tool->SetTransparency(ui->TBTransp->value());
+}
+
+void TClusteringToolEditor::CBColorEachClick()
+{
+    if (TClusteringTool* tool = ClusteringTool())
+        tool->SetColorEach(ui->CBColorEach->isChecked());
+}
+
+void TClusteringToolEditor::CBBoundsClick()
+{
+    if (TClusteringTool* tool = ClusteringTool())
+        tool->SetShowBounds(ui->CBBounds->isChecked());
+}
+
+void TClusteringToolEditor::Button4Click()
+{
+    TClusteringTool* tool = ClusteringTool();
+    if (!tool)
+        return;
+    tool->Execute();
+    // Without ColorEach no point colour changes, and nothing else would repaint the new bounds.
+    tool->InvalidateChart();
+    RefreshClusterList();
+}
+
+void TClusteringToolEditor::BCentroidsClick()
+{
+    if (TClusteringTool* tool = ClusteringTool())
+        EditPointer(this, *tool->Centroids());
+}
+
+void TClusteringToolEditor::BCentersClick()
+{
+    if (TClusteringTool* tool = ClusteringTool())
+        EditPointer(this, *tool->Centers());
+}
+
+void TClusteringToolEditor::Button1Click()
+{
+    if (TClusteringTool* tool = ClusteringTool())
+        EditChartBrush(this, tool->Brush());
+}
+
+void TClusteringToolEditor::RefreshClusterList()
+{
+    ui->Memo1->clear();
+    ui->LBClusters->clear();
+    TClusteringTool* tool = ClusteringTool();
+    if (!tool)
+        return;
+    const TCluster* root = tool->CurrentRoot();
+    for (int i = 0; i < root->Count(); ++i) {
+        auto* item = new QListWidgetItem(QText(IntToStr(i)), ui->LBClusters);
+        item->setData(Qt::UserRole,
+                      QVariant::fromValue(reinterpret_cast<quintptr>(root->Clusters(i))));
+    }
+    if (ui->LBClusters->count() > 0) {
+        ui->LBClusters->setCurrentRow(0);
+        LBClustersClick();
+    }
+}
+
+void TClusteringToolEditor::LBClustersClick()
+{
+    TClusteringTool* tool = ClusteringTool();
+    const int row = ui->LBClusters->currentRow();
+    if (!tool || row < 0)
+        return;
+    // The list may be older than the tool's result (a run or a series change elsewhere): an
+    // item is used only while it still names the cluster at its position.
+    const TCluster* root = tool->CurrentRoot();
+    const auto* cluster = reinterpret_cast<const TCluster*>(
+        ui->LBClusters->item(row)->data(Qt::UserRole).value<quintptr>());
+    if (row >= root->Count() || root->Clusters(row) != cluster) {
+        RefreshClusterList();
+        return;
+    }
+    TClusterPoint center;
+    if (cluster->Data())
+        tool->ClusterData(cluster, center);
+    TClusterStats stats;
+    tool->CalcStats(cluster, stats);
+    const QStringList lines{
+        QStringLiteral("Points: ") + QText(IntToStr(cluster->Count())),
+        QStringLiteral("Center: ") + QText(FormatFloat("0.000", center.X)) + QLatin1Char(' ') +
+            QText(FormatFloat("0.000", center.Y)),
+        QStringLiteral("Covariance: ") + QText(FormatFloat("0.0000", stats.Covariance)),
+        QStringLiteral("Correlation: ") + QText(FormatFloat("0.0000", stats.Correlation)),
+        QStringLiteral("Sum of Squares: ") + QText(FormatFloat("0.0000", stats.SumSquares))};
+    ui->Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void RegisterClusteringToolEditor()
+{
+    RegisterChartEditorForms();
+    RegisterFormClass("TClusteringToolEditor", [](QWidget* Owner) -> TVornForm* {
+        return new TClusteringToolEditor(Owner);
+    });
+}
+
+void UnregisterClusteringToolEditor()
+{
+    UnregisterFormClass("TClusteringToolEditor");
+}
+
+} // namespace vorn
