@@ -134,6 +134,7 @@ void TClusteringTool::ResetColors()
     TChartSeries* s = Series();
     if (!s)
         return;
+    const TSeriesColorUpdate update(*s);
     const int n = s->PointCount();
     for (int i = 0; i < n; ++i)
         s->SetPointColor(i, clDefault);
@@ -141,28 +142,28 @@ void TClusteringTool::ResetColors()
 
 void TClusteringTool::ColorClusters(const TCluster* Root)
 {
-    ResetColors();
     TChartSeries* s = Series();
-    if (!s || !Root)
+    if (!s) {
+        ResetColors();
+        return;
+    }
+    // Every colour of the run repaints the chart once.
+    const TSeriesColorUpdate update(*s);
+    ResetColors();
+    if (!Root)
         return;
     // Leaves of a tree made before the series lost points are skipped, not written past it.
     const int count = s->PointCount();
-    std::vector<const TCluster*> stack;
     for (int i = 0; i < Root->Count(); ++i) {
         // Without a chart the default palette gives the colours, as a chart without a palette
         // of its own does.
         const TColor color =
             ParentChart() ? ParentChart()->PaletteColor(i) : DefaultPaletteColor(i);
-        stack.assign(1, Root->Clusters(i));
-        while (!stack.empty()) {
-            const TCluster* n = stack.back();
-            stack.pop_back();
-            const PClusterPoint d = n->Data();
+        ForEachLeaf(Root->Clusters(i), [&](const TCluster* Leaf) {
+            const PClusterPoint d = Leaf->Data();
             if (d && d->Index >= 0 && d->Index < count)
                 s->SetPointColor(d->Index, color);
-            for (int c = n->Count() - 1; c >= 0; --c)
-                stack.push_back(n->Clusters(c));
-        }
+        });
     }
 }
 
