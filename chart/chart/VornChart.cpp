@@ -349,6 +349,15 @@ void TCustomAxisPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
         FZooming = true;
         FZoomRect = TRect{X, Y, X, Y};
     }
+    if (Button == mbRight && !View3D() && X >= FChartRect.Left && X < FChartRect.Right &&
+        Y >= FChartRect.Top && Y < FChartRect.Bottom) {
+        FScrolling = true;
+        FScrollStart = TPoint{X, Y};
+        FScrollBottom[0] = FBottomAxis->IMinimum();
+        FScrollBottom[1] = FBottomAxis->IMaximum();
+        FScrollLeft[0] = FLeftAxis->IMinimum();
+        FScrollLeft[1] = FLeftAxis->IMaximum();
+    }
 }
 
 void TCustomAxisPanel::MouseMove(TShiftState Shift, int X, int Y)
@@ -361,12 +370,24 @@ void TCustomAxisPanel::MouseMove(TShiftState Shift, int X, int Y)
         FZoomRect.Bottom = Y;
         Invalidate();
     }
+    if (FScrolling) {
+        // The ranges the drag started with, moved by the values between its start and the
+        // pointer (the scale stays as it was), so the points follow the pointer.
+        auto scroll = [](TChartAxis& Axis, const double (&Range)[2], int From, int To) {
+            const double delta = Axis.ScreenToValue(From) - Axis.ScreenToValue(To);
+            Axis.SetMinMax(Range[0] + delta, Range[1] + delta);
+        };
+        scroll(*FBottomAxis, FScrollBottom, FScrollStart.X, X);
+        scroll(*FLeftAxis, FScrollLeft, FScrollStart.Y, Y);
+    }
 }
 
 void TCustomAxisPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     CancelMouse = false;
     const bool taken = BroadcastMouseEvent(cmeUp, Button, Shift, X, Y);
+    if (Button == mbRight)
+        FScrolling = false;
     if (!FZooming)
         return;
     FZooming = false;

@@ -164,7 +164,7 @@ public:
     void BroadcastDragEvent(TChartDragEvent Kind, TComponent* Source, int X, int Y, bool& Accept);
 
     // Input from a host: tools first; a left drag then zooms into the dragged rectangle
-    // (dragged up and left it undoes the zoom).
+    // (dragged up and left it undoes the zoom), a right drag scrolls the flat chart.
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -246,6 +246,11 @@ private:
     bool FAllowZoom = true;
     bool FZooming = false;
     TRect FZoomRect;
+    // A right drag scrolls: where it started and the axis ranges then.
+    bool FScrolling = false;
+    TPoint FScrollStart;
+    double FScrollBottom[2] = {0, 0};
+    double FScrollLeft[2] = {0, 0};
 };
 
 // The chart component with a title and a legend.

@@ -246,6 +246,36 @@ TEST_F(WindowTest, WheelZoomsByOnePointTwoPercentANotch)
     EXPECT_DOUBLE_EQ(o.ZoomFloat(), 69.98992);
 }
 
+TEST_F(WindowTest, ChartZoomsWithALeftDragAndScrollsWithARightDrag)
+{
+    ChartImage();
+    TChartAxis& bottom = Form->Chart1->BottomAxis();
+    const TRect r = Form->Chart1->ChartRect();
+    const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    const double value = bottom.ScreenToValue(centre.x());
+
+    QTest::mousePress(ChartHost(), Qt::RightButton, {}, centre);
+    QTest::mouseMove(ChartHost(), centre + QPoint(40, 0));
+    QTest::mouseRelease(ChartHost(), Qt::RightButton, {}, centre + QPoint(40, 0));
+    ChartImage();
+    EXPECT_FALSE(bottom.Automatic());
+    // The value that was under the pointer followed it.
+    EXPECT_NEAR(bottom.ScreenToValue(centre.x() + 40), value,
+                (bottom.IMaximum() - bottom.IMinimum()) / r.Width());
+
+    const double width = bottom.IMaximum() - bottom.IMinimum();
+    QTest::mousePress(ChartHost(), Qt::LeftButton, {}, centre);
+    QTest::mouseMove(ChartHost(), centre + QPoint(60, 40));
+    QTest::mouseRelease(ChartHost(), Qt::LeftButton, {}, centre + QPoint(60, 40));
+    ChartImage();
+    EXPECT_LT(bottom.IMaximum() - bottom.IMinimum(), width / 2);
+    // Dragged up and to the left, the zoom and the scroll are undone.
+    QTest::mousePress(ChartHost(), Qt::LeftButton, {}, centre);
+    QTest::mouseMove(ChartHost(), centre - QPoint(60, 40));
+    QTest::mouseRelease(ChartHost(), Qt::LeftButton, {}, centre - QPoint(60, 40));
+    EXPECT_TRUE(bottom.Automatic());
+}
+
 TEST_F(WindowTest, TitleIsBoldWhileTheChartHasTheFocus)
 {
     TFont& font = Form->Chart1->Title().Font();
