@@ -373,7 +373,7 @@ void TCustomAxisPanel::MouseMove(TShiftState Shift, int X, int Y)
     if (FScrolling) {
         // The ranges the drag started with, moved by the values between its start and the
         // pointer (the scale stays as it was), so the points follow the pointer.
-        auto scroll = [](TChartAxis& Axis, const double (&Range)[2], int From, int To) {
+        auto scroll = [](TChartAxis& Axis, const double(&Range)[2], int From, int To) {
             const double delta = Axis.ScreenToValue(From) - Axis.ScreenToValue(To);
             Axis.SetMinMax(Range[0] + delta, Range[1] + delta);
         };
