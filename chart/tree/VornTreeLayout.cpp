@@ -1,0 +1,183 @@
+// Layout of the tree diagram: the outline placement of the nodes, hit tests and scrolling a node
+// into view.
+#include "chart/tree/VornTree.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "chart/tree/VornTreeSupport.h"
+
+namespace vorn {
+
+using namespace TreeSupport;
+
+// ---- TTreeExplorerAlignChild ------------------------------------------------------------
+
+int TTreeExplorerAlignChild::RootLeft(const TCustomTree& Tree) const
+{
+    for (const TTreeNodeShape* r : Tree.Roots())
+        if (Tree.ShowsCross(*r))
+            return Margin + 2 * Tree.CrossBox().Size() + 4;
+    return Margin;
+}
+
+TRect TTreeExplorerAlignChild::AlignTree(TCustomTree& Tree)
+{
+    // The outline is the shown nodes in pre-order, each one below the bottom of the one
+    // before; this gives the sibling and root rules at once.
+    TRect extent{0, 0, 0, 0};
+    bool any = false;
+    int bottom = Top - VertGap; // bottom of the last placed node
+    int rootLeft = RootLeft(Tree);
+    std::vector<TTreeNodeShape*> stack;
+    for (TTreeNodeShape* root : Tree.Roots()) {
+        stack.push_back(root);
+        while (!stack.empty()) {
+            TTreeNodeShape* n = stack.back();
+            stack.pop_back();
+            const int left = n->Parent() ? ChildLeft(*n->Parent()) : rootLeft;
+            PlaceNode(*n, n->AutoPosition().Left() ? left : n->X0(),
+                      n->AutoPosition().Top() ? bottom + VertGap : n->Y0());
+            if (!n->Parent())
+                rootLeft = n->X0();
+            bottom = n->Y1();
+            if (!any) {
+                extent = n->Bounds();
+                any = true;
+            } else {
+                extent.Left = std::min(extent.Left, n->X0());
+                extent.Top = std::min(extent.Top, n->Y0());
+                extent.Right = std::max(extent.Right, n->X1());
+                extent.Bottom = std::max(extent.Bottom, n->Y1());
+            }
+            if (n->Expanded())
+                for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it)
+                    stack.push_back(*it);
+        }
+    }
+    return extent;
+}
+
+// ---- layout and geometry ----------------------------------------------------------------
+
+void TCustomTree::Realign()
+{
+    if (FAligning)
+        return;
+    if (FLayoutDirty) {
+        FAligning = true;
+        try {
+            FExtent = FDefaultFormat.ChildManager().AlignTree(*this);
+        } catch (...) {
+            FAligning = false;
+            throw;
+        }
+        FAligning = false;
+        FLayoutDirty = false;
+    }
+    // Also after a resize, which changes no position but the page of the bar.
+    if (FVertScrollBar.Automatic()) {
+        const int max = FExtent.Bottom + TTreeExplorerAlignChild::Top;
+        const int page = VisibleTreeRect().Height();
+        FVertScrollBar.SetAuto(max, max > page);
+        // Only the vertical offset is the bar's; a zoom may look beyond the nodes sideways.
+        int h = HorizOffset(), v = VertOffset();
+        ClampOffsets(h, v);
+        SetOffsets(HorizOffset(), v);
+    }
+}
+
+bool TCustomTree::ShowsCross(const TTreeNodeShape& Node) const
+{
+    if (!FCrossBox.Visible() || (!Node.Parent() && !FShowRootCross))
+        return false;
+    switch (Node.ShowCross()) {
+    case scAlways:
+        return true;
+    case scNever:
+        return false;
+    case scAuto:
+        break;
+    }
+    return Node.Count() > 0;
+}
+
+TRect TCustomTree::CrossBoxRect(const TTreeNodeShape& Node) const
+{
+    const int s = FCrossBox.Size();
+    const int cx = Node.X0() - s - 4;
+    const int cy = MiddleY(Node);
+    return TRect{cx - s, cy - s, cx + s + 1, cy + s + 1};
+}
+
+TTreeNodeShape* TCustomTree::ShapeAt(int X, int Y) const
+{
+    // A later node wins over an earlier one at the same place.
+    for (auto it = FShapes.rbegin(); it != FShapes.rend(); ++it) {
+        TTreeNodeShape* n = it->get();
+        if (n->Visible() && Inside(n->Bounds(), X, Y))
+            return n;
+    }
+    return nullptr;
+}
+
+TTreeNodeShape* TCustomTree::CrossBoxAt(int X, int Y) const
+{
+    for (auto it = FShapes.rbegin(); it != FShapes.rend(); ++it) {
+        TTreeNodeShape* n = it->get();
+        if (n->Visible() && ShowsCross(*n) && Inside(CrossBoxRect(*n), X, Y))
+            return n;
+    }
+    return nullptr;
+}
+
+TTreeConnection* TCustomTree::ConnectionAt(int X, int Y) const
+{
+    const int s = FCrossBox.Size();
+    for (auto it = FConnections.rbegin(); it != FConnections.rend(); ++it) {
+        TTreeConnection* c = it->get();
+        const TTreeNodeShape* from = c->FromShape();
+        const TTreeNodeShape* to = c->ToShape();
+        if (!to->Visible() || !c->Border().Visible())
+            continue;
+        const int x = ConnectionX(*from, s);
+        const int y = MiddleY(*to);
+        const int tol = c->Border().Width() / 2;
+        if (NearSegment(X, Y, x, from->Y1(), x, y, tol) ||
+            NearSegment(X, Y, x, y, to->X0() - 1, y, tol))
+            return c;
+    }
+    return nullptr;
+}
+
+void TCustomTree::ClampOffsets(int& Horiz, int& Vert) const
+{
+    const TRect view = VisibleTreeRect();
+    const int maxH = std::max(0, FExtent.Right + TTreeExplorerAlignChild::Margin - view.Width());
+    Horiz = std::clamp(Horiz, 0, maxH);
+    const int minV = FVertScrollBar.Min();
+    const int maxV = std::max(minV, FVertScrollBar.Max() - view.Height());
+    Vert = std::clamp(Vert, minV, maxV);
+}
+
+void TCustomTree::ScrollIntoView(const TTreeNodeShape& Node)
+{
+    Realign();
+    const TRect view = VisibleTreeRect();
+    int h = HorizOffset(), v = VertOffset();
+    if (Node.Y1() > view.Bottom)
+        v += Node.Y1() - view.Bottom;
+    if (Node.Y0() < v)
+        v = Node.Y0();
+    if (Node.X0() < h)
+        h = Node.X0();
+    else if (Node.X0() >= view.Right)
+        h = Node.X0();
+    // The view never leaves the range the scroll bar shows (sideways, a zoom may look beyond
+    // the nodes).
+    int sideways = h;
+    ClampOffsets(sideways, v);
+    SetOffsets(h, v);
+}
+
+} // namespace vorn

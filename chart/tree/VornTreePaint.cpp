@@ -1,0 +1,161 @@
+// Painting of the tree diagram: connections, expand boxes and nodes over the page.
+#include "chart/tree/VornTree.h"
+
+#include <QImage>
+
+#include <algorithm>
+
+#include "chart/canvas/VornCanvas.h"
+#include "chart/tree/VornTreeSupport.h"
+
+namespace vorn {
+
+namespace {
+
+void SetFontTo(TFont& Dest, const TFont& Source, TColor Color)
+{
+    if (Dest.Name() != Source.Name())
+        Dest.SetName(Source.Name());
+    if (Dest.Size() != Source.Size())
+        Dest.SetSize(Source.Size());
+    if (Dest.Style() != Source.Style())
+        Dest.SetStyle(Source.Style());
+    if (Dest.Color() != Color)
+        Dest.SetColor(Color);
+}
+
+void SetPenTo(TPen& Dest, const TPen& Source)
+{
+    if (Dest.Color() != Source.Color())
+        Dest.SetColor(Source.Color());
+    if (Dest.Width() != Source.Width())
+        Dest.SetWidth(Source.Width());
+    if (Dest.Style() != Source.Style())
+        Dest.SetStyle(Source.Style());
+    if (Dest.Mode() != Source.Mode())
+        Dest.SetMode(Source.Mode());
+}
+
+} // namespace
+
+using namespace TreeSupport;
+
+void TCustomTree::Draw(const TRect& Rect)
+{
+    FillBackground(Rect);
+    PaintTree(Canvas().ReferenceCanvas(), Rect);
+}
+
+void TCustomTree::PaintTree(TCanvas& Canvas, const TRect& Rect)
+{
+    Realign();
+    if (Zoom().Percent() == 100) {
+        Canvas.SetClipRect(Rect);
+        DrawDiagram(Canvas, Rect.Width(), Rect.Height(), HorizOffset() - Rect.Left,
+                    VertOffset() - Rect.Top);
+        Canvas.ClearClipRect();
+    } else {
+        // Drawn at its own size, then scaled onto the target.
+        const TRect view = VisibleTreeRect();
+        QImage image(std::max(1, view.Width()), std::max(1, view.Height()), QImage::Format_RGB32);
+        if (!image.isNull()) {
+            TCanvas c(&image);
+            c.BeginPaint();
+            c.Brush().SetStyle(bsSolid);
+            c.Brush().SetColor(Color());
+            c.FillRect(TRect{0, 0, image.width(), image.height()});
+            DrawDiagram(c, image.width(), image.height(), view.Left, view.Top);
+            c.EndPaint();
+            Canvas.CopyRect(Rect, image, TRect{0, 0, image.width(), image.height()});
+        }
+    }
+    if (FDrag == TDrag::Zoom) {
+        Canvas.Pen().SetColor(clBlack);
+        Canvas.Pen().SetWidth(1);
+        Canvas.Pen().SetStyle(psDot);
+        Canvas.Brush().SetStyle(bsClear);
+        Canvas.Rectangle(FDragStart.X, FDragStart.Y, FDragCurrent.X, FDragCurrent.Y);
+        Canvas.Pen().SetStyle(psSolid);
+        Canvas.Brush().SetStyle(bsSolid);
+    }
+}
+
+void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int OriginX, int OriginY)
+{
+    // Tree pixels (x, y) land on (x − OriginX, y − OriginY); only what meets the view is drawn.
+    const TRect view{OriginX, OriginY, OriginX + Width, OriginY + Height};
+    const int s = FCrossBox.Size();
+    const bool focused = Focused();
+
+    for (const auto& c : FConnections) {
+        const TTreeNodeShape& from = *c->FromShape();
+        const TTreeNodeShape& to = *c->ToShape();
+        const TChartPen& pen = c->Border();
+        if (!to.Visible() || !pen.Visible())
+            continue;
+        const int x = ConnectionX(from, s);
+        const int y = MiddleY(to);
+        if (!Intersects(TRect{x, from.Y1(), to.X0() + 1, y + 1}, view))
+            continue;
+        SetPenTo(Canvas.Pen(), pen);
+        Canvas.MoveTo(x - OriginX, from.Y1() - OriginY);
+        Canvas.LineTo(x - OriginX, y - OriginY);
+        Canvas.LineTo(to.X0() - OriginX, y - OriginY);
+    }
+
+    Canvas.SetBackMode(bkTransparent);
+    for (const auto& owned : FShapes) {
+        const TTreeNodeShape& n = *owned;
+        if (!n.Visible())
+            continue;
+        if (ShowsCross(n)) {
+            const TRect b = CrossBoxRect(n);
+            if (Intersects(b, view)) {
+                Canvas.Pen().SetColor(clGray);
+                Canvas.Pen().SetWidth(1);
+                Canvas.Pen().SetStyle(psSolid);
+                Canvas.Brush().SetStyle(bsSolid);
+                Canvas.Brush().SetColor(clWhite);
+                Canvas.Rectangle(b.Left - OriginX, b.Top - OriginY, b.Right - OriginX,
+                                 b.Bottom - OriginY);
+                const int cx = (b.Left + b.Right) / 2 - OriginX;
+                const int cy = (b.Top + b.Bottom) / 2 - OriginY;
+                const int arm = std::max(0, s - 2);
+                Canvas.Pen().SetColor(clBlack);
+                Canvas.MoveTo(cx - arm, cy);
+                Canvas.LineTo(cx + arm + 1, cy);
+                if (!n.Expanded()) {
+                    Canvas.MoveTo(cx, cy - arm);
+                    Canvas.LineTo(cx, cy + arm + 1);
+                }
+            }
+        }
+        const TRect r = n.Bounds();
+        if (!Intersects(r, view))
+            continue;
+        const TRect d{r.Left - OriginX, r.Top - OriginY, r.Right - OriginX, r.Bottom - OriginY};
+        TColor textColor = n.Font().Color();
+        if (n.Selected()) {
+            Canvas.Brush().SetStyle(bsSolid);
+            Canvas.Brush().SetColor(focused ? clHighlight : clInactiveCaption);
+            Canvas.FillRect(d);
+            textColor = focused ? clHighlightText : clInactiveCaptionText;
+        } else if (n.Brush().Style() != bsClear) {
+            Canvas.Brush().SetStyle(n.Brush().Style());
+            Canvas.Brush().SetColor(n.Brush().Color());
+            Canvas.FillRect(d);
+        }
+        const TChartPen& border = n.CurrentBorder();
+        if (border.Visible()) {
+            SetPenTo(Canvas.Pen(), border);
+            Canvas.Brush().SetStyle(bsClear);
+            Canvas.Rectangle(d);
+        }
+        SetFontTo(Canvas.Font(), n.Font(), textColor);
+        Canvas.TextOut(d.Left + TTreeNodeShape::TextPaddingX, d.Top + TTreeNodeShape::TextPaddingY,
+                       n.Text());
+    }
+    Canvas.Brush().SetStyle(bsSolid);
+}
+
+} // namespace vorn

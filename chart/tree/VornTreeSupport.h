@@ -1,0 +1,64 @@
+// Helpers shared by the tree diagram's units: text measuring and the geometry of nodes and
+// their connections.
+#pragma once
+
+#include <QFontMetrics>
+#include <QImage>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "chart/tree/VornTree.h"
+
+namespace vorn::TreeSupport {
+
+// Text size in the pixels of an image, which is what the nodes are painted on.
+inline TTreeTextSize MeasureWith(const QFontMetrics& Metrics, const std::string& Text)
+{
+    return TTreeTextSize{Metrics.horizontalAdvance(QString::fromStdString(Text)), Metrics.height()};
+}
+
+inline std::unique_ptr<QFontMetrics> MetricsOf(const TFont& Font)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    return std::make_unique<QFontMetrics>(Font.ToQFont(), &device);
+}
+
+// Without an application there is no font database: a rough estimate instead.
+inline TTreeTextSize EstimateText(const TFont& Font, const std::string& Text)
+{
+    return TTreeTextSize{static_cast<int>(Text.size()) * Font.Size(), 2 * Font.Size()};
+}
+
+inline bool Inside(const TRect& R, int X, int Y)
+{
+    return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom;
+}
+
+inline bool Intersects(const TRect& A, const TRect& B)
+{
+    return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+}
+
+// Distance test of a point against an axis-parallel segment.
+inline bool NearSegment(int X, int Y, int X0, int Y0, int X1, int Y1, int Tolerance)
+{
+    const int L = std::min(X0, X1) - Tolerance, R = std::max(X0, X1) + Tolerance;
+    const int T = std::min(Y0, Y1) - Tolerance, B = std::max(Y0, Y1) + Tolerance;
+    return X >= L && X <= R && Y >= T && Y <= B;
+}
+
+// Middle row of a node, where its connection arrives and its box sits.
+inline int MiddleY(const TTreeNodeShape& Node)
+{
+    return (Node.Y0() + Node.Y1() - 1) / 2;
+}
+
+// Column where the connections to a node's children leave it.
+inline int ConnectionX(const TTreeNodeShape& Parent, int CrossSize)
+{
+    return Parent.X0() + CrossSize + 4;
+}
+
+} // namespace vorn::TreeSupport
