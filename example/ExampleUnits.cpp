@@ -1,5 +1,6 @@
 #include "example/ExampleUnits.h"
 
+#include "chart/canvas/VornGLCanvas.h"
 #include "tool/VornClusteringTool.h"
 
 namespace vorn {
@@ -7,6 +8,7 @@ namespace vorn {
 TVornUnits ExampleUnits()
 {
     return {
+        {"VornGLCanvas", RegisterGLCanvas, {}},
         {"VornClusteringTool", RegisterClusteringTool, UnregisterClusteringTool},
     };
 }

@@ -141,6 +141,10 @@ void TForm1::CreateComponents()
 
     ui->Chart1->SetChart(Chart1);
     ui->Tree1->SetTree(Tree1);
+    // The stored layout prints the chart and the tree without margins.
+    Chart1->SetPrintMargins(TRect{0, 0, 0, 0});
+    Tree1->SetPrintMargins(TRect{0, 0, 0, 0});
+    ui->VornCommander1->SetPanel(Chart1);
 }
 
 void TForm1::ConnectHandlers()
@@ -156,6 +160,20 @@ void TForm1::ConnectHandlers()
     OnClick(ui->CBCentroid, this, [this] { CBCentroidClick(); });
     OnClick(ui->CBCenters, this, [this] { CBCentersClick(); });
     OnClick(ui->CBColorize, this, [this] { CBColorizeClick(); });
+    // The toolbar's editor button keeps the tree empty while the editor is open, as
+    // "&Options..." does.
+    ui->VornCommander1->OnEditChart = [this](TCustomAxisPanel& Chart) {
+        if (Tree1)
+            Tree1->ClearNodes();
+        try {
+            std::unique_ptr<QDialog> editor = CreateChartEditor(Chart, nullptr, this);
+            EditorRunner()(*editor);
+        } catch (...) {
+            RefreshClusterTree();
+            throw;
+        }
+        RefreshClusterTree();
+    };
     SetAccelerators(this);
 
     Chart1->OnAfterDraw = [this](TCustomAxisPanel*) { Chart1AfterDraw(); };

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "chart/canvas/VornCanvas.h"
+#include "chart/canvas/VornGLCanvas.h"
 #include "chart/panel/VornRender.h"
 #include "chart/panel/VornView3D.h"
 #include "platform/core/SysUtils.h"
@@ -290,8 +291,8 @@ TEST_F(WindowTest, TitleIsBoldWhileTheChartHasTheFocus)
 
 TEST_F(WindowTest, AFailedOpenGLSwitchIsShownAndUnticked)
 {
-    if (TVornOpenGL::CanvasFactory())
-        GTEST_SKIP() << "an OpenGL canvas is installed in this process";
+    if (GLCanvasAvailable())
+        GTEST_SKIP() << "OpenGL works here: the switch does not fail";
     TCanvas3D* canvas = &Form->Chart1->Canvas();
     ClickBox("CheckBox2");
     ASSERT_EQ(Messages.size(), 1);
