@@ -38,8 +38,11 @@ std::string CommandName(const TEnumInfo& Info, int Ordinal)
 std::string CommandNames(const TEnumInfo& Info)
 {
     std::string s;
-    for (std::size_t i = 0; i < Info.Names.size(); ++i)
-        s += (i ? "|" : "") + CommandName(Info, static_cast<int>(i));
+    for (std::size_t i = 0; i < Info.Names.size(); ++i) {
+        if (i > 0)
+            s += '|';
+        s += CommandName(Info, static_cast<int>(i));
+    }
     return s;
 }
 

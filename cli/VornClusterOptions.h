@@ -14,6 +14,8 @@ namespace vorn {
 
 enum class TInputKind { None, File, StdIn, Iris, Random };
 enum class TOutputFormat { Text, Json, Csv };
+// How the picture fills the cluster bounds: with the tool's own brush, or each in its colour.
+enum class TFillStyle { Tool, Clusters };
 
 struct TClusterOptions {
     bool Help = false;
@@ -21,6 +23,11 @@ struct TClusterOptions {
     std::string FileName; // File
     int IrisMapping = 0;  // Iris: 0 … 4
     int RandomCount = 0;  // Random
+    // CSV input: the chosen columns (numbers from 1 or header names) and a forced decimal comma.
+    std::vector<std::string> Columns;
+    bool DecimalComma = false;
+    // Each column shifted to mean 0 and scaled to standard deviation 1 before clustering.
+    bool Standardize = false;
     // Unset settings keep the tool's defaults.
     std::optional<TClusteringMethod> Method;
     std::optional<TDistanceMethod> Distance;
@@ -32,14 +39,22 @@ struct TClusterOptions {
     std::optional<std::uint32_t> Seed;
     bool Force3D = false;
     TOutputFormat Format = TOutputFormat::Text;
+    bool WithInput = false; // --csv: the input columns before the cluster
+    bool NoIndices = false; // no quality indices in the text and JSON reports
     std::string PngFile;
     int Width = 800, Height = 600;
+    bool SizeGiven = false;
     bool Centers = false, Centroids = false, NoBounds = false;
+    std::optional<TFillStyle> Fill;
 };
 
 // Parses the arguments after the program name; raises Exception with a message naming the
 // offending option or value.
 TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args);
+
+// One line per given setting that the run will not use (a setting of another method, a
+// picture setting without --png), without the program name.
+std::vector<std::string> UnusedSettings(const TClusterOptions& Options, TClusteringMethod Method);
 
 // The text of --help.
 std::string ClusterHelpText();

@@ -19,27 +19,19 @@ std::string JsonNumber(double Value)
     return std::isfinite(Value) ? ShortestDouble(Value) : std::string("null");
 }
 
+// Six significant digits in the C convention, whatever the process locale.
+std::string Short(double Value)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
+}
+
 std::string JsonPoint(const TClusterPoint& P)
 {
     std::string s;
     Append(s, "[", JsonNumber(P.X), ", ", JsonNumber(P.Y), ", ", JsonNumber(P.Z), "]");
     return s;
-}
-
-// Depth first, without recursion: hierarchical trees over many points are deep.
-template <class Visit> void ForEachLeaf(const TCluster* Node, Visit&& Fn)
-{
-    std::vector<const TCluster*> stack{Node};
-    while (!stack.empty()) {
-        const TCluster* n = stack.back();
-        stack.pop_back();
-        if (n->Count() == 0) {
-            Fn(n);
-            continue;
-        }
-        for (int i = n->Count() - 1; i >= 0; --i)
-            stack.push_back(n->Clusters(i));
-    }
 }
 
 int LeafCount(const TCluster* Node)
@@ -81,6 +73,28 @@ void AppendJsonNode(std::string& Out, const TCluster* Root)
     }
 }
 
+std::string RowList(const std::vector<int>& Rows, const char* Separator)
+{
+    std::string s;
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+        Append(s, i ? Separator : "", std::to_string(Rows[i]));
+    return s;
+}
+
+// A CSV field, quoted when it holds a separator, a quote or a line end.
+std::string CsvField(const std::string& Text)
+{
+    if (Text.find_first_of(",;\"\r\n") == std::string::npos)
+        return Text;
+    std::string s = "\"";
+    for (const char c : Text) {
+        if (c == '"')
+            s += '"';
+        s += c;
+    }
+    return s + "\"";
+}
+
 } // namespace
 
 std::string ShortestDouble(double Value)
@@ -103,16 +117,33 @@ std::string TextReport(const TClusterReport& Report)
         const int size = LeafCount(c);
         Append(out, "cluster ", std::to_string(i), ": ", std::to_string(size),
                size == 1 ? " point" : " points");
-        if (c->Unclustered())
+        if (c->Unclustered()) {
             out += " (unclustered)";
-        else
-            Append(out, ", center (", ShortestDouble(p.X), ", ", ShortestDouble(p.Y), ", ",
-                   ShortestDouble(p.Z), ")");
+        } else {
+            Append(out, ", center (", Short(p.X), ", ", Short(p.Y));
+            if (Report.Coordinates == 3)
+                Append(out, ", ", Short(p.Z));
+            out += ")";
+        }
         out += "\n";
     }
-    Append(out, "elapsed: ", ShortestDouble(Report.ElapsedMs), " ms\n");
-    Append(out, "Davies-Bouldin: ", ShortestDouble(Report.DaviesBouldin), "\n");
-    Append(out, "Dunn: ", ShortestDouble(Report.Dunn), "\n");
+    const std::vector<int>& missing = Report.Rows->Missing;
+    if (!missing.empty())
+        Append(out, "in no cluster: ", std::to_string(missing.size()),
+               missing.size() == 1 ? " row (" : " rows (", RowList(missing, ", "), ")\n");
+    if (Report.Passes)
+        Append(out, "passes: ", std::to_string(*Report.Passes), "\n");
+    Append(out, "elapsed: ", Short(Report.ElapsedMs), " ms\n");
+    if (Report.Inertia)
+        Append(out, "inertia: ", Short(*Report.Inertia), "\n");
+    if (Report.HasIndices) {
+        Append(out, "Davies-Bouldin: ", Short(Report.DaviesBouldin), "\n");
+        Append(out, "Dunn: ", Short(Report.Dunn), "\n");
+        Append(out, "silhouette: ",
+               std::isnan(Report.Silhouette) ? std::string("undefined (fewer than 2 clusters)")
+                                             : Short(Report.Silhouette),
+               "\n");
+    }
     return out;
 }
 
@@ -121,39 +152,37 @@ std::string JsonReport(const TClusterReport& Report)
     const TCluster* root = Report.Root;
     const TClusterPoint rc = root->Data() ? *root->Data() : TClusterPoint{};
     std::string out;
-    Append(out, "{\"elapsedMs\": ", JsonNumber(Report.ElapsedMs),
-           ", \"daviesBouldin\": ", JsonNumber(Report.DaviesBouldin),
-           ", \"dunn\": ", JsonNumber(Report.Dunn), ", \"rootCenter\": ", JsonPoint(rc),
-           ", \"clusters\": [");
+    Append(out, "{\"elapsedMs\": ", JsonNumber(Report.ElapsedMs));
+    if (Report.HasIndices)
+        Append(out, ", \"daviesBouldin\": ", JsonNumber(Report.DaviesBouldin),
+               ", \"dunn\": ", JsonNumber(Report.Dunn),
+               ", \"silhouette\": ", JsonNumber(Report.Silhouette));
+    if (Report.Inertia)
+        Append(out, ", \"inertia\": ", JsonNumber(*Report.Inertia));
+    if (Report.Passes)
+        Append(out, ", \"passes\": ", std::to_string(*Report.Passes));
+    Append(out, ", \"rootCenter\": ", JsonPoint(rc), ", \"clusters\": [");
     for (int i = 0; i < root->Count(); ++i) {
         if (i > 0)
             out += ", ";
         AppendJsonNode(out, root->Clusters(i));
     }
-    out += "]}\n";
+    Append(out, "], \"unplaced\": [", RowList(Report.Rows->Missing, ", "), "]}\n");
     return out;
 }
 
 std::string CsvReport(const TClusterReport& Report)
 {
-    std::vector<int> cluster(static_cast<std::size_t>(Report.PointCount), -1);
-    const TCluster* root = Report.Root;
-    for (int i = 0; i < root->Count(); ++i) {
-        const TCluster* c = root->Clusters(i);
-        if (c->Unclustered())
-            continue;
-        ForEachLeaf(c, [&](const TCluster* leaf) {
-            const int index = leaf->Data() ? leaf->Data()->Index : -1;
-            if (index >= 0 && index < Report.PointCount)
-                cluster[static_cast<std::size_t>(index)] = i;
-        });
-    }
-    std::string out;
+    std::string out = "row,";
+    for (const std::string& name : Report.InputNames)
+        Append(out, CsvField(name), ",");
+    out += "cluster\n";
+    const std::vector<int>& cluster = Report.Rows->Cluster;
     for (int row = 0; row < Report.PointCount; ++row) {
         Append(out, std::to_string(row), ",");
-        if (cluster[static_cast<std::size_t>(row)] >= 0)
-            out += std::to_string(cluster[static_cast<std::size_t>(row)]);
-        out += "\n";
+        for (const double* column : Report.InputColumns)
+            Append(out, ShortestDouble(column[row]), ",");
+        Append(out, std::to_string(cluster[static_cast<std::size_t>(row)]), "\n");
     }
     return out;
 }

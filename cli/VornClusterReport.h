@@ -1,8 +1,11 @@
 // The reports of vorncluster: a text summary, JSON of the whole tree, CSV of each row's cluster.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/VornClusterScores.h"
 #include "engine/VornCluster.h"
 
 namespace vorn {
@@ -10,19 +13,31 @@ namespace vorn {
 struct TClusterReport {
     const TCluster* Root = nullptr;
     int PointCount = 0;
+    int Coordinates = 2; // 2 or 3: how many the text summary shows
     double ElapsedMs = 0;
+    const TRowClusters* Rows = nullptr; // every row's cluster; required
+    // The quality indices, when they were computed.
+    bool HasIndices = false;
     double DaviesBouldin = 0;
     double Dunn = 0;
+    double Silhouette = 0;
+    // k-means only.
+    std::optional<double> Inertia;
+    std::optional<int> Passes;
+    // CSV with the input: a name and PointCount values per column.
+    std::vector<std::string> InputNames;
+    std::vector<const double*> InputColumns;
 };
 
 // The shortest text that reads back to the same double ("0.1", "1e+300", "5e-324").
 std::string ShortestDouble(double Value);
 
+// Cluster sizes and centres with 6 significant digits, then the figures.
 std::string TextReport(const TClusterReport& Report);
-// Non-finite numbers, which JSON cannot hold, are written as null.
+// The whole tree with exact numbers; non-finite numbers, which JSON cannot hold, are null.
 std::string JsonReport(const TClusterReport& Report);
-// "row,cluster" per input row: the position of the row's top-level cluster, empty when the
-// row is in no cluster (left over by quality-threshold clustering).
+// A header line, then "row,cluster" per input row (the input columns between them when
+// given): the position of the row's top-level cluster, −1 when the row is in no cluster.
 std::string CsvReport(const TClusterReport& Report);
 
 } // namespace vorn

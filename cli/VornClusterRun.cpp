@@ -1,25 +1,28 @@
 #include "cli/VornClusterRun.h"
 
 #include <QGuiApplication>
-#include <QImage>
 #include <QString>
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <new>
 
-#include "chart/canvas/VornCanvas.h"
 #include "chart/chart/VornChart.h"
 #include "chart/panel/VornView3D.h"
 #include "chart/series/VornSeries.h"
+#include "cli/VornClusterPicture.h"
 #include "cli/VornClusterReport.h"
+#include "cli/VornClusterScores.h"
 #include "cli/VornDataSets.h"
+#include "cli/VornPointTable.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 #include "tool/VornClusteringTool.h"
@@ -62,7 +65,7 @@ void StyleLikeTheExample(TChart& Chart)
     Chart.SetColorPaletteIndex(4);
     Chart.BottomAxis().SetLabelStyle(talValue);
     Chart.View3DOptions().SetOrthogonal(false);
-    Chart.View3DOptions().SetZoom(70);
+    Chart.View3DOptions().SetZoom(64);
     Chart.View3DOptions().SetPerspective(90);
     Chart.SetChart3DPercent(100);
     Chart.LeftWall().SetAutoHide(true);
@@ -71,32 +74,121 @@ void StyleLikeTheExample(TChart& Chart)
     Chart.DepthAxis().SetVisible(true);
 }
 
-std::unique_ptr<TChartSeries> MakeSeries(const TPointTable& Points, bool ThreeD)
-{
-    std::unique_ptr<TChartSeries> series;
-    const int n = Points.Count();
-    if (ThreeD) {
-        auto s = std::make_unique<TPoint3DSeries>(nullptr);
-        s->BeginBatch();
-        for (int i = 0; i < n; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            s->AddPoint3D(Points.X[k], Points.Y[k], Points.Z.empty() ? 0.0 : Points.Z[k]);
+// Puts the rows straight into a new series, in input order so that a leaf's index is its row.
+class TSeriesLoader : public TCsvRowSink {
+public:
+    TSeriesLoader(bool Force3D, bool KeepInput) : FForce3D(Force3D), FKeepInput(KeepInput) {}
+
+    void Layout(int Columns, const std::vector<std::string>& Names) override
+    {
+        FColumns = Columns;
+        FNames = Names;
+        if (Columns == 3 || FForce3D) {
+            FSeries = std::make_unique<TPoint3DSeries>(nullptr);
+        } else {
+            auto s = std::make_unique<TPointSeries>(nullptr);
+            s->XValues().SetOrder(loNone);
+            FSeries = std::move(s);
         }
-        s->EndBatch();
-        series = std::move(s);
-    } else {
-        auto s = std::make_unique<TPointSeries>(nullptr);
-        // Input order, so that a leaf's index is its input row.
-        s->XValues().SetOrder(loNone);
-        s->BeginBatch();
-        for (int i = 0; i < n; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            s->AddPoint(Points.X[k], Points.Y[k]);
-        }
-        s->EndBatch();
-        series = std::move(s);
+        FSeries->BeginBatch();
+        FInput.resize(FKeepInput ? static_cast<std::size_t>(Columns) : 0);
     }
-    return series;
+
+    void Row(const double* V) override
+    {
+        if (auto* s = dynamic_cast<TPoint3DSeries*>(FSeries.get()))
+            s->AddPoint3D(V[0], V[1], FColumns == 3 ? V[2] : 0.0);
+        else
+            FSeries->AddPoint(V[0], V[1]);
+        for (std::size_t i = 0; i < FInput.size(); ++i)
+            FInput[i].push_back(V[i]);
+    }
+
+    void Load(const TPointTable& Table)
+    {
+        Layout(Table.Columns, Table.Names);
+        for (int i = 0; i < Table.Count(); ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const double v[3] = {Table.X[k], Table.Y[k], Table.Z.empty() ? 0.0 : Table.Z[k]};
+            Row(v);
+        }
+    }
+
+    std::unique_ptr<TChartSeries> Finish()
+    {
+        FSeries->EndBatch();
+        return std::move(FSeries);
+    }
+
+    int Columns() const { return FColumns; }
+    const std::vector<std::string>& Names() const { return FNames; }
+    // The input values as read, kept only when asked for.
+    const std::vector<std::vector<double>>& Input() const { return FInput; }
+
+private:
+    bool FForce3D, FKeepInput;
+    int FColumns = 2;
+    std::vector<std::string> FNames;
+    std::unique_ptr<TChartSeries> FSeries;
+    std::vector<std::vector<double>> FInput;
+};
+
+void LoadPoints(const TClusterOptions& O, std::istream& StdIn, TSeriesLoader& Loader)
+{
+    TCsvSettings csv;
+    csv.Columns = O.Columns;
+    csv.DecimalComma = O.DecimalComma;
+    switch (O.Input) {
+    case TInputKind::File: {
+        std::error_code ec;
+        if (std::filesystem::is_directory(O.FileName, ec))
+            throw Exception("'" + O.FileName + "' is a directory, not a CSV file");
+        errno = 0;
+        std::ifstream in(O.FileName, std::ios::binary);
+        if (!in) {
+            const std::string reason = errno ? std::strerror(errno) : "cannot be read";
+            throw Exception("cannot open '" + O.FileName + "': " + reason);
+        }
+        ReadCsvRows(in, O.FileName, csv, Loader);
+        return;
+    }
+    case TInputKind::StdIn:
+        ReadCsvRows(StdIn, "standard input", csv, Loader);
+        return;
+    case TInputKind::Iris:
+        Loader.Load(IrisPoints(O.IrisMapping, O.Force3D));
+        return;
+    case TInputKind::Random:
+        Loader.Load(RandomPoints(O.RandomCount, O.Force3D));
+        return;
+    case TInputKind::None:
+        break;
+    }
+    throw Exception("no input");
+}
+
+// Each list shifted to mean 0 and divided by its standard deviation (over all n values); a
+// constant list becomes 0.
+void Standardize(TChartValueList& List, const std::string& Name)
+{
+    const int n = List.Count();
+    if (n == 0)
+        return;
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += List.ValueAt(i);
+    const double mean = sum / n;
+    double squares = 0;
+    for (int i = 0; i < n; ++i) {
+        const double d = List.ValueAt(i) - mean;
+        squares += d * d;
+    }
+    const double deviation = std::sqrt(squares / n);
+    if (!std::isfinite(mean) || !std::isfinite(deviation))
+        throw Exception("--standardize: the values of column " + Name +
+                        " are too large to standardize");
+    for (int i = 0; i < n; ++i)
+        List.SetValue(i, deviation > 0 ? (List.ValueAt(i) - mean) / deviation : 0.0);
 }
 
 void ApplySettings(TClusteringTool& Tool, const TClusterOptions& O)
@@ -132,33 +224,6 @@ void ApplySettings(TClusteringTool& Tool, const TClusterOptions& O)
     Tool.SetShowBounds(!O.NoBounds);
 }
 
-TPointTable LoadPoints(const TClusterOptions& O, std::istream& StdIn)
-{
-    switch (O.Input) {
-    case TInputKind::File: {
-        std::error_code ec;
-        if (std::filesystem::is_directory(O.FileName, ec))
-            throw Exception("'" + O.FileName + "' is a directory, not a CSV file");
-        errno = 0;
-        std::ifstream in(O.FileName, std::ios::binary);
-        if (!in) {
-            const std::string reason = errno ? std::strerror(errno) : "cannot be read";
-            throw Exception("cannot open '" + O.FileName + "': " + reason);
-        }
-        return ReadPointsCsv(in, O.FileName);
-    }
-    case TInputKind::StdIn:
-        return ReadPointsCsv(StdIn, "standard input");
-    case TInputKind::Iris:
-        return IrisPoints(O.IrisMapping, O.Force3D);
-    case TInputKind::Random:
-        return RandomPoints(O.RandomCount, O.Force3D);
-    case TInputKind::None:
-        break;
-    }
-    throw Exception("no input");
-}
-
 int Fail(std::ostream& Err, const std::string& Message)
 {
     Err << "vorncluster: " << Message << "\n";
@@ -175,9 +240,26 @@ void StartClusterProcess()
     static TToolRegistration registration;
 }
 
-std::string RunClustering(const TPointTable& Points, const TClusterOptions& O)
+TClusterResult RunClustering(const TClusterOptions& O, std::istream& In)
 {
-    const bool threeD = Points.Columns == 3 || O.Force3D;
+    TClusterResult result;
+    const bool keepInput = O.WithInput && O.Standardize;
+    TSeriesLoader loader(O.Force3D, keepInput);
+    LoadPoints(O, In, loader);
+    std::unique_ptr<TChartSeries> series = loader.Finish();
+    const bool threeD = dynamic_cast<TCustom3DSeries*>(series.get()) != nullptr;
+    const int count = series->PointCount();
+    if (O.Standardize) {
+        static const char* const names[3] = {"X", "Y", "Z"};
+        TChartValueList* lists[3] = {&series->XValues(), &series->YValues(), nullptr};
+        if (loader.Columns() == 3)
+            lists[2] = &static_cast<TCustom3DSeries&>(*series).ZValues();
+        for (int i = 0; i < loader.Columns(); ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            Standardize(*lists[i], k < loader.Names().size() ? loader.Names()[k] : names[i]);
+        }
+    }
+
     std::unique_ptr<QGuiApplication> app;
     if (!O.PngFile.empty())
         app = MakeGuiApplication();
@@ -185,50 +267,83 @@ std::string RunClustering(const TPointTable& Points, const TClusterOptions& O)
     TChart chart(nullptr);
     StyleLikeTheExample(chart);
     chart.SetView3D(threeD);
-    std::unique_ptr<TChartSeries> series = MakeSeries(Points, threeD);
     chart.AddSeries(series.get());
     TClusteringTool tool(nullptr);
+    // The fill goes first among the chart's tools, so that the tool's markers come over it.
+    std::unique_ptr<TVornCustomTool> fill;
+    if (!O.PngFile.empty() && O.Fill == TFillStyle::Clusters && !O.NoBounds) {
+        fill = MakeClusterFillTool(tool);
+        fill->SetParentChart(&chart);
+    }
     tool.SetName("ClusteringTool1");
     tool.SetParentChart(&chart);
     tool.SetSeries(series.get());
     ApplySettings(tool, O);
+    if (fill)
+        tool.SetShowBounds(false);
+    for (const std::string& note : UnusedSettings(O, tool.Method()))
+        result.Notes.push_back(note);
 
     const auto start = std::chrono::steady_clock::now();
     TCluster* root = tool.Execute();
     const auto stop = std::chrono::steady_clock::now();
 
+    const TRowClusters rows = FindRowClusters(root, count);
+    if (!rows.Missing.empty())
+        result.Notes.push_back("warning: " + std::to_string(rows.Missing.size()) + " of " +
+                               std::to_string(count) +
+                               " rows are in no cluster, as their distances are not finite");
+
     TClusterReport report;
     report.Root = root;
-    report.PointCount = Points.Count();
+    report.PointCount = count;
+    report.Coordinates = threeD ? 3 : 2;
+    report.Rows = &rows;
     report.ElapsedMs = std::chrono::duration<double, std::milli>(stop - start).count();
-    // The indices measure every pair of points in different clusters: only when reported.
-    if (O.Format != TOutputFormat::Csv) {
+    // The indices measure every pair of points: only when they are reported.
+    if (O.Format != TOutputFormat::Csv && !O.NoIndices) {
         const TClusterIndices indices = TBaseClustering::CalcIndices(tool.Provider(), root);
+        report.HasIndices = true;
         report.DaviesBouldin = indices.DaviesBouldin;
         report.Dunn = indices.Dunn;
+        report.Silhouette = Silhouette(*tool.Provider(), rows, root->Count());
+    }
+    if (tool.Method() == cmKMeans)
+        report.Inertia = Inertia(root);
+    if (O.WithInput) {
+        static const char* const names[3] = {"X", "Y", "Z"};
+        for (int i = 0; i < loader.Columns(); ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            report.InputNames.push_back(k < loader.Names().size() ? loader.Names()[k] : names[i]);
+        }
+        if (keepInput) {
+            for (const auto& column : loader.Input())
+                report.InputColumns.push_back(column.data());
+        } else {
+            report.InputColumns = {series->XValues().ValueArray().data(),
+                                   series->YValues().ValueArray().data()};
+            if (loader.Columns() == 3)
+                report.InputColumns.push_back(
+                    static_cast<TCustom3DSeries&>(*series).ZValues().ValueArray().data());
+        }
     }
 
-    if (!O.PngFile.empty()) {
-        chart.SetCanvas(std::make_unique<TGDIPlusCanvas>());
-        const QImage image = chart.Render(O.Width, O.Height);
-        if (image.isNull() || !image.save(QString::fromStdString(O.PngFile), "PNG"))
-            throw Exception("cannot write the picture to '" + O.PngFile + "'");
-    }
+    if (!O.PngFile.empty())
+        WriteClusterPicture(chart, *series, O, loader.Names(), rows);
 
     switch (O.Format) {
     case TOutputFormat::Json:
-        return JsonReport(report);
+        result.Out = JsonReport(report);
+        break;
     case TOutputFormat::Csv:
-        return CsvReport(report);
+        result.Out = CsvReport(report);
+        break;
     case TOutputFormat::Text:
+        result.Out = TextReport(report);
         break;
     }
-    return TextReport(report);
+    return result;
 }
-
-} // namespace vorn
-
-namespace vorn {
 
 int ClusterMain(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
                 std::ostream& Err)
@@ -243,10 +358,12 @@ int ClusterMain(const std::vector<std::string>& Args, std::istream& In, std::ost
         }
         if (options.Seed)
             RandSeed(*options.Seed);
-        const TPointTable points = LoadPoints(options, In);
         // Everything is written at the end, so a failure leaves standard output empty.
-        const std::string text = RunClustering(points, options);
-        Out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        const TClusterResult result = RunClustering(options, In);
+        for (const std::string& note : result.Notes)
+            Err << "vorncluster: " << note << "\n";
+        Err.flush();
+        Out.write(result.Out.data(), static_cast<std::streamsize>(result.Out.size()));
         Out.flush();
         if (!Out)
             return Fail(Err, "cannot write the output");

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli/VornClusterOptions.h"
-#include "cli/VornPointTable.h"
 
 namespace vorn {
 
@@ -15,13 +14,18 @@ namespace vorn {
 // from the clock, the clustering tool registered.
 void StartClusterProcess();
 
-// Clusters Points with the options' settings and returns what goes to standard output.
-// Raises Exception for a bad setting or a picture that cannot be written.
-std::string RunClustering(const TPointTable& Points, const TClusterOptions& Options);
+struct TClusterResult {
+    std::string Out;                // what goes to standard output
+    std::vector<std::string> Notes; // warnings for standard error, one line each
+};
+
+// Clusters the points the options name (a CSV from In for "-") with the options' settings.
+// Raises Exception for bad input, a bad setting or a picture that cannot be written.
+TClusterResult RunClustering(const TClusterOptions& Options, std::istream& In);
 
 // The whole front-end: Args are the arguments after the program name, In is standard input.
-// Writes the report to Out only when the run succeeds, an error as one line on Err, and
-// returns the exit status (0 success, 2 bad input or a failed run).
+// Writes the report to Out and warnings to Err only when the run succeeds, an error as one
+// line on Err otherwise, and returns the exit status (0 success, 2 bad input or a failed run).
 int ClusterMain(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
                 std::ostream& Err);
 

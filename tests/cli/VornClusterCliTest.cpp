@@ -62,7 +62,7 @@ TEST(CliProcess, ReadsStandardInputAndWritesTheReport)
     const auto r = RunProcess({"-", "--method", "hierarchical", "--clusters", "2", "--csv"},
                               QByteArray::fromStdString(TwoGroups));
     EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(Lines(r.Out).size(), 5u) << r.Out;
+    EXPECT_EQ(Lines(r.Out).size(), 6u) << r.Out; // a header, then the five rows
 }
 
 TEST(CliProcess, FullOutputDeviceIsAnError)
@@ -70,6 +70,26 @@ TEST(CliProcess, FullOutputDeviceIsAnError)
     const auto r = RunProcess({"--iris", "0", "--seed", "1"}, {}, QStringLiteral("/dev/full"));
     EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Err.find("cannot write the output"), std::string::npos) << r.Err;
+}
+
+TEST(CliProcess, RunningOutOfMemoryWhileReadingSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    // A line far longer than the address space allows, from a stream that never ends it.
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("ulimit -v 400000; head -c 2000000000 /dev/zero "
+                            "| tr '\\0' 1 | exec \"$0\" -"),
+             QStringLiteral(VORNCLUSTER_PATH)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 2) << err;
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    EXPECT_NE(err.find("vorncluster: Not enough memory to read standard input"), std::string::npos)
+        << err;
 }
 
 } // namespace

@@ -1,6 +1,4 @@
 // The front-end run in-process: options, input, settings, reports and pictures.
-#include <QImage>
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -39,6 +37,18 @@ TEST_F(ClusterRun, HelpListsEveryOption)
                             "--centers",
                             "--centroids",
                             "--no-bounds",
+                            "--columns",
+                            "--standardize",
+                            "--decimal-comma",
+                            "--with-input",
+                            "--no-indices",
+                            "--fill",
+                            "median linkage",
+                            "at least one merge",
+                            "negative distances",
+                            "silhouette",
+                            "inertia",
+                            "Examples:",
                             "squared-euclidean",
                             "chebyshev",
                             "ward",
@@ -78,7 +88,33 @@ TEST_F(ClusterRun, BadInputFailsWithOneMessageAndNoOutput)
         {"nan field", {}, "1,2\nnan,4\n", "line 2"},
         {"infinite field", {}, "1,2\n3,1e999\n", "line 2"},
         {"empty field", {}, "1,2\n3,\n", "line 2"},
-        {"decimal comma", {}, "1;2\n3,5;4\n", "line 2"},
+        {"decimal point in a decimal-comma file",
+         {"--decimal-comma"},
+         "1;2\n3.5;4\n",
+         "line 2: field 1 '3.5'"},
+        {"comma field in a comma file", {}, "1,2\n\"3,5\",4\n", "line 2: field 1 '3,5'"},
+        {"doubled sign", {}, "1,2\n+-3,4\n", "line 2: field 1 '+-3'"},
+        {"quote not closed", {}, "1,2\n\"3,4\n", "line 2: field 1: the quote is not closed"},
+        {"empty input", {}, "\n\n", "no data rows to cluster (the input is empty)"},
+        {"header only", {}, "x,y\n", "no data rows to cluster (only a header line)"},
+        {"column beyond the row", {"--columns", "1,4"}, "1,2,3\n", "there is no column 4"},
+        {"column name without header", {"--columns", "x,y"}, "1,2\n", "not a header"},
+        {"unknown column name", {"--columns", "x,w"}, "x,y\n1,2\n", "no column 'w'"},
+        {"one column chosen", {"--columns", "1"}, "1,2\n", "--columns needs 2 or 3 columns"},
+        {"text in a chosen column", {"--columns", "1,3"}, "1,a,b\n", "field 3 'b'"},
+        {"doubled sign in an option",
+         {good, "--clusters", "+-3"},
+         "",
+         "--clusters needs an integer"},
+        {"doubled sign in lambda", {good, "--lambda", "+-3"}, "", "--lambda needs a finite number"},
+        {"tiny lambda is zero",
+         {good, "--lambda", "1e-5000"},
+         "",
+         "Minkowski Lambda cannot be zero"},
+        {"help with a value", {"--help=1"}, "", "--help takes no value"},
+        {"with-input without csv", {good, "--with-input"}, "", "--with-input needs --csv"},
+        {"columns of the iris", {"--iris", "1", "--columns", "1,2"}, "", "--columns"},
+        {"unknown fill", {good, "--png", "x.png", "--fill", "all"}, "", "--fill"},
         {"control bytes shown escaped", {}, "1,2\n3,a\x1b[2J\n", "'a\\x1B[2J'"},
         {"more columns", {}, "x,y\n1,2\n\n3,4,5\n", "line 4"},
         {"fewer columns", {}, "1,2,3\n4,5\n", "line 2"},
@@ -102,13 +138,15 @@ TEST_F(ClusterRun, CsvKeepsInputOrderAndHeaderIsNotCounted)
     const auto r = RunCli(
         {WriteFile("in.csv", TwoGroups), "--method", "hierarchical", "--clusters", "2", "--csv"});
     ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
     const auto lines = Lines(r.Out);
-    ASSERT_EQ(lines.size(), 5u) << r.Out;
+    ASSERT_EQ(lines.size(), 6u) << r.Out;
+    EXPECT_EQ(lines[0], "row,cluster");
     std::vector<std::string> cluster;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
         const auto comma = lines[i].find(',');
         ASSERT_NE(comma, std::string::npos);
-        EXPECT_EQ(lines[i].substr(0, comma), std::to_string(i));
+        EXPECT_EQ(lines[i].substr(0, comma), std::to_string(i - 1));
         cluster.push_back(lines[i].substr(comma + 1));
     }
     EXPECT_EQ(cluster[0], cluster[2]);
@@ -206,7 +244,7 @@ TEST_F(ClusterRun, SeedMakesRandomRunsReproducible)
     const auto a = RunCli(args);
     const auto b = RunCli(args);
     ASSERT_EQ(a.Status, 0) << a.Err;
-    EXPECT_EQ(Lines(a.Out).size(), 60u);
+    EXPECT_EQ(Lines(a.Out).size(), 61u); // a header, then the rows
     EXPECT_EQ(a.Out, b.Out);
     const auto json = ParseJson(RunCli({"--random", "60", "--seed", "42", "--json"}).Out);
     std::vector<std::pair<int, QJsonArray>> leaves;
@@ -256,53 +294,56 @@ TEST_F(ClusterRun, RandomPointsAreDrawnAsTheExampleDrawsThem)
     }
 }
 
-TEST_F(ClusterRun, QualityThresholdLeavesUnplacedRowsOutOfTheCsv)
+TEST_F(ClusterRun, QualityThresholdMarksUnplacedRowsMinusOne)
 {
     // Rows 0 and 1 are neighbours; rows 2 and 3 are far from everything.
     const std::string in = WriteFile("qt.csv", "0,0\n0.5,0\n1.6,0\n5,0\n");
     const auto r = RunCli({in, "--method", "qt", "--csv"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, "0,0\n1,0\n2,\n3,\n");
+    EXPECT_EQ(r.Out, "row,cluster\n0,0\n1,0\n2,-1\n3,-1\n");
     const auto json = ParseJson(RunCli({in, "--method", "qt", "--json"}).Out);
     const auto clusters = json["clusters"].toArray();
     ASSERT_EQ(clusters.size(), 2);
     EXPECT_TRUE(clusters[1].toObject()["unclustered"].toBool());
     const auto center = clusters[0].toObject()["center"].toArray();
     EXPECT_EQ(center[0].toDouble(), 0.25);
+    // They are in the tree's group of unplaced points, not missing from it.
+    EXPECT_TRUE(json["unplaced"].toArray().isEmpty());
+    EXPECT_FALSE(json.contains("inertia"));
+    EXPECT_FALSE(json.contains("passes"));
 }
 
-TEST_F(ClusterRun, TextSummaryNamesClustersAndIndices)
+TEST_F(ClusterRun, TextSummaryShowsTheDataDimensionsInSixDigits)
 {
-    const auto r =
-        RunCli({WriteFile("in.csv", TwoGroups), "--method", "hierarchical", "--clusters", "2"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("Davies-Bouldin"), std::string::npos) << r.Out;
-    EXPECT_NE(r.Out.find("Dunn"), std::string::npos);
-    EXPECT_NE(r.Out.find("3 points"), std::string::npos);
-    EXPECT_NE(r.Out.find("2 points"), std::string::npos);
+    const auto flat = RunCli({WriteFile("in.csv", "0,0\n1,0\n1,1\n100,100\n"), "--method",
+                              "hierarchical", "--clusters", "2"});
+    ASSERT_EQ(flat.Status, 0) << flat.Err;
+    EXPECT_NE(flat.Out.find("4 points, 2 top-level clusters\n"), std::string::npos) << flat.Out;
+    EXPECT_NE(flat.Out.find(": 3 points, center (0.75, 0.5)\n"), std::string::npos) << flat.Out;
+    EXPECT_NE(flat.Out.find(": 1 point, center (100, 100)\n"), std::string::npos) << flat.Out;
+    for (const char* figure : {"\nDavies-Bouldin: ", "\nDunn: ", "\nsilhouette: "})
+        EXPECT_NE(flat.Out.find(figure), std::string::npos) << figure;
+    EXPECT_EQ(flat.Out.find("inertia"), std::string::npos);
+
+    const auto deep =
+        RunCli({WriteFile("in3.csv", "0,0,0\n1,0,0\n0,0,1\n"), "--clusters", "1", "--seed", "1"});
+    ASSERT_EQ(deep.Status, 0) << deep.Err;
+    // A third in six digits, and three coordinates for three columns.
+    EXPECT_NE(deep.Out.find("center (0.333333, 0, 0.333333)\n"), std::string::npos) << deep.Out;
 }
 
-TEST_F(ClusterRun, PngHasTheAskedSizeAndColouredPoints)
+TEST_F(ClusterRun, NoIndicesLeavesTheQualityIndicesOut)
 {
-    const std::string png = Path("out.png");
-    const auto r = RunCli({"--iris", "0", "--seed", "1", "--png", png, "--size", "320x240",
-                           "--centers", "--centroids"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_TRUE(r.Err.empty()) << r.Err;
-    QImage image(QString::fromStdString(png));
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), QSize(320, 240));
-    std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 8u);
-
-    const auto bad = RunCli({"--iris", "0", "--png", Path("no/such/dir/out.png")});
-    EXPECT_EQ(bad.Status, 2);
-    EXPECT_TRUE(bad.Out.empty());
-    EXPECT_NE(bad.Err.find("out.png"), std::string::npos) << bad.Err;
-    EXPECT_EQ(Lines(bad.Err).size(), 1u) << bad.Err;
+    const std::string in = WriteFile("in.csv", TwoGroups);
+    const auto text = RunCli({in, "--seed", "1", "--no-indices"});
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Out.find("Davies-Bouldin"), std::string::npos) << text.Out;
+    EXPECT_EQ(text.Out.find("silhouette"), std::string::npos);
+    EXPECT_NE(text.Out.find("inertia: "), std::string::npos);
+    const auto json = ParseJson(RunCli({in, "--seed", "1", "--no-indices", "--json"}).Out);
+    for (const char* key : {"daviesBouldin", "dunn", "silhouette"})
+        EXPECT_FALSE(json.contains(key)) << key;
+    EXPECT_TRUE(json.contains("inertia"));
 }
 
 } // namespace

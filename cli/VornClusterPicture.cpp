@@ -1,0 +1,143 @@
+#include "cli/VornClusterPicture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "chart/canvas/VornCanvas.h"
+#include "chart/series/VornSeries.h"
+#include "platform/core/SysUtils.h"
+
+namespace vorn {
+
+namespace {
+
+// Fills each top-level cluster's bounds with the cluster's own colour. It runs before the
+// clustering tool on tceAfterDraw and draws through the tool's own cluster drawing, with the
+// tool's brush coloured per cluster and its markers held back; the tool itself then draws
+// only the markers.
+class TClusterFillTool : public TVornCustomTool {
+public:
+    explicit TClusterFillTool(TClusteringTool& Tool) : TVornCustomTool(nullptr), FTool(Tool) {}
+
+    void ToolEvent(TToolChartEvent Event) override
+    {
+        if (Event == tceAfterDraw && ParentChart() && FTool.Series())
+            DrawFills();
+        TVornCustomTool::ToolEvent(Event);
+    }
+
+private:
+    void DrawFills()
+    {
+        TSeriesPointer& centers = *FTool.Centers();
+        TSeriesPointer& centroids = *FTool.Centroids();
+        const bool showCenters = centers.Visible(), showCentroids = centroids.Visible();
+        const TColor brush = FTool.Brush().Color();
+        centers.SetVisible(false);
+        centroids.SetVisible(false);
+        FTool.SetShowBounds(true);
+        const TCluster* root = FTool.CurrentRoot();
+        const bool threeD = FTool.Provider()->Is3D();
+        for (int i = 0; i < root->Count(); ++i) {
+            const TCluster* c = root->Clusters(i);
+            if (c->Unclustered())
+                continue;
+            FTool.Brush().SetColor(ParentChart()->PaletteColor(i));
+            if (threeD)
+                FTool.DrawCluster3D(c);
+            else
+                FTool.DrawCluster2D(c);
+        }
+        FTool.Brush().SetColor(brush);
+        FTool.SetShowBounds(false);
+        centers.SetVisible(showCenters);
+        centroids.SetVisible(showCentroids);
+    }
+
+    TClusteringTool& FTool;
+};
+
+TSeriesPointer* PointerOf(TChartSeries& Series)
+{
+    if (auto* s = dynamic_cast<TCustomSeries*>(&Series))
+        return &s->Pointer();
+    if (auto* s = dynamic_cast<TPoint3DSeries*>(&Series))
+        return &s->Pointer();
+    return nullptr;
+}
+
+void WriteFile(const std::string& File, const QByteArray& Bytes)
+{
+    auto fail = [&] {
+        const int error = errno;
+        throw Exception("cannot write the picture to '" + File +
+                        "': " + (error ? std::strerror(error) : "write error"));
+    };
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(File.c_str(), "wb"), &std::fclose);
+    if (!f)
+        fail();
+    if (std::fwrite(Bytes.constData(), 1, static_cast<std::size_t>(Bytes.size()), f.get()) !=
+            static_cast<std::size_t>(Bytes.size()) ||
+        std::fflush(f.get()) != 0)
+        fail();
+    if (std::fclose(f.release()) != 0)
+        fail();
+}
+
+} // namespace
+
+std::unique_ptr<TVornCustomTool> MakeClusterFillTool(TClusteringTool& Tool)
+{
+    return std::make_unique<TClusterFillTool>(Tool);
+}
+
+int PointerSizeFor(int Count, int Width, int Height, int DefaultSize)
+{
+    if (Count <= 1000)
+        return DefaultSize;
+    // About a quarter of the side of the square each point would have on its own.
+    const double side = std::sqrt(static_cast<double>(Width) * Height / Count);
+    return std::clamp(static_cast<int>(std::lrint(side / 4)), 1, DefaultSize);
+}
+
+void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOptions& O,
+                         const std::vector<std::string>& Names, const TRowClusters& Rows)
+{
+    static const char* const defaults[3] = {"X", "Y", "Z"};
+    auto title = [&](std::size_t i) {
+        return i < Names.size() && !Names[i].empty() ? Names[i] : std::string(defaults[i]);
+    };
+    Chart.BottomAxis().SetTitle(title(0));
+    Chart.LeftAxis().SetTitle(title(1));
+    if (dynamic_cast<TCustom3DSeries*>(&Series))
+        Chart.DepthAxis().SetTitle(title(2));
+
+    if (TSeriesPointer* pointer = PointerOf(Series)) {
+        const int size =
+            PointerSizeFor(Series.PointCount(), O.Width, O.Height, pointer->HorizSize());
+        if (size != pointer->HorizSize())
+            pointer->SetSize(size);
+    }
+    for (const int row : Rows.Unclustered)
+        Series.SetPointColor(row, UnplacedPointColor);
+
+    Chart.SetCanvas(std::make_unique<TGDIPlusCanvas>());
+    const QImage image = Chart.Render(O.Width, O.Height);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        throw Exception("cannot paint the picture for '" + O.PngFile + "'");
+    WriteFile(O.PngFile, bytes);
+}
+
+} // namespace vorn

@@ -1,0 +1,35 @@
+// The picture of a run: the chart with the coloured points and the tool's drawing, as PNG.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/chart/VornChart.h"
+#include "cli/VornClusterOptions.h"
+#include "cli/VornClusterScores.h"
+#include "tool/VornClusteringTool.h"
+
+namespace vorn {
+
+// The colour of the points that no cluster took: a light neutral grey, apart from the
+// palette (which has a dark grey and a white).
+constexpr TColor UnplacedPointColor = 0xB4B4B4;
+
+// A tool that fills each top-level cluster's bounds with the cluster's colour at the tool's
+// transparency, through the tool's own cluster drawing. Attach it to the chart before Tool
+// and switch Tool's ShowBounds off: Tool then draws the markers over the fills.
+std::unique_ptr<TVornCustomTool> MakeClusterFillTool(TClusteringTool& Tool);
+
+// Readies the chart for the picture (axis titles from Names, or X, Y, Z; a smaller pointer
+// for many points; unplaced points in grey) and paints it into O.PngFile at
+// O.Width × O.Height. Raises Exception naming the file and the system's reason when it
+// cannot be written.
+void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOptions& O,
+                         const std::vector<std::string>& Names, const TRowClusters& Rows);
+
+// The pointer size for Count points on a Width × Height picture: the default up to 1,000
+// points, then smaller as the points get denser, at least 1.
+int PointerSizeFor(int Count, int Width, int Height, int DefaultSize);
+
+} // namespace vorn

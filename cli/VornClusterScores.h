@@ -1,0 +1,34 @@
+// Figures of a clustering result beside the engine's indices: the top-level cluster of every
+// row, the silhouette coefficient and the k-means inertia.
+#pragma once
+
+#include <vector>
+
+#include "engine/VornCluster.h"
+
+namespace vorn {
+
+// Where each row of a result lies, by the rows' indices 0 … PointCount − 1.
+struct TRowClusters {
+    // The position of the row's top-level cluster; −1 for a row in the group of unplaced
+    // points or in no node at all.
+    std::vector<int> Cluster;
+    // Rows in no node of the tree (k-means leaves a row out when its distances are not finite).
+    std::vector<int> Missing;
+    // Rows in the group of unplaced points (quality threshold).
+    std::vector<int> Unclustered;
+};
+
+TRowClusters FindRowClusters(const TCluster* Root, int PointCount);
+
+// Mean over the rows in a cluster of (b − a) / max(a, b): a is the row's mean distance to the
+// other rows of its cluster, b the least mean distance to the rows of another cluster; a row
+// alone in its cluster scores 0, and so does one with a = b = 0. Distances are the provider's.
+// NaN when fewer than two clusters hold rows.
+double Silhouette(TClusterProvider& Provider, const TRowClusters& Rows, int Clusters);
+
+// Sum over the top-level clusters (the unplaced group left out) of the squared Euclidean
+// distances of their points from the cluster's centre record.
+double Inertia(const TCluster* Root);
+
+} // namespace vorn
