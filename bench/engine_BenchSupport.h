@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <vector>
 
 #include "engine/VornClustering.h"
@@ -31,13 +32,12 @@ public:
     // The batch forms as the series provider has them: the kernel inlined, vectorised.
     void PointDistances(PClusterPoint A, std::span<const PClusterPoint> B, float* Result) override
     {
-        Distances += static_cast<long long>(B.size());
+        Distances.fetch_add(static_cast<long long>(B.size()), std::memory_order_relaxed);
         FBatch.Forward(A, B.data(), B.size(), Result);
     }
-    void PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B,
-                          float* Result) override
+    void PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B, float* Result) override
     {
-        Distances += static_cast<long long>(A.size());
+        Distances.fetch_add(static_cast<long long>(A.size()), std::memory_order_relaxed);
         FBatch.Reversed(B, A.data(), A.size(), Result);
     }
     PClusterPoint PointData(int Index) override
@@ -46,7 +46,8 @@ public:
     }
     int PointCount() override { return static_cast<int>(FPoints.size()); }
 
-    long long Distances = 0;
+    std::atomic<long long> Distances = 0;
+    bool ConcurrentDistances() const override { return true; }
 
 private:
     std::vector<TClusterPoint> FPoints;

@@ -72,11 +72,18 @@ void TBaseClustering::CalcPointDistances()
     }
     CheckWorkingMemory(static_cast<double>(n) * n, sizeof(float));
     FPointDistances.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0f);
-    for (int i = 0; i < n; ++i) {
-        const PClusterPoint p = FProvider->PointData(i);
+    std::vector<PClusterPoint> records(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        records[i] = FProvider->PointData(i);
+    // Row by row through the batch form; rows are independent, so a provider that allows it
+    // has them measured on several threads.
+    TClusterProvider* provider = FProvider;
+    const bool parallel = provider->ConcurrentDistances() && n > 512;
+#pragma omp parallel for schedule(dynamic, 16) if (parallel)
+    for (int i = 0; i < n - 1; ++i) {
         float* row = FPointDistances.data() + static_cast<std::size_t>(i) * n;
-        for (int j = i + 1; j < n; ++j)
-            row[j] = FProvider->PointDistance(p, FProvider->PointData(j));
+        provider->PointDistances(
+            records[i], {records.data() + i + 1, static_cast<std::size_t>(n - i - 1)}, row + i + 1);
     }
 }
 

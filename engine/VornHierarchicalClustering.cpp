@@ -55,6 +55,9 @@ private:
         return s * (2 * static_cast<std::size_t>(FSlots) - s - 1) / 2 - s - 1;
     }
     float Distance(TCluster* A, int PositionA, TCluster* B, int PositionB);
+    // Provider batches; long ones are split over threads when the provider allows it.
+    void From(PClusterPoint A, const PClusterPoint* B, std::size_t Count, float* Result);
+    void To(const PClusterPoint* A, std::size_t Count, PClusterPoint B, float* Result);
     // Distances[j − P − 1] := the distance from the merged node C at position P to node j,
     // for every j after P.
     void MeasureAfter(TCluster* C, int P);
@@ -117,12 +120,14 @@ void THierarchicalClustering::TMergeRun::Fill()
     FFirst = FOwn;
     FSecond.assign(static_cast<std::size_t>(n), nullptr);
     float* const triangle = FTriangle.get();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
         FLive[i] = i;
+    // Rows are independent: with a provider that allows it, they fill on several threads.
+    const bool parallel = provider->ConcurrentDistances() && n > 512;
+#pragma omp parallel for schedule(dynamic, 16) if (parallel)
+    for (int i = 0; i < n - 1; ++i) {
         float* const row = triangle + (RowBase(i) + static_cast<std::size_t>(i) + 1);
         const int entries = n - i - 1;
-        if (entries == 0)
-            break;
         provider->PointDistances(FOwn[i], {FOwn.data() + i + 1, static_cast<std::size_t>(entries)},
                                  row);
         float minValue = VornNoDistance;
@@ -257,9 +262,50 @@ void THierarchicalClustering::TMergeRun::CollectMembers(int First, int Last)
     FRecords.resize(count);
 }
 
-void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
+namespace {
+
+// Below this many distances a batch is not worth spreading over threads.
+constexpr std::size_t ParallelBatch = 16384;
+constexpr std::size_t Chunk = 4096;
+
+} // namespace
+
+void THierarchicalClustering::TMergeRun::From(PClusterPoint A, const PClusterPoint* B,
+                                              std::size_t Count, float* Result)
 {
     TClusterProvider* provider = FOwner.FProvider;
+    if (Count < ParallelBatch || !provider->ConcurrentDistances()) {
+        provider->PointDistances(A, {B, Count}, Result);
+        return;
+    }
+    const long long chunks = static_cast<long long>((Count + Chunk - 1) / Chunk);
+#pragma omp parallel for schedule(static)
+    for (long long c = 0; c < chunks; ++c) {
+        const std::size_t first = static_cast<std::size_t>(c) * Chunk;
+        const std::size_t count = Count - first < Chunk ? Count - first : Chunk;
+        provider->PointDistances(A, {B + first, count}, Result + first);
+    }
+}
+
+void THierarchicalClustering::TMergeRun::To(const PClusterPoint* A, std::size_t Count,
+                                            PClusterPoint B, float* Result)
+{
+    TClusterProvider* provider = FOwner.FProvider;
+    if (Count < ParallelBatch || !provider->ConcurrentDistances()) {
+        provider->PointDistancesTo({A, Count}, B, Result);
+        return;
+    }
+    const long long chunks = static_cast<long long>((Count + Chunk - 1) / Chunk);
+#pragma omp parallel for schedule(static)
+    for (long long c = 0; c < chunks; ++c) {
+        const std::size_t first = static_cast<std::size_t>(c) * Chunk;
+        const std::size_t count = Count - first < Chunk ? Count - first : Chunk;
+        provider->PointDistancesTo({A + first, count}, B, Result + first);
+    }
+}
+
+void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
+{
     const int last = static_cast<int>(FLive.size());
     const int nodes = last - P - 1;
     FDistances.resize(static_cast<std::size_t>(nodes > 0 ? nodes : 0));
@@ -272,8 +318,7 @@ void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
         return;
     }
     if (linkage == lmNone) {
-        provider->PointDistances(C->Data(), {FOwn.data() + P + 1, static_cast<std::size_t>(nodes)},
-                                 FDistances.data());
+        From(C->Data(), FOwn.data() + P + 1, static_cast<std::size_t>(nodes), FDistances.data());
         return;
     }
     // The merged node's members are its two parts; each pairs with every member of node j,
@@ -281,15 +326,14 @@ void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
     CollectMembers(P + 1, last);
     FFromA.resize(FRecords.size());
     FFromB.resize(FRecords.size());
-    provider->PointDistances(C->Clusters(0)->Data(), FRecords, FFromA.data());
-    provider->PointDistances(C->Clusters(1)->Data(), FRecords, FFromB.data());
+    From(C->Clusters(0)->Data(), FRecords.data(), FRecords.size(), FFromA.data());
+    From(C->Clusters(1)->Data(), FRecords.data(), FRecords.size(), FFromB.data());
     Combine(true, linkage, FFromA.data(), FFromB.data(), FMembers.data(), nodes, C->Count(),
             FDistances.data());
 }
 
 void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
 {
-    TClusterProvider* provider = FOwner.FProvider;
     FDistances.resize(static_cast<std::size_t>(P));
     if (P == 0)
         return;
@@ -300,16 +344,15 @@ void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
         return;
     }
     if (linkage == lmNone) {
-        provider->PointDistancesTo({FOwn.data(), static_cast<std::size_t>(P)}, C->Data(),
-                                   FDistances.data());
+        To(FOwn.data(), static_cast<std::size_t>(P), C->Data(), FDistances.data());
         return;
     }
     // Each member of node k (outer) pairs with the merged node's two parts (inner).
     CollectMembers(0, P);
     FFromA.resize(FRecords.size());
     FFromB.resize(FRecords.size());
-    provider->PointDistancesTo(FRecords, C->Clusters(0)->Data(), FFromA.data());
-    provider->PointDistancesTo(FRecords, C->Clusters(1)->Data(), FFromB.data());
+    To(FRecords.data(), FRecords.size(), C->Clusters(0)->Data(), FFromA.data());
+    To(FRecords.data(), FRecords.size(), C->Clusters(1)->Data(), FFromB.data());
     Combine(false, linkage, FFromA.data(), FFromB.data(), FMembers.data(), P, C->Count(),
             FDistances.data());
 }

@@ -41,9 +41,9 @@ struct TKMeansClustering::TRun {
     int K;
     std::vector<TCluster*> Clusters;
     std::vector<PClusterPoint> Centres;
-    // A block of points and their distances to the centres.
-    std::vector<PClusterPoint> Block;
-    std::vector<float> Distances;
+    // The records of the points, and each point's nearest centre in the pass (−1: none).
+    std::vector<PClusterPoint> Points;
+    std::vector<int> Nearest;
     // Assignment[p]: the cluster of point p, −1 for none; Leaf[p]: its leaf there.
     std::vector<int> Assignment;
     std::vector<TCluster*> Leaf;
@@ -63,12 +63,14 @@ void TKMeansClustering::Run()
     // A negative count of clusters is a range error before any seed is drawn.
     if (k < 0)
         throw ERangeError("Range check error: " + std::to_string(k) + " clusters");
-    CheckWorkingMemory(4.0 * n + 8.0 * k, sizeof(int));
+    CheckWorkingMemory(8.0 * n + 8.0 * k, sizeof(int));
 
     TRun run{n, k, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     Seed(run);
     run.Assignment.assign(static_cast<std::size_t>(n), -1);
     run.Leaf.assign(static_cast<std::size_t>(n), nullptr);
+    run.Points.resize(static_cast<std::size_t>(n));
+    run.Nearest.resize(static_cast<std::size_t>(n));
     run.HasDeparture.assign(static_cast<std::size_t>(k), 0);
     int moves;
     do {
@@ -91,70 +93,81 @@ void TKMeansClustering::Seed(TRun& Run)
         Run.Centres[c] = Run.Clusters[c]->Data();
 }
 
-int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
+void TKMeansClustering::FindNearest(TRun& Run)
 {
     TClusterProvider* provider = FProvider;
     const int n = Run.N;
     const int k = Run.K;
-    // The distances of a block of points to every centre: with few centres, centre by centre
-    // over the block (long batches); with many, point by point over the centres. Either way
-    // each point then takes its centres in order.
+    // A block of points against every centre: with few centres, centre by centre over the
+    // block (long batches); with many, point by point over the centres. Each point then takes
+    // its centres in order. Blocks are independent, so they may run on several threads.
     const bool byCentre = k < 16;
     const int block = byCentre ? 512 : 1;
-    Run.Distances.resize(static_cast<std::size_t>(k) * block);
-    Run.Block.resize(static_cast<std::size_t>(block));
-    float* const distances = Run.Distances.data();
+    const int blocks = (n + block - 1) / block;
+    const PClusterPoint* points = Run.Points.data();
+    const std::span<const PClusterPoint> centres(Run.Centres);
+    int* const nearestOf = Run.Nearest.data();
+    const bool parallel =
+        provider->ConcurrentDistances() && blocks > 1 && static_cast<double>(n) * k > 20000.0;
+#pragma omp parallel if (parallel)
+    {
+        std::vector<float> distances(static_cast<std::size_t>(k) * block);
+#pragma omp for schedule(dynamic, 4)
+        for (int b = 0; b < blocks; ++b) {
+            const int first = b * block;
+            const int count = n - first < block ? n - first : block;
+            if (byCentre)
+                for (int c = 0; c < k; ++c)
+                    provider->PointDistancesTo({points + first, static_cast<std::size_t>(count)},
+                                               centres[c], distances.data() + c * block);
+            for (int i = 0; i < count; ++i) {
+                const float* d = distances.data() + i;
+                std::size_t stride = block;
+                if (!byCentre) {
+                    provider->PointDistances(points[first + i], centres, distances.data());
+                    d = distances.data();
+                    stride = 1;
+                }
+                float best = VornNoDistance;
+                int nearest = -1;
+                for (int c = 0; c < k; ++c) {
+                    if (!(d[c * stride] >= best)) { // the lower position keeps a tie
+                        best = d[c * stride];
+                        nearest = c;
+                    }
+                }
+                nearestOf[first + i] = nearest;
+            }
+        }
+    }
+}
+
+int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
+{
+    const int n = Run.N;
+    for (int p = 0; p < n; ++p)
+        Run.Points[p] = FProvider->PointData(p);
+    FindNearest(Run);
     Run.Arrivals.clear();
     Run.ArrivalData.clear();
-    for (int first = 0; first < n; first += block) {
-        const int count = n - first < block ? n - first : block;
-        for (int i = 0; i < count; ++i)
-            Run.Block[i] = provider->PointData(first + i);
-        const std::span<const PClusterPoint> points(Run.Block.data(), count);
-        if (byCentre) {
-            for (int c = 0; c < k; ++c)
-                provider->PointDistancesTo(points, Run.Centres[c], distances + c * block);
-        }
-        for (int i = 0; i < count; ++i) {
-            const int p = first + i;
-            const PClusterPoint point = Run.Block[i];
-            float best = VornNoDistance;
-            int nearest = -1;
-            if (byCentre) {
-                for (int c = 0; c < k; ++c) {
-                    const float d = distances[c * block + i];
-                    if (!(d >= best)) { // the lower position keeps a tie
-                        best = d;
-                        nearest = c;
-                    }
-                }
-            } else {
-                provider->PointDistances(point, Run.Centres, distances);
-                for (int c = 0; c < k; ++c) {
-                    const float d = distances[c];
-                    if (!(d >= best)) {
-                        best = d;
-                        nearest = c;
-                    }
-                }
+    for (int p = 0; p < n; ++p) {
+        const int nearest = Run.Nearest[p];
+        // A point that no centre reaches stays where it is.
+        if (nearest < 0)
+            continue;
+        const int current = FirstPass ? -1 : Run.Assignment[p];
+        if (current == nearest)
+            continue;
+        if (current >= 0) {
+            Run.Leaf[p]->SetData(nullptr); // leaves at the end of the pass
+            if (!Run.HasDeparture[current]) {
+                Run.HasDeparture[current] = 1;
+                Run.Departed.push_back(current);
             }
-            // A point that no centre reaches stays where it is.
-            if (nearest < 0)
-                continue;
-            const int current = FirstPass ? -1 : Run.Assignment[p];
-            if (current == nearest)
-                continue;
-            if (current >= 0) {
-                Run.Leaf[p]->SetData(nullptr); // leaves at the end of the pass
-                if (!Run.HasDeparture[current]) {
-                    Run.HasDeparture[current] = 1;
-                    Run.Departed.push_back(current);
-                }
-            }
-            Run.Assignment[p] = nearest;
-            Run.Arrivals.push_back(p);
-            Run.ArrivalData.push_back(point);
         }
+        Run.Assignment[p] = nearest;
+        Run.Arrivals.push_back(p);
+        Run.ArrivalData.push_back(Run.Points[p]);
     }
     return static_cast<int>(Run.Arrivals.size());
 }

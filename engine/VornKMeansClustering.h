@@ -36,6 +36,8 @@ private:
     void Run();
     // Draws NumClusters seed points and makes a cluster on a copy of each, in draw order.
     void Seed(TRun& Run);
+    // Every point's nearest centre under the centres of the pass.
+    void FindNearest(TRun& Run);
     // One pass: every point finds its nearest centre; returns the number of points moved.
     int AssignPoints(TRun& Run, bool FirstPass);
     // The leaves follow the moves of the pass.

@@ -75,6 +75,10 @@ void TQTClustering::Run()
     // Neighbours of point a: entries a·n … a·n + n − 1, every point by ascending distance.
     std::vector<TDistanceEntry> neighbours(size * size);
     const float* table = FPointDistances.data();
+    // Each list is filled and sorted on its own, so the lists may be spread over threads
+    // (together with the distances, when the provider allows it).
+    const bool parallel = FProvider->ConcurrentDistances() && n > 512;
+#pragma omp parallel for schedule(dynamic, 8) if (parallel)
     for (int a = 0; a < n; ++a) {
         TDistanceEntry* list = neighbours.data() + static_cast<std::size_t>(a) * size;
         for (int i = 0; i < a; ++i)

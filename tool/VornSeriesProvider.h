@@ -47,6 +47,8 @@ public:
     void PointDistances(PClusterPoint A, std::span<const PClusterPoint> B, float* Result) override;
     void PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B,
                           float* Result) override;
+    // The batches only read the cache, so a run may spread them over threads.
+    bool ConcurrentDistances() const override { return true; }
     // No range check: callers keep 0 ≤ Index < PointCount.
     PClusterPoint PointData(int Index) override
     {

@@ -288,3 +288,81 @@ TEST(LiteralCrossCheck, KMeansEveryClusterCount)
 
 } // namespace
 } // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A pure Euclidean provider that may or may not let the engine spread its batches over
+// threads; the results must not depend on it.
+class TPureProvider : public TClusterProvider {
+public:
+    TPureProvider(std::vector<TClusterPoint> Points, bool Concurrent)
+        : FPoints(std::move(Points)), FConcurrent(Concurrent)
+    {
+    }
+    float PointDistance(PClusterPoint A, PClusterPoint B) override
+    {
+        const long double dx = static_cast<long double>(A->X) - B->X;
+        const long double dy = static_cast<long double>(A->Y) - B->Y;
+        return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+    }
+    PClusterPoint PointData(int Index) override
+    {
+        return &FPoints[static_cast<std::size_t>(Index)];
+    }
+    int PointCount() override { return static_cast<int>(FPoints.size()); }
+    bool ConcurrentDistances() const override { return FConcurrent; }
+
+private:
+    std::vector<TClusterPoint> FPoints;
+    bool FConcurrent;
+};
+
+std::vector<TClusterPoint> GridPoints(int N, std::uint32_t Seed)
+{
+    std::mt19937 g(Seed);
+    std::vector<TClusterPoint> points(static_cast<std::size_t>(N));
+    for (int i = 0; i < N; ++i) // a coarse grid: many equal distances
+        points[static_cast<std::size_t>(i)] = {static_cast<double>(g() % 60) * 0.25,
+                                               static_cast<double>(g() % 60) * 0.25, 0, i};
+    return points;
+}
+
+TEST(ConcurrentDistances, TheSameTreesAndIndicesOnOneThreadOrMany)
+{
+    const std::vector<TClusterPoint> points = GridPoints(3000, 5);
+    TPureProvider alone(points, false), shared(points, true);
+    {
+        TKMeansClustering a(&alone), b(&shared);
+        a.SetNumClusters(7);
+        b.SetNumClusters(7);
+        RandSeed(11);
+        a.Execute();
+        RandSeed(11);
+        b.Execute();
+        EXPECT_EQ(TreeDiff(b.Root(), a.Root(), "k-means"), "");
+        EXPECT_EQ(a.Passes(), b.Passes());
+        const TClusterIndices x = TBaseClustering::CalcIndices(&alone, a.Root());
+        const TClusterIndices y = TBaseClustering::CalcIndices(&shared, b.Root());
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(x.DaviesBouldin),
+                  std::bit_cast<std::uint64_t>(y.DaviesBouldin));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(x.Dunn), std::bit_cast<std::uint64_t>(y.Dunn));
+    }
+    const std::vector<TClusterPoint> few(points.begin(), points.begin() + 1500);
+    TPureProvider fewAlone(few, false), fewShared(few, true);
+    for (int linkage = lmNone; linkage <= lmWard; ++linkage) {
+        THierarchicalClustering a(&fewAlone), b(&fewShared);
+        a.SetLinkage(static_cast<TLinkageMethod>(linkage));
+        b.SetLinkage(static_cast<TLinkageMethod>(linkage));
+        a.Execute();
+        b.Execute();
+        EXPECT_EQ(TreeDiff(b.Root(), a.Root(), "root"), "") << LinkageMethodInfo.Names[linkage];
+    }
+    TQTClustering a(&fewAlone), b(&fewShared);
+    a.Execute();
+    b.Execute();
+    EXPECT_EQ(TreeDiff(b.Root(), a.Root(), "quality threshold"), "");
+}
+
+} // namespace
+} // namespace vorn
