@@ -1,5 +1,6 @@
-// What "&Options..." shows while the chart library has no chart editor of its own: a modal
-// dialog that lists the chart's series and tools with the given tool selected.
+// What "&Options..." and the toolbar's edit button open: the library's chart editor for the
+// chart, on its tools page with the given tool selected (its options form embedded), or on its
+// series page without a tool.
 #pragma once
 
 #include <QDialog>

@@ -1,6 +1,7 @@
 #include "example/ExampleUnits.h"
 
 #include "chart/canvas/VornGLCanvas.h"
+#include "dialogs/VornClusteringToolEditor.h"
 #include "tool/VornClusteringTool.h"
 
 namespace vorn {
@@ -10,6 +11,7 @@ TVornUnits ExampleUnits()
     return {
         {"VornGLCanvas", RegisterGLCanvas, {}},
         {"VornClusteringTool", RegisterClusteringTool, UnregisterClusteringTool},
+        {"VornClusteringToolEditor", RegisterClusteringToolEditor, UnregisterClusteringToolEditor},
     };
 }
 

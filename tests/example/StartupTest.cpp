@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "chart/editor/VornForms.h"
 #include "chart/panel/VornExtractField.h"
 #include "chart/panel/VornStartup.h"
 #include "chart/series/VornTools.h"
+#include "dialogs/VornClusteringToolEditor.h"
 #include "example/ExampleUnits.h"
 #include "platform/core/System.h"
 #include "tool/VornClusteringTool.h"
@@ -65,13 +67,18 @@ TEST(StartupTest, TheExampleUnitsRegisterTheToolAndRemoveItAtTheEnd)
 {
     // The suite's start-up holds a registration too: take it away to watch this one.
     UnregisterClusteringTool();
+    UnregisterClusteringToolEditor();
     ASSERT_FALSE(ToolRegistered());
+    ASSERT_EQ(GetFormClass("TClusteringToolEditor"), nullptr);
     {
         TVornStartup startup(ExampleUnits());
         EXPECT_TRUE(ToolRegistered());
+        EXPECT_NE(GetFormClass("TClusteringToolEditor"), nullptr);
     }
     EXPECT_FALSE(ToolRegistered());
+    EXPECT_EQ(GetFormClass("TClusteringToolEditor"), nullptr);
     RegisterClusteringTool();
+    RegisterClusteringToolEditor();
 }
 
 TEST(ExtractFieldTest, SplitsAtTheProcessSeparator)

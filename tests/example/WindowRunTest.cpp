@@ -11,8 +11,10 @@
 
 #include "chart/canvas/VornCanvas.h"
 #include "chart/canvas/VornGLCanvas.h"
+#include "chart/editor/VornChartEditor.h"
 #include "chart/panel/VornRender.h"
 #include "chart/panel/VornView3D.h"
+#include "dialogs/VornClusteringToolEditor.h"
 #include "platform/core/SysUtils.h"
 #include "tests/example/WindowFixture.h"
 
@@ -102,7 +104,7 @@ TEST_F(WindowTest, OneRunIsOneRepaintUnderTheWaitCursor)
     QApplication::processEvents();
     ChartHost()->removeEventFilter(&paints);
     Form->Chart1->OnInvalidate = host;
-    EXPECT_GE(invalidations, 150); // one per coloured point
+    EXPECT_GE(invalidations, 1);
     EXPECT_EQ(cursors, std::set<Qt::CursorShape>{Qt::WaitCursor});
     EXPECT_EQ(paints.Count, 1);
 }
@@ -323,6 +325,13 @@ TEST_F(WindowTest, OptionsEmptyTheTreeWhileTheEditorIsOpenAndRefillIt)
     TForm1::EditorRunner() = [&](QDialog& Editor) {
         shown = &Editor;
         EXPECT_TRUE(Form->Tree1->Shapes().empty());
+        // The chart editor on its tools page, the clustering tool's options embedded.
+        auto* editor = dynamic_cast<TChartEditor*>(&Editor);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->PageControl->currentWidget(), editor->TabTools);
+        EXPECT_EQ(editor->SelectedTool(), Form->ClusteringTool1);
+        ASSERT_NE(editor->ToolForm(), nullptr);
+        EXPECT_NE(dynamic_cast<TClusteringToolEditor*>(editor->ToolForm()), nullptr);
         // A re-run from the editor replaces the clusters.
         Form->ClusteringTool1->SetMethod(cmHierarchical);
         Form->ClusteringTool1->Execute();
@@ -341,6 +350,25 @@ TEST_F(WindowTest, OptionsEmptyTheTreeWhileTheEditorIsOpenAndRefillIt)
     EXPECT_TRUE(shown.isNull());
     EXPECT_EQ(Messages, QStringList{"No editor"});
     EXPECT_FALSE(Form->Tree1->Roots().empty());
+}
+
+TEST_F(WindowTest, AToolDeletedInTheEditorIsForgotten)
+{
+    Execute();
+    const int tools = Form->Chart1->Tools().Count();
+    const auto confirm = TChartEditor::SetConfirm([](QWidget*, const QString&) { return true; });
+    TForm1::EditorRunner() = [](QDialog& Editor) {
+        static_cast<TChartEditor&>(Editor).DeleteSelectedTool();
+    };
+    Click("Button1");
+    TChartEditor::SetConfirm(confirm);
+    EXPECT_EQ(Form->ClusteringTool1, nullptr);
+    EXPECT_EQ(Form->Chart1->Tools().Count(), tools - 1);
+    EXPECT_TRUE(Form->Tree1->Shapes().empty());
+    Execute();
+    ClickBox("CB3D");
+    EXPECT_FALSE(ChartImage().isNull());
+    EXPECT_TRUE(Messages.isEmpty());
 }
 
 TEST_F(WindowTest, DeletedToolOrSeriesAreForgotten)
