@@ -15,7 +15,7 @@
 #include "chart/panel/VornView3D.h"
 #include "chart/series/VornSeries.h"
 #include "chart/tree/VornTree.h"
-#include "example/ChartEditorStandIn.h"
+#include "example/MainFormEditor.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/VornControls.h"
 #include "tool/VornClusteringTool.h"

@@ -1,4 +1,4 @@
-#include "example/ChartEditorStandIn.h"
+#include "example/MainFormEditor.h"
 
 #include "chart/editor/VornChartEditor.h"
 
