@@ -13,10 +13,22 @@ to it by itself when another python3 comes first on the PATH).
 vorncluster's time is the "elapsedMs" of its JSON (the tool's Execute alone); the process
 time (start-up, reading, output) is shown beside it. A peer's time is its fit or linkage call
 alone, the data already in memory. ratio = vorncluster Execute / peer.
+
+With --engine DIR (the build's bench/ folder) it compares the engine benchmarks instead, on
+the very points the benchmarks draw (the script replays the engine's generator), in one run:
+
+    python3 bench/compare_peers.py --engine build/bench
+
+hierarchical every linkage (fastcluster: pdist + linkage, the matrix methods; median is the
+peer of lmNone), k-means per pass (scikit-learn Lloyd per iteration and R's kmeans Lloyd per
+iteration, both started from the engine's own five seed points), quality threshold against
+its own distances-and-sorts floor, and the indices. The engine runs once on one thread
+(OMP_NUM_THREADS=1) and once on all cores; the ratios are ours / peer on one thread.
 """
 import os
 
-# Before numpy is imported: one thread for BLAS and OpenMP in every library.
+# Before numpy is imported: one thread for BLAS and OpenMP in every library (the engine's
+# benchmarks get their own setting per run).
 for var in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
     os.environ[var] = "1"
 
@@ -58,8 +70,161 @@ def best_of(fn, repeat):
     return best
 
 
+def example_points(n, seed=1):
+    """The benchmarks' points: the engine's generator (a 32-bit LCG; a draw below N is the
+    high half of seed x N) drawing r below 1000 for each coordinate, times 0.005."""
+    s = seed
+    draws = np.empty(2 * n, dtype=np.int64)
+    for i in range(2 * n):
+        s = (s * 134775813 + 1) & 0xFFFFFFFF
+        draws[i] = (s * 1000) >> 32
+    return draws.reshape(n, 2) * 0.005
+
+
+def engine_seeds(n, k=5, seed=7):
+    """The points k-means draws as its first centres after RandSeed(seed)."""
+    s = seed
+    picks = []
+    for _ in range(k):
+        s = (s * 134775813 + 1) & 0xFFFFFFFF
+        picks.append((s * n) >> 32)
+    return picks
+
+
+def run_bench(binary, pattern, threads, large=False):
+    """Google Benchmark results by name: real time in ms and the counters."""
+    env = dict(os.environ)
+    if threads:
+        env["OMP_NUM_THREADS"] = str(threads)
+    else:
+        env.pop("OMP_NUM_THREADS", None)
+    if large:
+        env["VORN_BENCH_LARGE"] = "1"
+    out = subprocess.run([binary, f"--benchmark_filter={pattern}", "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True, env=env).stdout
+    results = {}
+    for b in json.loads(out)["benchmarks"]:
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+        results[b["run_name"]] = dict(b, ms=b["real_time"] * scale)
+    return results
+
+
+def r_kmeans_per_iteration(X, picks, repeat):
+    """R's kmeans (Lloyd) from the given centres: ms per iteration, or None without R."""
+    rscript = "/usr/bin/Rscript"
+    if not os.path.exists(rscript):
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "x.bin")
+        X.astype("<f8").tofile(path)
+        code = f"""
+x <- matrix(readBin("{path}", "double", n = {X.size}), ncol = 2, byrow = TRUE)
+c0 <- x[c({",".join(str(p + 1) for p in picks)}), ]
+best <- Inf; it <- 1
+for (r in 1:{repeat}) {{
+  t <- system.time(km <- kmeans(x, c0, iter.max = 1000, algorithm = "Lloyd"))[["elapsed"]]
+  if (t < best) {{ best <- t; it <- km$iter }}
+}}
+cat(best * 1000 / it, "\n")
+"""
+        out = subprocess.run([rscript, "-e", code], capture_output=True, text=True)
+        try:
+            return float(out.stdout.split()[0])
+        except (IndexError, ValueError):
+            return None
+
+
+def engine_main(opts):
+    bench = opts.engine
+    hier_sizes = [int(v) for v in opts.hier_sizes.split(",")]
+    km_sizes = [int(v) for v in opts.kmeans_sizes.split(",")]
+    large = any(n > 5000 for n in hier_sizes)
+    names = ["lmNone", "lmSingle", "lmComplete", "lmAverage", "lmWard"]
+    peers = ["median", "single", "complete", "average", "ward"]
+    size_re = "|".join(str(n) for n in hier_sizes)
+    rows = []
+
+    runs = {t: run_bench(os.path.join(bench, "engine_hierarchical"), f"Hierarchical/({size_re})/",
+                         t, large) for t in (1, 0)}
+    import fastcluster
+    from scipy.spatial.distance import pdist
+    for n in hier_sizes:
+        X = example_points(n)
+        tp = best_of(lambda: pdist(X), opts.repeat)
+        D = pdist(X)
+        for l, (ours, theirs) in enumerate(zip(names, peers)):
+            key = f"Hierarchical/{n}/{l}"
+            if key not in runs[1]:
+                continue
+            tl = best_of(lambda: fastcluster.linkage(D, method=theirs, preserve_input=True),
+                         opts.repeat)
+            goal = 0.5 if ours == "lmNone" else 1.0
+            rows.append((f"hierarchical {ours}", n, runs[1][key]["ms"], runs[0][key]["ms"],
+                         f"fastcluster {theirs}", tp + tl, goal,
+                         f"peak {runs[1][key].get('peak_MB', 0):.0f} MB, triangle "
+                         f"{runs[1][key].get('triangle_MB', 0):.0f} MB, fastcluster "
+                         f"{n * (n - 1) / 2 * 8 / 2**20:.0f} MB"))
+        del D
+
+    size_re = "|".join(str(n) for n in km_sizes)
+    runs = {t: run_bench(os.path.join(bench, "engine_kmeans"), f"KMeansRun/({size_re})$", t)
+            for t in (1, 0)}
+    from sklearn.cluster import KMeans
+    for n in km_sizes:
+        key = f"KMeansRun/{n}"
+        if key not in runs[1]:
+            continue
+        X = example_points(n)
+        init = X[engine_seeds(n)].copy()
+        best, iters = float("inf"), 1
+        for _ in range(opts.repeat):
+            km = KMeans(n_clusters=5, init=init, n_init=1, algorithm="lloyd", tol=0,
+                        max_iter=1000)
+            start = time.perf_counter()
+            km.fit(X)
+            t = (time.perf_counter() - start) * 1000.0
+            if t < best:
+                best, iters = t, km.n_iter_
+        ours1 = runs[1][key]["per_pass"] * 1000.0
+        ours0 = runs[0][key]["per_pass"] * 1000.0
+        note = f"{runs[1][key]['passes']:.0f} passes, sklearn {iters} iterations"
+        rows.append(("k-means per pass", n, ours1, ours0, "sklearn lloyd / it", best / iters, 1.0,
+                     note))
+        r = r_kmeans_per_iteration(X, engine_seeds(n), opts.repeat)
+        if r is not None:
+            rows.append(("k-means per pass", n, ours1, ours0, "R kmeans Lloyd / it", r, None, ""))
+
+    runs = {t: run_bench(os.path.join(bench, "engine_qt"), "", t) for t in (1, 0)}
+    for key in sorted(k for k in runs[1] if k.startswith("QTClustering/")):
+        n = int(key.split("/")[1])
+        floor = runs[1].get(f"DistancesAndSorts/{n}")
+        if floor:
+            rows.append(("quality threshold", n, runs[1][key]["ms"], runs[0][key]["ms"],
+                         "its distances + sorts", floor["ms"], 1.5, ""))
+
+    runs = {t: run_bench(os.path.join(bench, "engine_kmeans"), "KMeansIndices", t)
+            for t in (1, 0)}
+    for key in sorted(runs[1], key=lambda k: int(k.split("/")[1])):
+        n = int(key.split("/")[1])
+        rows.append(("quality indices", n, runs[1][key]["ms"], runs[0][key]["ms"], "-", None,
+                     None, "goal: 50,000 in 2 s"))
+
+    print(f"{'workload':<26}{'n':>9}{'ours 1 core ms':>16}{'ours all ms':>13}  "
+          f"{'peer':<24}{'peer ms':>10}{'ratio':>8}{'goal':>7}  notes")
+    for case, n, one, many, peer_name, peer, goal, note in rows:
+        peer_text = f"{peer:10.2f}" if peer else f"{'-':>10}"
+        ratio = f"{one / peer:8.2f}" if peer else f"{'-':>8}"
+        goal_text = f"{goal:7.1f}" if goal else f"{'-':>7}"
+        print(f"{case:<26}{n:>9}{one:16.2f}{many:13.2f}  {peer_name:<24}{peer_text}{ratio}"
+              f"{goal_text}  {note}")
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--engine", help="the build's bench/ folder: compare the engine benchmarks")
+    ap.add_argument("--hier-sizes", default="2000,5000,10000,20000")
+    ap.add_argument("--kmeans-sizes", default="100000,1000000")
     ap.add_argument("--vorncluster", default="build/cli/vorncluster")
     ap.add_argument("--sizes", default="1000,2000,4000",
                     help="numbers of points (comma separated)")
@@ -67,6 +232,8 @@ def main():
     ap.add_argument("--repeat", type=int, default=3, help="best of this many runs")
     ap.add_argument("--seed", type=int, default=1)
     opts = ap.parse_args()
+    if opts.engine:
+        return engine_main(opts)
 
     try:
         from sklearn.cluster import KMeans

@@ -31,14 +31,14 @@ BENCHMARK(Hierarchical)
 
 } // namespace vorn::bench
 
-// n = 10,000 takes close to a minute per linkage, so it runs only with VORN_BENCH_LARGE=1.
+// n = 10,000 and 20,000 (1.5 GB of triangle) run only with VORN_BENCH_LARGE=1.
 int main(int argc, char** argv)
 {
     const char* large = std::getenv("VORN_BENCH_LARGE");
     if (large != nullptr && std::string(large) == "1")
         benchmark::RegisterBenchmark("Hierarchical", vorn::bench::Hierarchical)
             ->ArgsProduct(
-                {{10000},
+                {{10000, 20000},
                  {vorn::lmNone, vorn::lmSingle, vorn::lmComplete, vorn::lmAverage, vorn::lmWard}})
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);

@@ -13,9 +13,8 @@ void KMeansRun(benchmark::State& State)
     long long passes = 0;
     for (auto _ : State) {
         RandSeed(7); // the same seeds every run
-        provider.Distances = 0;
         kmeans.Execute();
-        passes += provider.Distances / (static_cast<long long>(n) * 5);
+        passes += kmeans.Passes();
     }
     State.counters["passes"] =
         benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kAvgIterations);
@@ -25,7 +24,7 @@ void KMeansRun(benchmark::State& State)
     State.counters["clusters"] = kmeans.Root()->Count();
     State.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(KMeansRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(KMeansRun)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // One pass alone (MaxIterations 1): seeding, every point joins a cluster, centres.
 void KMeansFirstPass(benchmark::State& State)
@@ -58,7 +57,7 @@ void KMeansIndices(benchmark::State& State)
     State.counters["DaviesBouldin"] = indices.DaviesBouldin;
     State.counters["Dunn"] = indices.Dunn;
 }
-BENCHMARK(KMeansIndices)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(KMeansIndices)->Arg(2000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn::bench

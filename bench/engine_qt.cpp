@@ -22,18 +22,22 @@ void QTClustering(benchmark::State& State)
 BENCHMARK(QTClustering)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // The floor of the goal: the upper triangle of distances and n sorted lists of n entries
-// (std::sort), with nothing else.
+// (std::sort), with nothing else, on one thread (compare with OMP_NUM_THREADS=1).
 void DistancesAndSorts(benchmark::State& State)
 {
     const int n = static_cast<int>(State.range(0));
     TArrayProvider provider(ExamplePoints(n));
     std::vector<float> table(static_cast<std::size_t>(n) * n);
     std::vector<TDistanceEntry> list(static_cast<std::size_t>(n));
+    std::vector<PClusterPoint> records(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        records[i] = provider.PointData(i);
     for (auto _ : State) {
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j)
-                table[static_cast<std::size_t>(i) * n + j] =
-                    provider.PointDistance(provider.PointData(i), provider.PointData(j));
+        // The distances through the same batch form as the run, one thread.
+        for (int i = 0; i + 1 < n; ++i)
+            provider.PointDistances(
+                records[i], {records.data() + i + 1, static_cast<std::size_t>(n - i - 1)},
+                table.data() + static_cast<std::size_t>(i) * n + i + 1);
         for (int a = 0; a < n; ++a) {
             for (int i = 0; i < n; ++i)
                 list[i] = {i, i < a   ? table[static_cast<std::size_t>(i) * n + a]

@@ -202,7 +202,19 @@ float TBaseClustering::WardDistance(TCluster* A, TCluster* B, const double* Sums
     AddMembers(joined, A);
     AddMembers(joined, B);
     FProvider->CalcCenter(joined);
-    const float joinedSum = static_cast<float>(NodeSumOfSquares(FProvider, joined));
+    // The joined node's sum of squares, its distances in one batch.
+    const int members = joined->Count();
+    FWardRecords.resize(static_cast<std::size_t>(members));
+    FWardDistances.resize(static_cast<std::size_t>(members));
+    for (int i = 0; i < members; ++i)
+        FWardRecords[i] = joined->Clusters(i)->Data();
+    FProvider->PointDistancesTo(FWardRecords, joined->Data(), FWardDistances.data());
+    double joinedSquares = 0;
+    for (int i = 0; i < members; ++i) {
+        const double d = FWardDistances[i];
+        joinedSquares += d * d;
+    }
+    const float joinedSum = static_cast<float>(joinedSquares);
     const double parts =
         Sums ? Sums[0] + Sums[1] : NodeSumOfSquares(FProvider, A) + NodeSumOfSquares(FProvider, B);
     return static_cast<float>(static_cast<double>(joinedSum) - parts);

@@ -101,6 +101,8 @@ protected:
 private:
     // Ward's joined node, kept between calls; it refers to children it does not own.
     std::unique_ptr<TCluster> FWardNode;
+    std::vector<PClusterPoint> FWardRecords;
+    std::vector<float> FWardDistances;
 };
 
 } // namespace vorn
