@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "chart/panel/VornExtractField.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 
@@ -17,22 +18,6 @@ static void InitIrisResource()
 namespace vorn {
 
 namespace {
-
-// Field K (from 1) of a line split at Separator, empty when the line has fewer fields.
-std::string_view ExtractField(std::string_view Line, int K, char Separator)
-{
-    if (Line.empty() || K < 1)
-        return {};
-    for (;;) {
-        const auto pos = Line.find(Separator);
-        if (pos == std::string_view::npos)
-            return K == 1 ? Line : std::string_view();
-        if (K == 1)
-            return Line.substr(0, pos);
-        Line.remove_prefix(pos + 1);
-        --K;
-    }
-}
 
 // Column numbers (from 1) of X, Y and Z for each mapping.
 constexpr int IrisColumns[5][3] = {{1, 2, 3}, {2, 3, 4}, {3, 4, 1}, {4, 1, 2}, {1, 3, 4}};
@@ -47,6 +32,8 @@ TPointTable IrisPointsFrom(const std::string& Lines, int Mapping, bool ThreeD)
     std::istringstream in(Lines);
     std::string line;
     int lineNo = 0;
+    // The fields are split as the example window splits its memo lines.
+    FieldSeparator() = std::string(1, ',');
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r')
@@ -55,7 +42,7 @@ TPointTable IrisPointsFrom(const std::string& Lines, int Mapping, bool ThreeD)
             continue;
         double v[4];
         for (int k = 0; k < 4; ++k)
-            if (!ParseFiniteDouble(ExtractField(line, k + 1, ','), v[k]))
+            if (!ParseFiniteDouble(ExtractField(line, k + 1), v[k]))
                 throw Exception("iris data, line " + std::to_string(lineNo) + ": field " +
                                 std::to_string(k + 1) + " is not a number");
         t.X.push_back(v[cols[0] - 1]);
