@@ -272,57 +272,57 @@ void TVornCanvas3D::Box3D(int Left, int Right, int Top, int Bottom, int Z0, int 
         else
             SetBackColor(C);
     };
-    auto Project = [this](const TCorner(&C)[4], TPoint(&P)[4]) {
+    // A face: its corners, the corners A, Pivot, B whose turn shows that it faces the viewer
+    // (a positive turn, or a negative one for Sign −1), and how much darker it is drawn.
+    struct TTurn {
+        int A, Pivot, B, Sign;
+    };
+    struct TFace {
+        TCorner Corners[4];
+        TTurn Facing;
+        int Darken;
+    };
+    TPoint P[4];
+    auto Project = [&](const TCorner(&C)[4]) {
         for (int t = 0; t < 4; ++t)
             P[t] = ProjectPoint(C[t].X, C[t].Y, C[t].Z);
     };
-    TPoint P[4];
+    auto FacesViewer = [&](const TTurn& T) {
+        const std::int64_t Turn = Cross(Minus(P[T.A], P[T.Pivot]), Minus(P[T.B], P[T.Pivot]));
+        return T.Sign > 0 ? Turn > 0 : Turn < 0;
+    };
 
     // Front face, or the back one when the front turns away.
-    {
-        const TCorner Front[4] = {
-            {Left, Top, Z0}, {Right, Top, Z0}, {Right, Bottom, Z0}, {Left, Bottom, Z0}};
-        Project(Front, P);
-        if (!(Clear || Cross(Minus(P[3], P[2]), Minus(P[1], P[2])) > 0)) {
-            const TCorner Back[4] = {
-                {Left, Top, Z1}, {Right, Top, Z1}, {Right, Bottom, Z1}, {Left, Bottom, Z1}};
-            Project(Back, P);
-        }
-        Polygon(P, 4);
+    const TCorner Front[4] = {
+        {Left, Top, Z0}, {Right, Top, Z0}, {Right, Bottom, Z0}, {Left, Bottom, Z0}};
+    Project(Front);
+    if (!(Clear || FacesViewer({3, 2, 1, 1}))) {
+        const TCorner Back[4] = {
+            {Left, Top, Z1}, {Right, Top, Z1}, {Right, Bottom, Z1}, {Left, Bottom, Z1}};
+        Project(Back);
     }
-    {
-        const TCorner Face[4] = {
-            {Right, Top, Z0}, {Right, Top, Z1}, {Right, Bottom, Z1}, {Right, Bottom, Z0}};
-        Project(Face, P);
-        if (Clear || Cross(Minus(P[3], P[2]), Minus(P[1], P[2])) > 0) {
-            Shade(VornDarkSideAmount);
-            Polygon(P, 4);
-        }
-    }
-    {
-        const TCorner Face[4] = {
-            {Left, Top, Z0}, {Left, Top, Z1}, {Left, Bottom, Z1}, {Left, Bottom, Z0}};
-        Project(Face, P);
-        if (Clear || Cross(Minus(P[3], P[0]), Minus(P[1], P[0])) > 0) {
-            Shade(VornDarkSideAmount);
-            Polygon(P, 4);
-        }
-    }
-    {
-        const TCorner Face[4] = {
-            {Left, Top, Z0}, {Right, Top, Z0}, {Right, Top, Z1}, {Left, Top, Z1}};
-        Project(Face, P);
-        if (Clear || Cross(Minus(P[0], P[1]), Minus(P[2], P[1])) > 0) {
-            Shade(VornDarkTopAmount);
-            Polygon(P, 4);
-        }
-    }
-    {
-        const TCorner Face[4] = {
-            {Left, Bottom, Z0}, {Left, Bottom, Z1}, {Right, Bottom, Z1}, {Right, Bottom, Z0}};
-        Project(Face, P);
-        if (Clear || Cross(Minus(P[3], P[2]), Minus(P[1], P[2])) < 0) {
-            Shade(VornDarkTopAmount);
+    Polygon(P, 4);
+
+    // The right and left sides, the top and the bottom, each drawn only while it faces the
+    // viewer.
+    const TFace Faces[] = {
+        {{{Right, Top, Z0}, {Right, Top, Z1}, {Right, Bottom, Z1}, {Right, Bottom, Z0}},
+         {3, 2, 1, 1},
+         VornDarkSideAmount},
+        {{{Left, Top, Z0}, {Left, Top, Z1}, {Left, Bottom, Z1}, {Left, Bottom, Z0}},
+         {3, 0, 1, 1},
+         VornDarkSideAmount},
+        {{{Left, Top, Z0}, {Right, Top, Z0}, {Right, Top, Z1}, {Left, Top, Z1}},
+         {0, 1, 2, 1},
+         VornDarkTopAmount},
+        {{{Left, Bottom, Z0}, {Left, Bottom, Z1}, {Right, Bottom, Z1}, {Right, Bottom, Z0}},
+         {3, 2, 1, -1},
+         VornDarkTopAmount},
+    };
+    for (const TFace& F : Faces) {
+        Project(F.Corners);
+        if (Clear || FacesViewer(F.Facing)) {
+            Shade(F.Darken);
             Polygon(P, 4);
         }
     }

@@ -525,6 +525,8 @@ int DrawableCount(const TChartSeries& Series)
     return n;
 }
 
+} // namespace
+
 void PointerMargins(const TSeriesPointer& Pointer, int& Left, int& Right, int& Top, int& Bottom)
 {
     Left = Right = Top = Bottom = 0;
@@ -532,12 +534,12 @@ void PointerMargins(const TSeriesPointer& Pointer, int& Left, int& Right, int& T
     Pointer.CalcVerticalMargins(Top, Bottom);
 }
 
-} // namespace
-
-TCustomSeries::TCustomSeries(TComponent* AOwner)
-    : TCustomLineSeries(AOwner), FPointer(std::make_unique<TSeriesPointer>(this))
+void SetPointerChart(TSeriesPointer& Pointer, TCustomAxisPanel* Chart)
 {
+    Pointer.SetParentChart(Chart);
 }
+
+TCustomSeries::TCustomSeries(TComponent* AOwner) : TSeriesWithPointer(AOwner) {}
 
 TCustomSeries::~TCustomSeries()
 {
@@ -546,29 +548,16 @@ TCustomSeries::~TCustomSeries()
 
 const TClassInfo& TCustomSeries::StaticClassInfo()
 {
-    static const TClassInfo info(
-        "TCustomSeries", &TCustomLineSeries::StaticClassInfo(),
-        std::move(TPropertyList<TCustomSeries>().Object("Pointer", &TCustomSeries::PointerObject,
-                                                        &TCustomSeries::PointerObject)));
+    static const TClassInfo info("TCustomSeries", &TCustomLineSeries::StaticClassInfo(),
+                                 PointerProperty());
     return info;
-}
-
-void TCustomSeries::SetParentChart(TCustomAxisPanel* Value)
-{
-    TCustomLineSeries::SetParentChart(Value);
-    FPointer->SetParentChart(Value);
-}
-
-void TCustomSeries::CalcMargins(int& Left, int& Right, int& Top, int& Bottom) const
-{
-    PointerMargins(*FPointer, Left, Right, Top, Bottom);
 }
 
 void TCustomSeries::DrawAllValues(TCanvas3D& Canvas)
 {
-    if (!FPointer->Visible())
+    if (!Pointer().Visible())
         return;
-    DrawPointerPoints(*this, *FPointer, Canvas, nullptr, DrawableCount(*this), [](int) {});
+    DrawPointerPoints(*this, Pointer(), Canvas, nullptr, DrawableCount(*this), [](int) {});
 }
 
 TPointSeries::TPointSeries(TComponent* AOwner) : TCustomSeries(AOwner) {}
@@ -628,10 +617,7 @@ bool TCustom3DSeries::DepthRange(double& Min, double& Max) const
     return true;
 }
 
-TPoint3DSeries::TPoint3DSeries(TComponent* AOwner)
-    : TCustom3DSeries(AOwner), FPointer(std::make_unique<TSeriesPointer>(this))
-{
-}
+TPoint3DSeries::TPoint3DSeries(TComponent* AOwner) : TSeriesWithPointer(AOwner) {}
 
 TPoint3DSeries::~TPoint3DSeries()
 {
@@ -640,28 +626,15 @@ TPoint3DSeries::~TPoint3DSeries()
 
 const TClassInfo& TPoint3DSeries::StaticClassInfo()
 {
-    static const TClassInfo info(
-        "TPoint3DSeries", &TCustom3DSeries::StaticClassInfo(),
-        std::move(TPropertyList<TPoint3DSeries>().Object("Pointer", &TPoint3DSeries::PointerObject,
-                                                         &TPoint3DSeries::PointerObject)));
+    static const TClassInfo info("TPoint3DSeries", &TCustom3DSeries::StaticClassInfo(),
+                                 PointerProperty());
     return info;
-}
-
-void TPoint3DSeries::SetParentChart(TCustomAxisPanel* Value)
-{
-    TCustom3DSeries::SetParentChart(Value);
-    FPointer->SetParentChart(Value);
-}
-
-void TPoint3DSeries::CalcMargins(int& Left, int& Right, int& Top, int& Bottom) const
-{
-    PointerMargins(*FPointer, Left, Right, Top, Bottom);
 }
 
 void TPoint3DSeries::DrawAllValues(TCanvas3D& Canvas)
 {
     TCustomAxisPanel* chart = ParentChart();
-    if (!FPointer->Visible() || !chart)
+    if (!Pointer().Visible() || !chart)
         return;
     const int n = DrawableCount(*this);
     if (n == 0)
@@ -671,7 +644,7 @@ void TPoint3DSeries::DrawAllValues(TCanvas3D& Canvas)
     const int saveStart = StartZ();
     const int saveEnd = EndZ();
     // Each point is a box of the pointer's width around its own depth.
-    const int half = FPointer->HorizSize();
+    const int half = Pointer().HorizSize();
     auto setDepth = [&](int i) {
         const int z = depth.ValueToScreen(zs[i]);
         SetDepthRange(z - half, z + half);
@@ -685,9 +658,9 @@ void TPoint3DSeries::DrawAllValues(TCanvas3D& Canvas)
                          [&](int a, int b) { return key(a) > key(b); });
         if (depth.Inverted())
             std::reverse(FDrawOrder.begin(), FDrawOrder.end());
-        DrawPointerPoints(*this, *FPointer, Canvas, FDrawOrder.data(), n, setDepth);
+        DrawPointerPoints(*this, Pointer(), Canvas, FDrawOrder.data(), n, setDepth);
     } else {
-        DrawPointerPoints(*this, *FPointer, Canvas, nullptr, n, setDepth);
+        DrawPointerPoints(*this, Pointer(), Canvas, nullptr, n, setDepth);
     }
     SetDepthRange(saveStart, saveEnd);
 }

@@ -292,23 +292,57 @@ public:
     static const TClassInfo& StaticClassInfo();
 };
 
+// The room a pointer's shape takes beyond a point on each side.
+void PointerMargins(const TSeriesPointer& Pointer, int& Left, int& Right, int& Top, int& Bottom);
+// Makes Chart the pointer's parent chart.
+void SetPointerChart(TSeriesPointer& Pointer, TCustomAxisPanel* Chart);
+
+// The pointer a series draws its points with, shared by the 2D and the 3D point series:
+// owned by the series, following it to its chart, its shape's room kept in the margins, and
+// streamed as the block "Pointer".
+template <class Base> class TSeriesWithPointer : public Base {
+public:
+    explicit TSeriesWithPointer(TComponent* AOwner)
+        : Base(AOwner), FPointer(std::make_unique<TSeriesPointer>(this))
+    {
+    }
+
+    TSeriesPointer& Pointer() { return *FPointer; }
+    const TSeriesPointer& Pointer() const { return *FPointer; }
+    const TSeriesPointer* PointerObject() const { return FPointer.get(); }
+    TSeriesPointer* PointerObject() { return FPointer.get(); }
+
+    void SetParentChart(TCustomAxisPanel* Value) override
+    {
+        Base::SetParentChart(Value);
+        SetPointerChart(*FPointer, Value);
+    }
+    void CalcMargins(int& Left, int& Right, int& Top, int& Bottom) const override
+    {
+        PointerMargins(*FPointer, Left, Right, Top, Bottom);
+    }
+
+protected:
+    // The "Pointer" declaration of the stream, for the series' own property list.
+    static std::vector<TPropInfo> PointerProperty()
+    {
+        return TPropertyList<TSeriesWithPointer>().Object(
+            "Pointer", &TSeriesWithPointer::PointerObject, &TSeriesWithPointer::PointerObject);
+    }
+
+private:
+    std::unique_ptr<TSeriesPointer> FPointer;
+};
+
 // A series that draws each point with its pointer.
-class TCustomSeries : public TCustomLineSeries {
+class TCustomSeries : public TSeriesWithPointer<TCustomLineSeries> {
 public:
     explicit TCustomSeries(TComponent* AOwner);
     ~TCustomSeries() override;
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 
-    TSeriesPointer& Pointer() const { return *FPointer; }
-    const TSeriesPointer* PointerObject() const { return FPointer.get(); }
-    TSeriesPointer* PointerObject() { return FPointer.get(); }
-    void SetParentChart(TCustomAxisPanel* Value) override;
-    void CalcMargins(int& Left, int& Right, int& Top, int& Bottom) const override;
     void DrawAllValues(TCanvas3D& Canvas) override;
-
-private:
-    std::unique_ptr<TSeriesPointer> FPointer;
 };
 
 // Holds a series' colour bracket open for a scope.
@@ -363,22 +397,16 @@ private:
 };
 
 // Three-dimensional point series: each point drawn with its pointer at its depth.
-class TPoint3DSeries : public TCustom3DSeries {
+class TPoint3DSeries : public TSeriesWithPointer<TCustom3DSeries> {
 public:
     explicit TPoint3DSeries(TComponent* AOwner);
     ~TPoint3DSeries() override;
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 
-    TSeriesPointer& Pointer() const { return *FPointer; }
-    const TSeriesPointer* PointerObject() const { return FPointer.get(); }
-    TSeriesPointer* PointerObject() { return FPointer.get(); }
-    void SetParentChart(TCustomAxisPanel* Value) override;
-    void CalcMargins(int& Left, int& Right, int& Top, int& Bottom) const override;
     void DrawAllValues(TCanvas3D& Canvas) override;
 
 private:
-    std::unique_ptr<TSeriesPointer> FPointer;
     std::vector<int> FDrawOrder; // painting order in 3D, kept between paintings
 };
 

@@ -341,6 +341,12 @@ public:
 
 private:
     class TPainterScope;
+    class TShapePainter;
+    // Whether a shape draws an outline and a fill; neither: nothing to draw.
+    struct TShapeParts {
+        bool Pen, Fill;
+    };
+    TShapeParts ShapeParts() const { return {HasPen(), HasFill()}; }
     // One row of a rasterised ellipse: columns First … Last, empty when First > Last.
     struct TSpan {
         int First = 0;

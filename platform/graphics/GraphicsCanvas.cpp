@@ -46,6 +46,16 @@ private:
     QPainter* FPainter = nullptr;
 };
 
+// The painter a drawing primitive starts with: open on the target, in the pen's mode.
+class TCanvas::TShapePainter : public TPainterScope {
+public:
+    explicit TShapePainter(TCanvas& Canvas) : TPainterScope(Canvas)
+    {
+        if (*this)
+            Canvas.SetupMode(**this);
+    }
+};
+
 namespace {
 
 QPainter::CompositionMode ModeFor(TPenMode Mode)
@@ -634,10 +644,9 @@ void TCanvas::LineTo(int X, int Y)
     FPenPos = TPoint{X, Y};
     if (!HasPen())
         return;
-    TPainterScope P(*this);
+    const TShapePainter P(*this);
     if (!P)
         return;
-    SetupMode(*P);
     P->setPen(MakePen());
     if (PenWidth() == 1 && !FAntialias) {
         const TPoint Ends[] = {From, FPenPos};
@@ -650,10 +659,9 @@ void TCanvas::Polyline(const TPoint* Points, int Count)
 {
     if (!Points || Count < 2 || !HasPen())
         return;
-    TPainterScope P(*this);
+    const TShapePainter P(*this);
     if (!P)
         return;
-    SetupMode(*P);
     P->setPen(MakePen());
     P->setBrush(Qt::NoBrush);
     if (PenWidth() == 1 && !FAntialias) {
@@ -681,10 +689,9 @@ void TCanvas::FillRect(const TRect& R)
     Rt = std::clamp(Rt, V.left() - 1, V.right() + 2);
     T = std::clamp(T, V.top() - 1, V.bottom() + 2);
     B = std::clamp(B, V.top() - 1, V.bottom() + 2);
-    TPainterScope P(*this);
+    const TShapePainter P(*this);
     if (!P)
         return;
-    SetupMode(*P);
     // A plain brush fill: the pen's mode does not apply, as on the platform.
     P->setCompositionMode(QPainter::CompositionMode_SourceOver);
     FBrushRects.assign(1, BoxRect(L, T, Rt, B));
@@ -710,14 +717,12 @@ void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom)
     }
     if (Left == Right || Top == Bottom)
         return;
-    const bool Pen = HasPen();
-    const bool Fill = HasFill();
+    const auto [Pen, Fill] = ShapeParts();
     if (!Pen && !Fill)
         return;
-    TPainterScope P(*this);
+    const TShapePainter P(*this);
     if (!P)
         return;
-    SetupMode(*P);
     FBrushRects.clear();
     FPenRects.clear();
     if (!Pen) {
@@ -797,14 +802,12 @@ void TCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
     Normalise(Left, Top, Right, Bottom);
     if (Left == Right || Top == Bottom)
         return;
-    const bool Pen = HasPen();
-    const bool Fill = HasFill();
+    const auto [Pen, Fill] = ShapeParts();
     if (!Pen && !Fill)
         return;
-    TPainterScope P(*this);
+    const TShapePainter P(*this);
     if (!P)
         return;
-    SetupMode(*P);
 
     if (FAntialias) {
         // Smooth: Qt's curve, the outline through the border pixels' centres.
@@ -914,14 +917,12 @@ void TCanvas::Polygon(const TPoint* Points, int Count)
 {
     if (!Points || Count < 2)
         return;
-    const bool Pen = HasPen();
-    const bool Fill = HasFill();
+    const auto [Pen, Fill] = ShapeParts();
     if (!Pen && !Fill)
         return;
-    TPainterScope P(*this);
+    const TShapePainter P(*this);
     if (!P)
         return;
-    SetupMode(*P);
     const bool Cosmetic = PenWidth() == 1 && !FAntialias;
     if (FAntialias || (Pen && !Cosmetic)) {
         FPointsF.clear();
