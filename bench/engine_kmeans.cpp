@@ -24,7 +24,8 @@ void KMeansRun(benchmark::State& State)
     State.counters["clusters"] = kmeans.Root()->Count();
     State.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(KMeansRun)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(KMeansRun)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
 
 // One pass alone (MaxIterations 1): seeding, every point joins a cluster, centres.
 void KMeansFirstPass(benchmark::State& State)
@@ -57,7 +58,12 @@ void KMeansIndices(benchmark::State& State)
     State.counters["DaviesBouldin"] = indices.DaviesBouldin;
     State.counters["Dunn"] = indices.Dunn;
 }
-BENCHMARK(KMeansIndices)->Arg(2000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(KMeansIndices)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn::bench

@@ -35,9 +35,9 @@ void DistancesAndSorts(benchmark::State& State)
     for (auto _ : State) {
         // The distances through the same batch form as the run, one thread.
         for (int i = 0; i + 1 < n; ++i)
-            provider.PointDistances(
-                records[i], {records.data() + i + 1, static_cast<std::size_t>(n - i - 1)},
-                table.data() + static_cast<std::size_t>(i) * n + i + 1);
+            provider.PointDistances(records[i],
+                                    {records.data() + i + 1, static_cast<std::size_t>(n - i - 1)},
+                                    table.data() + static_cast<std::size_t>(i) * n + i + 1);
         for (int a = 0; a < n; ++a) {
             for (int i = 0; i < n; ++i)
                 list[i] = {i, i < a   ? table[static_cast<std::size_t>(i) * n + a]

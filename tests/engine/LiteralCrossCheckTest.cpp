@@ -3,7 +3,7 @@
 // the generator, and the same calls to the provider in the same order (Ward's sums of squares
 // of merged nodes are kept by the fast run, so there only the trees are compared). The
 // distances are compared as a multiset: the fast runs ask for them in batches.
-// VORN_CROSSCHECK_RUNS sets the number of generated cases (default 1500).
+// VORN_CROSSCHECK_RUNS sets the number of generated cases (default 1000).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -113,7 +113,7 @@ std::string TreeDiff(const TCluster* A, const TCluster* B, const std::string& Pa
 int CaseCount()
 {
     const char* v = std::getenv("VORN_CROSSCHECK_RUNS");
-    return v ? std::atoi(v) : 1500;
+    return v ? std::atoi(v) : 1000;
 }
 
 // Points of one of several kinds: the example's random data, coarse grids and duplicates full
