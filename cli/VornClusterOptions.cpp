@@ -182,6 +182,9 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
         } else if (arg == "--no-bounds") {
             flag();
             o.NoBounds = true;
+        } else if (arg == "--opengl") {
+            flag();
+            o.OpenGL = true;
         } else if (arg == "--fill") {
             const std::string v = value();
             if (v == "tool")
@@ -239,6 +242,7 @@ std::vector<std::string> UnusedSettings(const TClusterOptions& O, TClusteringMet
         noPicture(O.NoBounds, "--no-bounds");
         noPicture(O.SizeGiven, "--size");
         noPicture(O.Fill.has_value(), "--fill");
+        noPicture(O.OpenGL, "--opengl");
     }
     return notes;
 }
@@ -373,6 +377,8 @@ significant digits, and the figures below):
   --no-bounds            do not draw the cluster bounds in the PNG
   --fill tool|clusters   the bounds filled with the tool's brush (default) or each with its
                          cluster's colour, at the tool's transparency
+  --opengl               paint the PNG through the OpenGL canvas, lit as the example's
+                         (needs a display with OpenGL; without one it is an error)
   --help                 this text
 
 Figures:

@@ -46,6 +46,7 @@ struct TClusterOptions {
     bool SizeGiven = false;
     bool Centers = false, Centroids = false, NoBounds = false;
     std::optional<TFillStyle> Fill;
+    bool OpenGL = false; // the picture painted through the OpenGL canvas
 };
 
 // Parses the arguments after the program name; raises Exception with a message naming the

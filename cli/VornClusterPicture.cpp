@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "chart/canvas/VornCanvas.h"
+#include "chart/canvas/VornGLCanvas.h"
 #include "chart/series/VornSeries.h"
 #include "platform/core/SysUtils.h"
 
@@ -130,7 +131,18 @@ void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOpti
     for (const int row : Rows.Unclustered)
         Series.SetPointColor(row, UnplacedPointColor);
 
-    Chart.SetCanvas(std::make_unique<TGDIPlusCanvas>());
+    if (O.OpenGL) {
+        // Lit as the example's OpenGL switch is: one light from the viewer.
+        auto canvas = std::make_unique<TGLCanvas>();
+        TGLLighting lights;
+        lights.AmbientLight = 8;
+        lights.Lights[0].Visible = true;
+        lights.Shininess = 0.5;
+        canvas->SetLighting(lights);
+        Chart.SetCanvas(std::move(canvas));
+    } else {
+        Chart.SetCanvas(std::make_unique<TGDIPlusCanvas>());
+    }
     const QImage image = Chart.Render(O.Width, O.Height);
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 
+#include "chart/canvas/VornGLCanvas.h"
 #include "chart/chart/VornChart.h"
 #include "chart/panel/VornView3D.h"
 #include "chart/series/VornSeries.h"
@@ -38,11 +39,15 @@ struct TToolRegistration {
 };
 
 // Painting text needs a GUI application; a batch run has no display.
-std::unique_ptr<QGuiApplication> MakeGuiApplication()
+std::unique_ptr<QGuiApplication> MakeGuiApplication(bool OpenGL)
 {
     if (QGuiApplication::instance())
         return nullptr;
-    if (!std::getenv("QT_QPA_PLATFORM"))
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    // OpenGL needs the display when there is one; headless stays the fallback.
+    if (OpenGL && std::getenv("DISPLAY") && (!platform || std::strcmp(platform, "offscreen") == 0))
+        setenv("QT_QPA_PLATFORM", "xcb;offscreen", 1);
+    else if (!platform)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Standard error carries only the front-end's own message; Qt's notes about the
     // headless environment would break that.
@@ -261,8 +266,12 @@ TClusterResult RunClustering(const TClusterOptions& O, std::istream& In)
     }
 
     std::unique_ptr<QGuiApplication> app;
-    if (!O.PngFile.empty())
-        app = MakeGuiApplication();
+    if (!O.PngFile.empty()) {
+        app = MakeGuiApplication(O.OpenGL);
+        std::string why;
+        if (O.OpenGL && !GLCanvasAvailable(&why))
+            throw Exception("--opengl: OpenGL rendering is not available: " + why);
+    }
 
     TChart chart(nullptr);
     StyleLikeTheExample(chart);

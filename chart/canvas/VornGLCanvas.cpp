@@ -112,13 +112,8 @@ TGLShared*& SharedSlot()
     return Shared;
 }
 
-bool& SharedTried()
-{
-    static bool Tried = false;
-    return Tried;
-}
-
-// GL objects go while the platform still lives, before the application object is gone.
+// GL objects go while the platform still lives, before the application object is gone; an
+// application made after that tries again.
 void FreeShared()
 {
     TGLShared*& S = SharedSlot();
@@ -139,17 +134,15 @@ void FreeShared()
     S = nullptr;
 }
 
+// Null while no graphical application runs (nothing of OpenGL can exist then).
 TGLShared* Shared()
 {
-    if (SharedTried())
+    if (SharedSlot())
         return SharedSlot();
-    SharedTried() = true;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return nullptr;
     auto* S = new TGLShared;
     SharedSlot() = S;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        S->Reason = "no graphical application is running";
-        return S;
-    }
     qAddPostRoutine(FreeShared);
     S->Surface.create();
     if (!S->Surface.isValid()) {
@@ -157,7 +150,7 @@ TGLShared* Shared()
         return S;
     }
     if (!S->Context.create()) {
-        S->Reason = "no OpenGL context can be made on this display";
+        S->Reason = "no OpenGL context can be made (no display, or no OpenGL driver)";
         return S;
     }
     if (!S->Context.makeCurrent(&S->Surface)) {
@@ -248,8 +241,8 @@ bool GLCanvasAvailable(std::string* Reason)
 {
     TGLShared* S = Shared();
     if (Reason)
-        *Reason = S->Ok ? std::string() : S->Reason;
-    return S->Ok;
+        *Reason = !S ? "no graphical application is running" : S->Ok ? "" : S->Reason;
+    return S && S->Ok;
 }
 
 void RegisterGLCanvas()
@@ -325,7 +318,7 @@ void TGLCanvas::BeginPainting(QImage& Target)
     FDirty = false;
     FGL = false;
     TGLShared* S = Shared();
-    if (!S->Ok || Target.isNull() || !S->Context.makeCurrent(&S->Surface))
+    if (!S || !S->Ok || Target.isNull() || !S->Context.makeCurrent(&S->Surface))
         return; // the plain canvas's primitives draw instead
     if (!S->Frame || S->Frame->size() != Target.size()) {
         S->Frame.reset();
