@@ -307,6 +307,27 @@ TEST_F(WindowTest, AFailedOpenGLSwitchIsShownAndUnticked)
     EXPECT_EQ(Messages.size(), 1);
 }
 
+TEST_F(WindowTest, AHierarchicalRunTooLargeForMemoryIsReported)
+{
+    PickDataSet(5);
+    Control<QLineEdit>("ERandom")->setText("300000");
+    Click("BRandom");
+    ASSERT_EQ(Form->Series1->PointCount(), 300000);
+    PickMethod(1);
+    Execute();
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].startsWith("Not enough memory to cluster 300000 points"))
+        << Messages[0].toStdString();
+    EXPECT_TRUE(Form->Tree1->Shapes().empty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The window goes on.
+    Control<QLineEdit>("ERandom")->setText("50");
+    Click("BRandom");
+    Execute();
+    EXPECT_FALSE(Form->Tree1->Shapes().empty());
+    EXPECT_EQ(Messages.size(), 1);
+}
+
 TEST_F(WindowTest, AnErrorInAChartEventIsShownAndTheWindowGoesOn)
 {
     Form->Chart1->OnBeforeDrawChart = [](TCustomAxisPanel*) { throw Exception("Broken chart"); };
