@@ -169,9 +169,8 @@ void TClusteringTool::ColorClusters(const TCluster* Root)
 
 void TClusteringTool::SetColorEach(bool Value)
 {
-    if (Value == FColorEach)
+    if (!StoreChanged(FColorEach, Value))
         return;
-    FColorEach = Value;
     if (FColorEach)
         ColorClusters(CurrentRoot());
     else
@@ -187,9 +186,8 @@ void TClusteringTool::SetLinkage(TLinkageMethod Value)
 
 void TClusteringTool::SetMethod(TClusteringMethod Value)
 {
-    if (Value == FMethod)
+    if (!StoreChanged(FMethod, Value))
         return;
-    FMethod = Value;
     if (FColorEach)
         ColorClusters(CurrentRoot());
     if (FShowBounds || FCenters->Visible() || FCentroids->Visible())

@@ -128,9 +128,8 @@ bool TVornGDIPlus::IsOwnCanvas(const TCanvas3D& Canvas) const
 
 void TVornGDIPlus::SetAntialias(bool Value)
 {
-    if (FAntialias == Value)
+    if (!StoreChanged(FAntialias, Value))
         return;
-    FAntialias = Value;
     if (auto* C = static_cast<TGDIPlusCanvas*>(OwnCanvas())) {
         C->SetAntialias(Value);
         InvalidatePanel();
@@ -139,9 +138,8 @@ void TVornGDIPlus::SetAntialias(bool Value)
 
 void TVornGDIPlus::SetAntiAliasText(TGDIPlusFontQuality Value)
 {
-    if (FAntiAliasText == Value)
+    if (!StoreChanged(FAntiAliasText, Value))
         return;
-    FAntiAliasText = Value;
     if (auto* C = static_cast<TGDIPlusCanvas*>(OwnCanvas())) {
         C->SetAntiAliasText(Value);
         InvalidatePanel();

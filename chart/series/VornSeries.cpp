@@ -282,9 +282,8 @@ void TChartSeries::SetSeriesColor(TColor Value)
     // The automatic colour written back while unset keeps it automatic.
     if (FColor == clDefault && Value == FAutoColor)
         return;
-    if (Value == FColor)
+    if (!StoreChanged(FColor, Value))
         return;
-    FColor = Value;
     if (FColor == clDefault && ParentChart())
         FAutoColor = ParentChart()->FreeSeriesColor(this);
     InvalidateChart();

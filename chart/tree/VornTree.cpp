@@ -143,9 +143,8 @@ void TCustomTree::SetScrollMouseButton(TMouseButton Value)
 
 void TCustomTree::SetSingleSelection(bool Value)
 {
-    if (FSingleSelection == Value)
+    if (!StoreChanged(FSingleSelection, Value))
         return;
-    FSingleSelection = Value;
     // Keeps the earliest selected node.
     if (Value)
         while (FSelected.Count() > 1)

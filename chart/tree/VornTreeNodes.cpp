@@ -28,20 +28,18 @@ using namespace TreeSupport;
 
 void TTreeAutoPosition::SetLeft(bool Value)
 {
-    if (FLeft != Value) {
-        FLeft = Value;
-        if (FOwner)
-            FOwner->LayoutChanged();
-    }
+    if (!StoreChanged(FLeft, Value))
+        return;
+    if (FOwner)
+        FOwner->LayoutChanged();
 }
 
 void TTreeAutoPosition::SetTop(bool Value)
 {
-    if (FTop != Value) {
-        FTop = Value;
-        if (FOwner)
-            FOwner->LayoutChanged();
-    }
+    if (!StoreChanged(FTop, Value))
+        return;
+    if (FOwner)
+        FOwner->LayoutChanged();
 }
 
 // ---- TTreeNodeShape ---------------------------------------------------------------------
@@ -122,9 +120,8 @@ void TTreeNodeShape::Place(int X, int Y)
 
 void TTreeNodeShape::SetText(const std::string& Value)
 {
-    if (FText == Value)
+    if (!StoreChanged(FText, Value))
         return;
-    FText = Value;
     Measure();
     LayoutChanged();
 }
@@ -146,9 +143,8 @@ TTreeNodeShape* TTreeNodeShape::AddChildNode(const std::string& Text)
 
 void TTreeNodeShape::SetExpanded(bool Value)
 {
-    if (FExpanded == Value)
+    if (!StoreChanged(FExpanded, Value))
         return;
-    FExpanded = Value;
     // Children follow: shown exactly while every ancestor is visible and expanded. Only
     // subtrees whose root changes are walked (the others are consistent already), and
     // iteratively, since a merge tree of many points can be as deep as it has points.
@@ -188,18 +184,16 @@ void TTreeNodeShape::SetSelected(bool Value)
 
 void TTreeNodeShape::SetX0(int Value)
 {
-    if (FX0 == Value)
+    if (!StoreChanged(FX0, Value))
         return;
-    FX0 = Value;
     UpdateFarEdges();
     LayoutChanged(); // the children follow
 }
 
 void TTreeNodeShape::SetY0(int Value)
 {
-    if (FY0 == Value)
+    if (!StoreChanged(FY0, Value))
         return;
-    FY0 = Value;
     UpdateFarEdges();
     LayoutChanged();
 }
@@ -220,9 +214,8 @@ void TTreeNodeShape::SetY1(int Value)
 
 void TTreeNodeShape::SetAutoSize(bool Value)
 {
-    if (FAutoSize == Value)
+    if (!StoreChanged(FAutoSize, Value))
         return;
-    FAutoSize = Value;
     UpdateFarEdges();
     LayoutChanged();
 }

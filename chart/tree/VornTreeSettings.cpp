@@ -244,20 +244,18 @@ void TTreeCrossBox::SetSize(int Value)
 {
     if (Value < 1 || Value > MaxSize)
         throw Exception(Format("Cross box size must be between %d and %d", 1, MaxSize));
-    if (FSize != Value) {
-        FSize = Value;
-        if (OnChange)
-            OnChange();
-    }
+    if (!StoreChanged(FSize, Value))
+        return;
+    if (OnChange)
+        OnChange();
 }
 
 void TTreeCrossBox::SetVisible(bool Value)
 {
-    if (FVisible != Value) {
-        FVisible = Value;
-        if (OnChange)
-            OnChange();
-    }
+    if (!StoreChanged(FVisible, Value))
+        return;
+    if (OnChange)
+        OnChange();
 }
 
 const TClassInfo& TTreeCrossBox::StaticClassInfo()
