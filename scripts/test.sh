@@ -11,11 +11,19 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=offscreen \
   ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
 
 scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVORN_QT_FREE_ONLY=OFF -DVORN_SANITIZE=ON
-# scripts/lsan.supp names the leaks outside the project that the sanitizers report.
-xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=offscreen \
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
-  ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 600
+# scripts/lsan.supp names the leaks outside the project that the sanitizers report. The OpenGL
+# tests (GL…) run without the leak check: Mesa's software driver leaks when it is loaded and is
+# unloaded before the check, so its leak has no frame a suppression could name (and the full
+# unwinding that would show one deadlocks in the driver's code generator).
+sanitized_ctest() {
+  xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=offscreen \
+    ASAN_OPTIONS="abort_on_error=1:detect_leaks=$1" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 600 \
+      "${@:2}"
+}
+sanitized_ctest 1 -E '^GL'
+sanitized_ctest 0 -R '^GL'
 
 fuzz/run.sh "${FUZZ_SECONDS:-60}"
