@@ -18,6 +18,7 @@
 #include "chart/panel/VornStartup.h"
 #include "chart/tree/VornTree.h"
 #include "chart/widgets/VornTreeWidget.h"
+#include "example/ExampleApplication.h"
 #include "example/ExampleUnits.h"
 #include "example/MainForm.h"
 #include "platform/widgets/VornControls.h"
@@ -95,12 +96,35 @@ TEST(WindowOnDisplayTest, ExecuteThreeDAndATreeClickWithRealInput)
     SetExceptionReporter(nullptr);
 }
 
+// An object whose own event handling fails.
+class TFailingObject : public QObject {
+public:
+    bool event(QEvent* E) override
+    {
+        if (E->type() == QEvent::User)
+            throw std::bad_alloc();
+        return QObject::event(E);
+    }
+};
+
+TEST(WindowOnDisplayTest, AnErrorLeavingAnyEventIsShownAndTheLoopGoesOn)
+{
+    QStringList messages;
+    SetExceptionReporter([&](QWidget*, const QString& M) { messages << M; });
+    TFailingObject failing;
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    QApplication::processEvents();
+    EXPECT_EQ(messages, (QStringList{"Out of memory", "Out of memory"}));
+    SetExceptionReporter(nullptr);
+}
+
 } // namespace
 } // namespace vorn
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    vorn::TExampleApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
