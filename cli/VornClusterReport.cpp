@@ -2,11 +2,24 @@
 
 #include <charconv>
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 namespace vorn {
 
 namespace {
+
+// Hands what has piled up to the stream once it is this long, so that a report of millions of
+// rows never sits in memory whole.
+constexpr std::size_t FlushSize = 1 << 16;
+
+void FlushIfLong(std::string& Text, std::ostream& Out, std::size_t Limit = FlushSize)
+{
+    if (Text.size() >= Limit) {
+        Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+        Text.clear();
+    }
+}
 
 // Appends the parts one by one (no chain of temporaries).
 template <class... TPart> void Append(std::string& Out, const TPart&... Parts)
@@ -44,7 +57,7 @@ int LeafCount(const TCluster* Node)
     return n;
 }
 
-void AppendJsonNode(std::string& Out, const TCluster* Root)
+void AppendJsonNode(std::string& Out, const TCluster* Root, std::ostream& Stream)
 {
     // An explicit stack of (node, next child) keeps deep merge trees off the call stack.
     struct Frame {
@@ -66,6 +79,7 @@ void AppendJsonNode(std::string& Out, const TCluster* Root)
             const TCluster* child = f.Node->Clusters(f.Next++);
             open(child);
             stack.push_back({child, 0});
+            FlushIfLong(Out, Stream);
         } else {
             Out += "]}";
             stack.pop_back();
@@ -104,7 +118,7 @@ std::string ShortestDouble(double Value)
     return std::string(buf, r.ptr);
 }
 
-std::string TextReport(const TClusterReport& Report)
+void TextReport(const TClusterReport& Report, std::ostream& Stream)
 {
     std::string out;
     const TCluster* root = Report.Root;
@@ -131,6 +145,7 @@ std::string TextReport(const TClusterReport& Report)
     if (!missing.empty())
         Append(out, "in no cluster: ", std::to_string(missing.size()),
                missing.size() == 1 ? " row (" : " rows (", RowList(missing, ", "), ")\n");
+    FlushIfLong(out, Stream);
     if (Report.Passes)
         Append(out, "passes: ", std::to_string(*Report.Passes), "\n");
     Append(out, "elapsed: ", Short(Report.ElapsedMs), " ms\n");
@@ -144,10 +159,10 @@ std::string TextReport(const TClusterReport& Report)
                                              : Short(Report.Silhouette),
                "\n");
     }
-    return out;
+    FlushIfLong(out, Stream, 0);
 }
 
-std::string JsonReport(const TClusterReport& Report)
+void JsonReport(const TClusterReport& Report, std::ostream& Stream)
 {
     const TCluster* root = Report.Root;
     const TClusterPoint rc = root->Data() ? *root->Data() : TClusterPoint{};
@@ -165,13 +180,13 @@ std::string JsonReport(const TClusterReport& Report)
     for (int i = 0; i < root->Count(); ++i) {
         if (i > 0)
             out += ", ";
-        AppendJsonNode(out, root->Clusters(i));
+        AppendJsonNode(out, root->Clusters(i), Stream);
     }
     Append(out, "], \"unplaced\": [", RowList(Report.Rows->Missing, ", "), "]}\n");
-    return out;
+    FlushIfLong(out, Stream, 0);
 }
 
-std::string CsvReport(const TClusterReport& Report)
+void CsvReport(const TClusterReport& Report, std::ostream& Stream)
 {
     std::string out = "row,";
     for (const std::string& name : Report.InputNames)
@@ -183,8 +198,9 @@ std::string CsvReport(const TClusterReport& Report)
         for (const double* column : Report.InputColumns)
             Append(out, ShortestDouble(column[row]), ",");
         Append(out, std::to_string(cluster[static_cast<std::size_t>(row)]), "\n");
+        FlushIfLong(out, Stream);
     }
-    return out;
+    FlushIfLong(out, Stream, 0);
 }
 
 } // namespace vorn

@@ -1,6 +1,7 @@
 // The reports of vorncluster: a text summary, JSON of the whole tree, CSV of each row's cluster.
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,12 +33,13 @@ struct TClusterReport {
 // The shortest text that reads back to the same double ("0.1", "1e+300", "5e-324").
 std::string ShortestDouble(double Value);
 
+// Each report is written to Out piece by piece.
 // Cluster sizes and centres with 6 significant digits, then the figures.
-std::string TextReport(const TClusterReport& Report);
+void TextReport(const TClusterReport& Report, std::ostream& Out);
 // The whole tree with exact numbers; non-finite numbers, which JSON cannot hold, are null.
-std::string JsonReport(const TClusterReport& Report);
+void JsonReport(const TClusterReport& Report, std::ostream& Out);
 // A header line, then "row,cluster" per input row (the input columns between them when
 // given): the position of the row's top-level cluster, −1 when the row is in no cluster.
-std::string CsvReport(const TClusterReport& Report);
+void CsvReport(const TClusterReport& Report, std::ostream& Out);
 
 } // namespace vorn

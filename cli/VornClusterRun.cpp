@@ -245,9 +245,9 @@ void StartClusterProcess()
     static TToolRegistration registration;
 }
 
-TClusterResult RunClustering(const TClusterOptions& O, std::istream& In)
+void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out, std::ostream& Err)
 {
-    TClusterResult result;
+    std::vector<std::string> notes;
     const bool keepInput = O.WithInput && O.Standardize;
     TSeriesLoader loader(O.Force3D, keepInput);
     LoadPoints(O, In, loader);
@@ -291,7 +291,7 @@ TClusterResult RunClustering(const TClusterOptions& O, std::istream& In)
     if (fill)
         tool.SetShowBounds(false);
     for (const std::string& note : UnusedSettings(O, tool.Method()))
-        result.Notes.push_back(note);
+        notes.push_back(note);
 
     const auto start = std::chrono::steady_clock::now();
     TCluster* root = tool.Execute();
@@ -299,9 +299,9 @@ TClusterResult RunClustering(const TClusterOptions& O, std::istream& In)
 
     const TRowClusters rows = FindRowClusters(root, count);
     if (!rows.Missing.empty())
-        result.Notes.push_back("warning: " + std::to_string(rows.Missing.size()) + " of " +
-                               std::to_string(count) +
-                               " rows are in no cluster, as their distances are not finite");
+        notes.push_back("warning: " + std::to_string(rows.Missing.size()) + " of " +
+                        std::to_string(count) +
+                        " rows are in no cluster, as their distances are not finite");
 
     TClusterReport report;
     report.Root = root;
@@ -317,8 +317,10 @@ TClusterResult RunClustering(const TClusterOptions& O, std::istream& In)
         report.Dunn = indices.Dunn;
         report.Silhouette = Silhouette(*tool.Provider(), rows, root->Count());
     }
-    if (tool.Method() == cmKMeans)
+    if (tool.Method() == cmKMeans) {
         report.Inertia = Inertia(root);
+        report.Passes = tool.KMeans()->Passes();
+    }
     if (O.WithInput) {
         static const char* const names[3] = {"X", "Y", "Z"};
         for (int i = 0; i < loader.Columns(); ++i) {
@@ -340,18 +342,20 @@ TClusterResult RunClustering(const TClusterOptions& O, std::istream& In)
     if (!O.PngFile.empty())
         WriteClusterPicture(chart, *series, O, loader.Names(), rows);
 
+    for (const std::string& note : notes)
+        Err << "vorncluster: " << note << "\n";
+    Err.flush();
     switch (O.Format) {
     case TOutputFormat::Json:
-        result.Out = JsonReport(report);
+        JsonReport(report, Out);
         break;
     case TOutputFormat::Csv:
-        result.Out = CsvReport(report);
+        CsvReport(report, Out);
         break;
     case TOutputFormat::Text:
-        result.Out = TextReport(report);
+        TextReport(report, Out);
         break;
     }
-    return result;
 }
 
 int ClusterMain(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
@@ -367,12 +371,8 @@ int ClusterMain(const std::vector<std::string>& Args, std::istream& In, std::ost
         }
         if (options.Seed)
             RandSeed(*options.Seed);
-        // Everything is written at the end, so a failure leaves standard output empty.
-        const TClusterResult result = RunClustering(options, In);
-        for (const std::string& note : result.Notes)
-            Err << "vorncluster: " << note << "\n";
-        Err.flush();
-        Out.write(result.Out.data(), static_cast<std::streamsize>(result.Out.size()));
+        // The report is written at the end, so a failure leaves standard output empty.
+        RunClustering(options, In, Out, Err);
         Out.flush();
         if (!Out)
             return Fail(Err, "cannot write the output");

@@ -14,14 +14,12 @@ namespace vorn {
 // from the clock, the clustering tool registered.
 void StartClusterProcess();
 
-struct TClusterResult {
-    std::string Out;                // what goes to standard output
-    std::vector<std::string> Notes; // warnings for standard error, one line each
-};
-
-// Clusters the points the options name (a CSV from In for "-") with the options' settings.
-// Raises Exception for bad input, a bad setting or a picture that cannot be written.
-TClusterResult RunClustering(const TClusterOptions& Options, std::istream& In);
+// Clusters the points the options name (a CSV from In for "-") with the options' settings,
+// writes the picture, then each warning as a line on Err and the report to Out. Raises
+// Exception for bad input, a bad setting or a picture that cannot be written, before
+// anything is written to Out or Err.
+void RunClustering(const TClusterOptions& Options, std::istream& In, std::ostream& Out,
+                   std::ostream& Err);
 
 // The whole front-end: Args are the arguments after the program name, In is standard input.
 // Writes the report to Out and warnings to Err only when the run succeeds, an error as one

@@ -189,6 +189,13 @@ TEST_F(ClusterData, SilhouetteAndInertiaOfSmallCases)
     const auto two = ParseJson(RunCli({four, "--clusters", "2", "--seed", "1", "--json"}).Out);
     ASSERT_EQ(two["clusters"].toArray().size(), 2);
     EXPECT_EQ(two["inertia"].toDouble(), 1); // four times 0.5²
+    // At least the pass that found the clusters and the one that moved nothing.
+    EXPECT_GE(two["passes"].toInt(), 2);
+    const auto capped = ParseJson(
+        RunCli({four, "--clusters", "2", "--seed", "1", "--max-iterations", "1", "--json"}).Out);
+    EXPECT_EQ(capped["passes"].toInt(), 1);
+    const auto text = RunCli({four, "--clusters", "2", "--seed", "1", "--max-iterations", "1"});
+    EXPECT_NE(text.Out.find("\npasses: 1\n"), std::string::npos) << text.Out;
     EXPECT_NEAR(two["silhouette"].toDouble(), (outer + inner + inner + outer) / 4, 1e-15);
 }
 

@@ -41,8 +41,9 @@ TEST(StrToInt, ReadsIntegersWithBlanksSignsAndHex)
 
 TEST(StrToInt, RefusesTextThatIsNotA32BitInteger)
 {
-    for (const char* text : {"", "   ", "2147483648", "-2147483649", "99999999999999999999", "12a",
-                             "1 2", "1.0", "- 1", "++1", "$", "0x", "$FFFFFFFF", "$G", "one"}) {
+    for (const char* text :
+         {"", "   ", "2147483648", "-2147483649", "99999999999999999999", "12a", "1 2", "1.0",
+          "- 1", "++1", "$", "0x", "$FFFFFFFF", "$G", "one", "+-3", "-+3"}) {
         int v = 123;
         EXPECT_FALSE(TryStrToInt(text, v)) << text;
         EXPECT_EQ(v, 123) << "a failed conversion leaves the value alone: " << text;
@@ -72,14 +73,18 @@ TEST(StrToFloat, ReadsTheProcessDecimalSeparatorOnly)
         {"-1.25e+2", -125.0},
         {"1.7976931348623157e308", std::numeric_limits<double>::max()},
         {"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
-        {"1e-400", 0.0}, // too small to represent: zero, not an error
+        {"1e-400", 0.0},        // too small to represent: zero, not an error
+        {"1e-5000", 0.0},       // also beyond the extended range
+        {"-1e-99999999", -0.0}, // an exponent too long for any type
+        {"123456e-5006", 0.0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StrToFloat(c.Text), c.Value) << c.Text;
     EXPECT_TRUE(std::signbit(StrToFloat("-0")));
 
-    for (const char* text : {"", " ", ".", "5,1", "1,000", "inf", "-INF", "nan", "1e", "1e+",
-                             "1e400", "-1e400", "1.2.3", "0x10", "$10", "e5", "5 .1"}) {
+    for (const char* text : {"",   " ",    ".",     "5,1",    "1,000",      "inf",   "-INF", "nan",
+                             "1e", "1e+",  "1e400", "-1e400", "1e99999999", "1.2.3", "0x10", "$10",
+                             "e5", "5 .1", "+-3",   "-+3",    "--3",        "1e+-3"}) {
         double v = 7;
         EXPECT_FALSE(TryStrToFloat(text, v)) << text;
         EXPECT_EQ(v, 7) << text;
