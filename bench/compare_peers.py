@@ -105,7 +105,10 @@ def run_bench(binary, pattern, threads, large=False):
     results = {}
     for b in json.loads(out)["benchmarks"]:
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-        results[b["run_name"]] = dict(b, ms=b["real_time"] * scale)
+        # "Hierarchical/10000/0/iterations:1/real_time" is "Hierarchical/10000/0" here.
+        name = "/".join(part for part in b["run_name"].split("/")
+                        if not part.startswith("iterations:") and part != "real_time")
+        results[name] = dict(b, ms=b["real_time"] * scale)
     return results
 
 
@@ -141,9 +144,23 @@ def engine_main(opts):
     large = any(n > 5000 for n in hier_sizes)
     names = ["lmNone", "lmSingle", "lmComplete", "lmAverage", "lmWard"]
     peers = ["median", "single", "complete", "average", "ward"]
-    size_re = "|".join(str(n) for n in hier_sizes)
     rows = []
+    parts = opts.only.split(",")
 
+    if "hierarchical" in parts:
+        hierarchical_rows(opts, bench, hier_sizes, large, names, peers, rows)
+    if "kmeans" in parts:
+        kmeans_rows(opts, bench, km_sizes, rows)
+    if "qt" in parts:
+        qt_rows(bench, rows)
+    if "indices" in parts:
+        indices_rows(bench, rows)
+    print_rows(rows)
+    return 0
+
+
+def hierarchical_rows(opts, bench, hier_sizes, large, names, peers, rows):
+    size_re = "|".join(str(n) for n in hier_sizes)
     runs = {t: run_bench(os.path.join(bench, "engine_hierarchical"), f"Hierarchical/({size_re})/",
                          t, large) for t in (1, 0)}
     import fastcluster
@@ -166,8 +183,10 @@ def engine_main(opts):
                          f"{n * (n - 1) / 2 * 8 / 2**20:.0f} MB"))
         del D
 
+
+def kmeans_rows(opts, bench, km_sizes, rows):
     size_re = "|".join(str(n) for n in km_sizes)
-    runs = {t: run_bench(os.path.join(bench, "engine_kmeans"), f"KMeansRun/({size_re})$", t)
+    runs = {t: run_bench(os.path.join(bench, "engine_kmeans"), f"KMeansRun/({size_re})(/|$)", t)
             for t in (1, 0)}
     from sklearn.cluster import KMeans
     for n in km_sizes:
@@ -194,6 +213,8 @@ def engine_main(opts):
         if r is not None:
             rows.append(("k-means per pass", n, ours1, ours0, "R kmeans Lloyd / it", r, None, ""))
 
+
+def qt_rows(bench, rows):
     runs = {t: run_bench(os.path.join(bench, "engine_qt"), "", t) for t in (1, 0)}
     for key in sorted(k for k in runs[1] if k.startswith("QTClustering/")):
         n = int(key.split("/")[1])
@@ -202,6 +223,8 @@ def engine_main(opts):
             rows.append(("quality threshold", n, runs[1][key]["ms"], runs[0][key]["ms"],
                          "its distances + sorts", floor["ms"], 1.5, ""))
 
+
+def indices_rows(bench, rows):
     runs = {t: run_bench(os.path.join(bench, "engine_kmeans"), "KMeansIndices", t)
             for t in (1, 0)}
     for key in sorted(runs[1], key=lambda k: int(k.split("/")[1])):
@@ -209,6 +232,8 @@ def engine_main(opts):
         rows.append(("quality indices", n, runs[1][key]["ms"], runs[0][key]["ms"], "-", None,
                      None, "goal: 50,000 in 2 s"))
 
+
+def print_rows(rows):
     print(f"{'workload':<26}{'n':>9}{'ours 1 core ms':>16}{'ours all ms':>13}  "
           f"{'peer':<24}{'peer ms':>10}{'ratio':>8}{'goal':>7}  notes")
     for case, n, one, many, peer_name, peer, goal, note in rows:
@@ -217,7 +242,6 @@ def engine_main(opts):
         goal_text = f"{goal:7.1f}" if goal else f"{'-':>7}"
         print(f"{case:<26}{n:>9}{one:16.2f}{many:13.2f}  {peer_name:<24}{peer_text}{ratio}"
               f"{goal_text}  {note}")
-    return 0
 
 
 def main():
@@ -225,6 +249,8 @@ def main():
     ap.add_argument("--engine", help="the build's bench/ folder: compare the engine benchmarks")
     ap.add_argument("--hier-sizes", default="2000,5000,10000,20000")
     ap.add_argument("--kmeans-sizes", default="100000,1000000")
+    ap.add_argument("--only", default="hierarchical,kmeans,qt,indices",
+                    help="engine comparisons to run (comma separated)")
     ap.add_argument("--vorncluster", default="build/cli/vorncluster")
     ap.add_argument("--sizes", default="1000,2000,4000",
                     help="numbers of points (comma separated)")

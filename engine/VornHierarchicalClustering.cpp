@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace vorn {
 
@@ -80,7 +84,29 @@ private:
     THierarchicalClustering& FOwner;
     TCluster* FRoot;
     int FSlots = 0;
-    std::unique_ptr<float[]> FTriangle;
+    struct TFree {
+        void operator()(float* Block) const { std::free(Block); }
+    };
+    using TTriangle = std::unique_ptr<float[], TFree>;
+    // A block of Count Singles; a large one in huge pages where the system grants them (fewer
+    // page faults while the triangle is filled).
+    static TTriangle NewTriangle(std::size_t Count)
+    {
+        constexpr std::size_t huge = std::size_t{1} << 21;
+        const std::size_t bytes = Count * sizeof(float);
+        void* block = nullptr;
+        if (bytes >= 4 * huge) {
+            block = std::aligned_alloc(huge, (bytes + huge - 1) / huge * huge);
+            if (block != nullptr)
+                madvise(block, bytes, MADV_HUGEPAGE); // a hint: refused, it changes nothing
+        } else {
+            block = std::malloc(bytes);
+        }
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return TTriangle(static_cast<float*>(block));
+    }
+    TTriangle FTriangle;
     std::vector<int> FLive;
     std::vector<float> FMinValue;
     std::vector<int> FMinTarget; // a slot; −1 when the row has no minimum
@@ -105,8 +131,7 @@ void THierarchicalClustering::TMergeRun::Fill()
     TClusterProvider* provider = FOwner.FProvider;
     const int n = FOwner.FCount;
     FSlots = n;
-    FTriangle.reset(
-        new float[static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2 + 1]);
+    FTriangle = NewTriangle(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2 + 1);
     FLive.resize(static_cast<std::size_t>(n));
     FMinValue.assign(static_cast<std::size_t>(n), VornNoDistance);
     FMinTarget.assign(static_cast<std::size_t>(n), -1);
