@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -411,7 +412,13 @@ void TGLCanvas::Screen(double X, double Y, double Z, double& SX, double& SY) con
         const double ex = W.Rot[0] * p[0] + W.Rot[1] * p[1] + W.Rot[2] * p[2];
         const double ey = W.Rot[3] * p[0] + W.Rot[4] * p[1] + W.Rot[5] * p[2];
         const double ez = W.Rot[6] * p[0] + W.Rot[7] * p[1] + W.Rot[8] * p[2];
-        const double g = W.Zoom / (ez * W.Persp + 1);
+        const double w = ez * W.Persp + 1;
+        if (!(w > 0)) {
+            // Behind the viewer: no place on screen.
+            SX = SY = std::numeric_limits<double>::quiet_NaN();
+            return;
+        }
+        const double g = W.Zoom / w;
         SX = ex * g + W.Origin[0];
         SY = ey * g + W.Origin[1];
     } else if (W.Mode == 1) {
@@ -427,14 +434,28 @@ void TGLCanvas::Flush()
 {
     if (!FGL || !FDirty)
         return;
+    FDirty = false;
+    // Only the part drawn in is read back: a chart lays OpenGL over 2D many times a painting.
+    const int W = Bounds().Width();
+    const int H = Bounds().Height();
+    const int L = std::clamp(static_cast<int>(std::floor(FDirtyLeft)) - 2, 0, W);
+    const int T = std::clamp(static_cast<int>(std::floor(FDirtyTop)) - 2, 0, H);
+    const int R = std::clamp(static_cast<int>(std::ceil(FDirtyRight)) + 3, 0, W);
+    const int B = std::clamp(static_cast<int>(std::ceil(FDirtyBottom)) + 3, 0, H);
+    if (R <= L || B <= T)
+        return;
     TGLShared* S = Shared();
-    const QImage Picture = S->Frame->toImage(true);
-    S->Frame->bind();
     QOpenGLFunctions* F = S->Context.functions();
+    // Rows come bottom up; colours are premultiplied by the blending.
+    QImage Picture(R - L, B - T, QImage::Format_RGBA8888_Premultiplied);
+    F->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    F->glReadPixels(L, H - B, R - L, B - T, GL_RGBA, GL_UNSIGNED_BYTE, Picture.bits());
+    F->glEnable(GL_SCISSOR_TEST);
+    F->glScissor(L, H - B, R - L, B - T);
     F->glClearColor(0, 0, 0, 0);
     F->glClear(GL_COLOR_BUFFER_BIT); // the depths stay for what is drawn next
-    FDirty = false;
-    TVornNeutralCanvas::Draw(0, 0, Picture);
+    F->glDisable(GL_SCISSOR_TEST);
+    TVornNeutralCanvas::Draw(L, T, Picture.mirrored());
 }
 
 void TGLCanvas::DrawFill(const float* Vertices, int Count, bool Lit, unsigned Primitive)
@@ -452,9 +473,60 @@ void TGLCanvas::DrawFill(const float* Vertices, int Count, bool Lit, unsigned Pr
     F->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, Stride * sizeof(float),
                              reinterpret_cast<void*>(3 * sizeof(float)));
     F->glDrawArrays(Primitive, 0, Count);
+    MarkDrawn(Vertices, Count);
     P.disableAttributeArray(0);
     P.disableAttributeArray(1);
     S->Vertices->release();
+}
+
+void TGLCanvas::MarkDrawn(const float* Vertices, int Count)
+{
+    double L = 0, T = 0, R = -1, B = -1;
+    bool Behind = false;
+    for (int i = 0; i < Count; ++i) {
+        const float* V = Vertices + std::size_t(i) * Stride;
+        double X, Y;
+        Screen(V[0], V[1], V[2], X, Y);
+        if (!std::isfinite(X) || !std::isfinite(Y)) {
+            Behind = true;
+            break;
+        }
+        if (R < L) {
+            L = R = X;
+            T = B = Y;
+        } else {
+            L = std::min(L, X);
+            R = std::max(R, X);
+            T = std::min(T, Y);
+            B = std::max(B, Y);
+        }
+    }
+    // Lines are wider than their centre line.
+    const double Pad = std::max(Pen().Width(), 1);
+    if (Behind) {
+        L = T = 0;
+        R = Bounds().Width();
+        B = Bounds().Height();
+    } else if (R < L) {
+        return;
+    }
+    constexpr std::size_t MaxAreas = 64;
+    if (!FDirty) {
+        FDirtyAreas.clear();
+        FDirtyLeft = L - Pad;
+        FDirtyTop = T - Pad;
+        FDirtyRight = R + Pad;
+        FDirtyBottom = B + Pad;
+    } else {
+        FDirtyLeft = std::min(FDirtyLeft, L - Pad);
+        FDirtyTop = std::min(FDirtyTop, T - Pad);
+        FDirtyRight = std::max(FDirtyRight, R + Pad);
+        FDirtyBottom = std::max(FDirtyBottom, B + Pad);
+    }
+    if (FDirtyAreas.size() < MaxAreas)
+        FDirtyAreas.push_back(TArea{L - Pad, T - Pad, R + Pad, B + Pad});
+    else
+        FDirtyAreas.assign(1, TArea{FDirtyLeft, FDirtyTop, FDirtyRight, FDirtyBottom});
     FDirty = true;
 }
 
@@ -738,57 +810,84 @@ void TGLCanvas::LineTo3D(int X, int Y, int Z)
     MoveTo3D(X, Y, Z);
 }
 
+void TGLCanvas::FlushUnder(double Left, double Top, double Right, double Bottom)
+{
+    // 2D drawing apart from everything OpenGL drew so far cannot be covered by it either way.
+    if (!FDirty)
+        return;
+    const double Pad = std::max(Pen().Width(), 1) + 1;
+    auto Meets = [&](const TArea& A) {
+        return Left - Pad <= A.Right && A.Left <= Right + Pad && Top - Pad <= A.Bottom &&
+               A.Top <= Bottom + Pad;
+    };
+    if (!Meets(TArea{FDirtyLeft, FDirtyTop, FDirtyRight, FDirtyBottom}))
+        return;
+    if (std::any_of(FDirtyAreas.begin(), FDirtyAreas.end(), Meets))
+        Flush();
+}
+
 void TGLCanvas::LineTo(int X, int Y)
 {
-    Flush();
+    const TPoint P = PenPos();
+    FlushUnder(std::min(P.X, X), std::min(P.Y, Y), std::max(P.X, X), std::max(P.Y, Y));
     TVornNeutralCanvas::LineTo(X, Y);
 }
 
 void TGLCanvas::Rectangle(int Left, int Top, int Right, int Bottom)
 {
-    Flush();
+    FlushUnder(std::min(Left, Right), std::min(Top, Bottom), std::max(Left, Right),
+               std::max(Top, Bottom));
     TVornNeutralCanvas::Rectangle(Left, Top, Right, Bottom);
 }
 
 void TGLCanvas::FillRect(const TRect& R)
 {
-    Flush();
+    FlushUnder(std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::max(R.Left, R.Right),
+               std::max(R.Top, R.Bottom));
     TVornNeutralCanvas::FillRect(R);
 }
 
 void TGLCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
 {
-    Flush();
+    FlushUnder(std::min(Left, Right), std::min(Top, Bottom), std::max(Left, Right),
+               std::max(Top, Bottom));
     TVornNeutralCanvas::Ellipse(Left, Top, Right, Bottom);
 }
 
 void TGLCanvas::Polygon(const TPoint* Points, int Count)
 {
-    Flush();
+    if (Count > 0) {
+        const TRect R = PointsExtent(Points, Count - 1);
+        FlushUnder(R.Left, R.Top, R.Right, R.Bottom);
+    }
     TVornNeutralCanvas::Polygon(Points, Count);
 }
 
 void TGLCanvas::Polyline(const TPoint* Points, int Count)
 {
-    Flush();
+    if (Count > 0) {
+        const TRect R = PointsExtent(Points, Count - 1);
+        FlushUnder(R.Left, R.Top, R.Right, R.Bottom);
+    }
     TVornNeutralCanvas::Polyline(Points, Count);
 }
 
 void TGLCanvas::TextOut(int X, int Y, const std::string& Text)
 {
-    Flush();
+    // Text hangs from its point to the right and down.
+    FlushUnder(X, Y, double(X) + TextWidth(Text), double(Y) + TextHeight(Text));
     TVornNeutralCanvas::TextOut(X, Y, Text);
 }
 
 void TGLCanvas::SetPixel(int X, int Y, TColor Color)
 {
-    Flush();
+    FlushUnder(X, Y, X, Y);
     TVornNeutralCanvas::SetPixel(X, Y, Color);
 }
 
 void TGLCanvas::Draw(int X, int Y, const QImage& Image)
 {
-    Flush();
+    FlushUnder(X, Y, double(X) + Image.width(), double(Y) + Image.height());
     TVornNeutralCanvas::Draw(X, Y, Image);
 }
 

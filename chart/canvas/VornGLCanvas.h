@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chart/canvas/VornCanvas.h"
 
@@ -91,9 +92,13 @@ private:
 
     // Lays what OpenGL drew so far over the plain canvas and clears the GL colours.
     void Flush();
+    // Flushes when a 2D shape within these screen bounds may overlap what OpenGL drew.
+    void FlushUnder(double Left, double Top, double Right, double Bottom);
     // Screen position of a chart point as the GL pipeline places it (for face tests).
     void Screen(double X, double Y, double Z, double& SX, double& SY) const;
     void DrawFill(const float* Vertices, int Count, bool Lit, unsigned Primitive);
+    // Widens the area to read back by the screen extent of the vertices.
+    void MarkDrawn(const float* Vertices, int Count);
     void DrawOutline(const float* Vertices, int Count, bool Closed);
     void DrawPolygon3D(const float* Vertices, int Count);
 
@@ -103,6 +108,13 @@ private:
     int FMoveX = 0, FMoveY = 0, FMoveZ = 0;
     bool FGL = false;
     bool FDirty = false; // OpenGL drew since the last flush
+    // Screen area OpenGL drew in since the last flush (inclusive corners), and the areas of
+    // the single shapes (a few dozen at most, then only the whole area counts).
+    double FDirtyLeft = 0, FDirtyTop = 0, FDirtyRight = 0, FDirtyBottom = 0;
+    struct TArea {
+        double Left, Top, Right, Bottom;
+    };
+    std::vector<TArea> FDirtyAreas;
 };
 
 } // namespace vorn
