@@ -1,6 +1,7 @@
 #include "chart/series/VornPointer.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "chart/chart/VornChart.h"
 #include "chart/panel/VornPanel.h"
@@ -10,6 +11,13 @@
 namespace vorn {
 
 namespace {
+
+// The largest screen position: edges built from sizes and offsets stay within it.
+int FarPixel()
+{
+    return RoundPixel(std::numeric_limits<double>::infinity());
+}
+
 const char* const PointerSizeError = "Pointer size must be greater than zero";
 }
 
@@ -353,8 +361,8 @@ void TSeriesPointer::DrawOffsetCopy(TCanvas3D& Canvas, const TVornShadow& Copy, 
         return;
     if (AStyle != psRectangle && AStyle != psCircle && AStyle != psHexagon)
         return;
-    const int dx = Copy.DX();
-    const int dy = Copy.DY();
+    const int dx = std::clamp(Copy.DX(), -FarPixel(), FarPixel());
+    const int dy = std::clamp(Copy.DY(), -FarPixel(), FarPixel());
     TBrush& brush = Canvas.Brush();
     TPen& pen = Canvas.Pen();
     const TColor saveColor = brush.Color();
@@ -448,6 +456,10 @@ void DrawPyramid(TCanvas3D& Canvas, int Left, int Right, int X, int BaseY, int A
 void TSeriesPointer::DrawShape(TCanvas3D& Canvas, bool Is3D, int X, int Y, int AHorizSize,
                                int AVertSize, TColor Color, TSeriesPointerStyle AStyle)
 {
+    // A size beyond the far screen position draws as that position, so that the edges stay
+    // within int; such a marker covers the image either way.
+    AHorizSize = std::min(AHorizSize, FarPixel());
+    AVertSize = std::min(AVertSize, FarPixel());
     const int left = X - AHorizSize;
     const int right = X + AHorizSize;
     const int top = Y - AVertSize;

@@ -2,6 +2,8 @@
 // range; their markers and boxes must still be placed without overflowing int.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "chart/panel/VornView3D.h"
 #include "platform/core/System.h"
 #include "tool/ToolFixture.h"
@@ -69,6 +71,29 @@ TEST_F(ClusterDrawingOverflowTest, SubnormalAndHugeDataPaintInEveryView)
                     EXPECT_FALSE(Chart->Render(200, 150).isNull());
                 }
             }
+        }
+    }
+}
+
+TEST_F(ClusterDrawingOverflowTest, MarkersOfTheLargestSizeAndOffsetPaint)
+{
+    // Stored settings may give a marker any positive size and its shadow any offset.
+    for (TSeriesPointer* Marker : {Tool->Centers(), Tool->Centroids()}) {
+        Marker->SetSize(INT_MAX);
+        Marker->Shadow().SetVisible(true);
+        Marker->Shadow().SetSize(INT_MAX);
+        Marker->Emboss().SetVisible(true);
+        Marker->Emboss().SetSize(INT_MAX);
+    }
+    Fill(FiveGroups());
+    for (const bool Orthogonal : {false, true}) {
+        for (TChartSeries* Series : {static_cast<TChartSeries*>(Series2D.get()),
+                                     static_cast<TChartSeries*>(Series3D.get())}) {
+            Chart->View3DOptions().SetOrthogonal(Orthogonal);
+            Tool->SetSeries(Series);
+            RandSeed(3);
+            Tool->Execute();
+            EXPECT_FALSE(Chart->Render(200, 150).isNull());
         }
     }
 }
