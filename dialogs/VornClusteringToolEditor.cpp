@@ -54,7 +54,13 @@ TClusteringToolEditor::TClusteringToolEditor(QWidget* Owner)
     FormCreate();
 }
 
-TClusteringToolEditor::~TClusteringToolEditor() = default;
+TClusteringToolEditor::~TClusteringToolEditor()
+{
+    // The controls outlive this part of the form while Qt frees them: none of their signals may
+    // reach a handler any more.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 TClusteringTool* TClusteringToolEditor::ClusteringTool() const
 {

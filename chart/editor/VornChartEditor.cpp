@@ -123,7 +123,9 @@ TChartEditor::TChartEditor(QWidget* Owner, TCustomAxisPanel* Chart) : QDialog(Ow
 
 TChartEditor::~TChartEditor()
 {
-    // The form goes before the editor's lists, while everything it may reach still exists.
+    // The form goes before the editor's lists, while everything it may reach still exists; the
+    // lists emptying as Qt frees them select nothing.
+    FFilling = true;
     FreeToolForm();
 }
 

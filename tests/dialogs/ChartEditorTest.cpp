@@ -84,6 +84,9 @@ TEST_F(ChartEditorTest, GalleryAddsAToolOwnedByTheChart)
     EXPECT_NE(dynamic_cast<TClusteringToolEditor*>(editor.ToolForm()), nullptr);
     editor.DeleteSelectedTool();
     EXPECT_EQ(Chart->Tools().Count(), 1);
+    // One more, left to the chart, which frees it when it goes.
+    ASSERT_NE(editor.AddTool(static_cast<int>(it - types.begin())), nullptr);
+    EXPECT_EQ(Chart->Tools().Count(), 2);
 }
 
 TEST_F(ChartEditorTest, DeletingTheToolLeavesTheWindowWorking)

@@ -2,6 +2,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include "DialogFixture.h"
 #include "chart/editor/VornPointerEditor.h"
@@ -349,6 +350,29 @@ TEST_F(ClusteringToolEditorTest, PointerDialogChangesTheMarkerAndRepaints)
     EXPECT_EQ(Tool->Centroids()->Style(), psTriangle);
     EXPECT_EQ(Tool->Centers()->Style(), psCircle);
     EXPECT_TRUE(Chart->NeedsRepaint());
+}
+
+} // namespace vorn
+
+namespace vorn {
+
+TEST_F(ClusteringToolEditorTest, DepthUpDownStepsItsEditWithinItsRange)
+{
+    ShowEditor();
+    Choose(Ui().CBMethod, cmHierarchical);
+    const auto arrows = Ui().UDDepth->findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    QToolButton* up = arrows[0]->arrowType() == Qt::UpArrow ? arrows[0] : arrows[1];
+    QToolButton* down = up == arrows[0] ? arrows[1] : arrows[0];
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(Ui().EDepth->text(), "2");
+    Ui().EDepth->setText("7");
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(Ui().EDepth->text(), "6");
+    Ui().EDepth->setText("1");
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(Ui().EDepth->text(), "1"); // the minimum
+    EXPECT_TRUE(Messages.isEmpty());
 }
 
 } // namespace vorn
