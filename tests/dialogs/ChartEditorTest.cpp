@@ -4,6 +4,7 @@
 
 #include "DialogFixture.h"
 #include "chart/editor/VornChartEditor.h"
+#include "chart/editor/VornSeriesToolEditor.h"
 #include "chart/series/VornTools.h"
 
 namespace vorn {
@@ -143,6 +144,27 @@ TEST_F(ChartEditorTest, AnUnregisteredOptionsDialogIsAClearError)
     // The other tool's dialog still opens.
     editor.SelectTool(Tool.Get());
     EXPECT_NE(editor.ToolForm(), nullptr);
+}
+
+TEST_F(ChartEditorTest, APlainSeriesToolGetsTheBaseDialog)
+{
+    auto* plain = new TVornCustomToolSeries(Form.get());
+    plain->SetParentChart(Chart.get());
+    TChartEditor editor(nullptr, Chart.get());
+    editor.show();
+    editor.SelectTool(plain);
+    auto* form = dynamic_cast<TSeriesToolEditor*>(editor.ToolForm());
+    ASSERT_NE(form, nullptr);
+    auto* combo = form->findChild<QComboBox*>("CBSeries");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentIndex(), 0); // "(none)"
+    Choose(combo, 2);
+    EXPECT_EQ(plain->Series(), Series3D.get());
+    // A series gone since the list was filled is not bound: the list is filled again.
+    Chart->RemoveSeries(Series2D.get());
+    Choose(combo, 1);
+    EXPECT_EQ(plain->Series(), Series3D.get());
+    EXPECT_EQ(combo->count(), 2);
 }
 
 } // namespace vorn
