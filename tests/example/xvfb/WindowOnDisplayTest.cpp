@@ -86,8 +86,9 @@ TEST(WindowOnDisplayTest, ExecuteThreeDAndATreeClickWithRealInput)
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->currentMessage().startsWith("CoVariance: "); },
                                 Patience));
     EXPECT_EQ(form.Tree1->Selected().FirstSelected(), node);
-    QTest::qWait(100); // the highlight's repaint reaches the screen
+    // The highlight's repaint goes to the X server before the screen is read back.
     QApplication::processEvents();
+    form.repaint();
 
     const QImage shot = form.screen()->grabWindow(0).toImage();
     ASSERT_FALSE(shot.isNull());
