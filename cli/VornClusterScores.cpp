@@ -38,42 +38,43 @@ double Silhouette(TClusterProvider& Provider, const TRowClusters& Rows, int Clus
     const int n = static_cast<int>(Rows.Cluster.size());
     if (Clusters <= 0 || Provider.PointCount() != n)
         return std::numeric_limits<double>::quiet_NaN();
+    // The clustered rows, with their clusters beside them.
+    std::vector<PClusterPoint> points;
+    std::vector<int> cluster;
     std::vector<int> size(static_cast<std::size_t>(Clusters), 0);
-    for (const int c : Rows.Cluster)
-        if (c >= 0)
-            ++size[static_cast<std::size_t>(c)];
+    for (int row = 0; row < n; ++row) {
+        const int c = Rows.Cluster[static_cast<std::size_t>(row)];
+        if (c < 0)
+            continue;
+        points.push_back(Provider.PointData(row));
+        cluster.push_back(c);
+        ++size[static_cast<std::size_t>(c)];
+    }
     if (std::count_if(size.begin(), size.end(), [](int s) { return s > 0; }) < 2)
         return std::numeric_limits<double>::quiet_NaN();
+    std::vector<float> distance(points.size());
     std::vector<double> sum(static_cast<std::size_t>(Clusters));
     double total = 0;
-    int counted = 0;
-    for (int i = 0; i < n; ++i) {
-        const int ci = Rows.Cluster[static_cast<std::size_t>(i)];
-        if (ci < 0)
-            continue;
-        ++counted;
-        if (size[static_cast<std::size_t>(ci)] == 1)
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto ci = static_cast<std::size_t>(cluster[i]);
+        if (size[ci] == 1)
             continue; // alone in its cluster: 0
+        // One row of distances at a time, through the provider's batch form.
+        Provider.PointDistances(points[i], points, distance.data());
         std::fill(sum.begin(), sum.end(), 0.0);
-        const PClusterPoint p = Provider.PointData(i);
-        for (int j = 0; j < n; ++j) {
-            const int cj = Rows.Cluster[static_cast<std::size_t>(j)];
-            if (cj >= 0 && j != i)
-                sum[static_cast<std::size_t>(cj)] +=
-                    Provider.PointDistance(p, Provider.PointData(j));
-        }
-        const double a =
-            sum[static_cast<std::size_t>(ci)] / (size[static_cast<std::size_t>(ci)] - 1);
+        for (std::size_t j = 0; j < points.size(); ++j)
+            if (j != i)
+                sum[static_cast<std::size_t>(cluster[j])] += distance[j];
+        const double a = sum[ci] / (size[ci] - 1);
         double b = std::numeric_limits<double>::infinity();
-        for (int k = 0; k < Clusters; ++k)
-            if (k != ci && size[static_cast<std::size_t>(k)] > 0)
-                b = std::min(b,
-                             sum[static_cast<std::size_t>(k)] / size[static_cast<std::size_t>(k)]);
+        for (std::size_t k = 0; k < sum.size(); ++k)
+            if (k != ci && size[k] > 0)
+                b = std::min(b, sum[k] / size[k]);
         const double m = std::max(a, b);
         if (m != 0)
             total += (b - a) / m;
     }
-    return total / counted;
+    return total / static_cast<double>(points.size());
 }
 
 double Inertia(const TCluster* Root)
