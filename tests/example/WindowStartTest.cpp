@@ -8,6 +8,7 @@
 #include "chart/panel/VornRender.h"
 #include "chart/panel/VornView3D.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/System.h"
 #include "tests/example/WindowFixture.h"
 
 namespace vorn::test {
@@ -218,6 +219,33 @@ TEST_F(WindowTest, DataSetChoiceClearsTheClustersAndLoads)
     EXPECT_FALSE(Control<QPushButton>("BRandom")->isEnabled());
     EXPECT_EQ(Form->Series1->PointCount(), 150);
     EXPECT_TRUE(Messages.isEmpty());
+}
+
+TEST_F(WindowTest, RandomPointsTakeThePlacesOfTheirDrawingOrder)
+{
+    PickDataSet(5);
+    RandSeed(20261220);
+    Control<QLineEdit>("ERandom")->setText("500");
+    Click("BRandom");
+    // The same draws added one by one: the 2D cloud first, then the 3D one.
+    RandSeed(20261220);
+    TPointSeries flat(nullptr);
+    flat.XValues().SetOrder(loAscending);
+    for (int i = 0; i < 500; ++i) {
+        const double x = static_cast<double>(static_cast<long double>(Random(1000)) * 0.005L);
+        const double y = static_cast<double>(static_cast<long double>(Random(1000)) * 0.005L);
+        flat.AddPoint(x, y);
+    }
+    const double z0[3] = {Random(1000) * 0.005, Random(1000) * 0.005, Random(1000) * 0.005};
+    const TPointSeries& s1 = *Form->Series1;
+    ASSERT_EQ(s1.PointCount(), 500);
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(s1.XValues()[i], flat.XValues()[i]) << i;
+        ASSERT_EQ(s1.YValues()[i], flat.YValues()[i]) << i;
+    }
+    EXPECT_DOUBLE_EQ(Form->Series2->XValues()[0], z0[0]);
+    EXPECT_DOUBLE_EQ(Form->Series2->YValues()[0], z0[1]);
+    EXPECT_DOUBLE_EQ(Form->Series2->ZValues()[0], z0[2]);
 }
 
 // Random loads of a count: the points each series gets and the message shown.
