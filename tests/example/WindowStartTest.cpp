@@ -283,6 +283,14 @@ TEST_F(WindowTest, RandomCountsThatAreNoneOrNotANumber)
     }
     Execute();
     EXPECT_GT(Form->Tree1->Roots().size(), 0u);
+    // A failed load still takes the clusters of the points it cleared away.
+    Messages.clear();
+    Control<QLineEdit>("ERandom")->setText("x1");
+    Click("BRandom");
+    EXPECT_EQ(Messages, QStringList{"'x1' is not a valid integer value"});
+    EXPECT_TRUE(Form->Tree1->Shapes().empty());
+    EXPECT_EQ(Form->ClusteringTool1->CurrentRoot()->Count(), 0);
+    EXPECT_FALSE(ChartImage().isNull());
 }
 
 } // namespace
