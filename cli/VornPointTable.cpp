@@ -193,6 +193,9 @@ int ReadCsvRows(std::istream& In, const std::string& SourceName, const TCsvSetti
     auto fail = [&](const std::string& What) {
         throw Exception(SourceName + ", line " + std::to_string(lineNo) + ": " + What);
     };
+    if (!Settings.Columns.empty() && Settings.Columns.size() != 2 && Settings.Columns.size() != 3)
+        throw Exception(SourceName + ": 2 or 3 columns must be chosen, not " +
+                        std::to_string(Settings.Columns.size()));
     try {
         TLineReader reader(In);
         std::string line;
