@@ -230,8 +230,13 @@ TEST(GLSwitch, ActiveSwapsTheCanvasInAndBackToThePlainOne)
     auto* Canvas = dynamic_cast<TGLCanvas*>(&Chart.Canvas());
     ASSERT_NE(Canvas, nullptr);
     EXPECT_EQ(Canvas->Lighting().AmbientLight, 8);
+    // The canvas follows the component's lights changed later.
+    GL.SetAmbientLight(20);
+    GL.Light().SetVisible(true);
     const QImage Image = Chart.Render(200, 150);
     EXPECT_FALSE(Image.isNull());
+    EXPECT_EQ(Canvas->Lighting().AmbientLight, 20);
+    EXPECT_TRUE(Canvas->Lighting().Lights[0].Visible);
     GL.SetActive(false);
     EXPECT_EQ(typeid(Chart.Canvas()), typeid(TVornCanvas3D));
 }
