@@ -216,7 +216,8 @@ QString TVornCommander::ModeText(TCommanderMode Mode)
     case tcmNormal:
         break;
     }
-    return QStringLiteral("Drag a rectangle to zoom into the chart");
+    return QStringLiteral("Drag a rectangle to zoom into the flat chart, with the right button to "
+                          "scroll it");
 }
 
 void TVornCommander::SetPanel(TCustomAxisPanel* Value)
