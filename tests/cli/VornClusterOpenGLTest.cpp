@@ -10,10 +10,12 @@
 namespace vorn {
 namespace {
 
-using clitest::CliFixture;
 using clitest::RunCli;
+// The suite's name starts with GL: the sanitizer run checks these without the leak check, as
+// the OpenGL driver they load leaks where no suppression can name it.
+using GLCli = clitest::CliFixture;
 
-TEST_F(CliFixture, OpenGLWithoutAContextIsAnErrorThatWritesNothing)
+TEST_F(GLCli, OpenGLWithoutAContextIsAnErrorThatWritesNothing)
 {
     if (GLCanvasAvailable())
         GTEST_SKIP() << "OpenGL works in this process";
@@ -26,7 +28,7 @@ TEST_F(CliFixture, OpenGLWithoutAContextIsAnErrorThatWritesNothing)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
 }
 
-TEST_F(CliFixture, OpenGLWithoutAPictureIsOnlyAWarning)
+TEST_F(GLCli, OpenGLWithoutAPictureIsOnlyAWarning)
 {
     const auto r = RunCli({"--iris", "0", "--opengl"});
     EXPECT_EQ(r.Status, 0) << r.Err;
@@ -36,7 +38,7 @@ TEST_F(CliFixture, OpenGLWithoutAPictureIsOnlyAWarning)
 #ifdef VORNCLUSTER_PATH
 // A process of its own finds the display when there is one (the suite's own process stays
 // headless): then the picture is painted, else the run fails cleanly.
-TEST_F(CliFixture, OpenGLPictureInAProcessOfItsOwn)
+TEST_F(GLCli, OpenGLPictureInAProcessOfItsOwn)
 {
     const QString png = QString::fromStdString(Path("gl3d.png"));
     QProcess p;

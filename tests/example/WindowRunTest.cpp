@@ -291,7 +291,11 @@ TEST_F(WindowTest, TitleIsBoldWhileTheChartHasTheFocus)
     EXPECT_EQ(font.Style(), 0u);
 }
 
-TEST_F(WindowTest, AFailedOpenGLSwitchIsShownAndUnticked)
+// Named GL… as the other tests that load the OpenGL driver (the sanitizer run checks them
+// without the leak check).
+using GLWindowTest = WindowTest;
+
+TEST_F(GLWindowTest, AFailedOpenGLSwitchIsShownAndUnticked)
 {
     if (GLCanvasAvailable())
         GTEST_SKIP() << "OpenGL works here: the switch does not fail";
