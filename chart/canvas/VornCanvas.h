@@ -314,11 +314,29 @@ private:
     int FPenSmallSpace = 0;
 };
 
-// The canvas with the 3D projection of the panel's view settings.
+// What the projection takes of a panel: whether it shows 3D, and its view settings (angles
+// in degrees, zoom in percent, offsets in pixels).
+struct TProjectionView {
+    bool Is3D = false;
+    bool Orthogonal = true;
+    int OrthoAngle = 45;
+    int Perspective = 0;
+    double Zoom = 100;
+    double HorizOffset = 0;
+    double VertOffset = 0;
+    double Elevation = 0;
+    double Rotation = 0;
+    double Tilt = 0;
+};
+
+// The canvas with the 3D projection of a view.
 class TCanvas3D : public TVornCanvas {
 public:
-    // Takes the panel's 3D settings, the chart rectangle and the depth of the 3D box at the
-    // start of each painting.
+    // Takes the view, the chart rectangle and the depth of the 3D box at the start of each
+    // painting.
+    void SetProjection(const TProjectionView& View, const TRect& ChartRect, int Width3D);
+    // The same for a panel's view (TCustomVornPanel::ProjectionView); a canvas that keeps more
+    // of the panel's settings overrides it. Defined with the panel.
     virtual void Projection(const TCustomVornPanel& Panel, const TRect& ChartRect, int Width3D);
     TPoint ProjectPoint(int X, int Y, int Z) const override;
 

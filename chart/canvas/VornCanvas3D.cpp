@@ -7,8 +7,6 @@
 #include <numbers>
 
 #include "chart/canvas/VornCanvas.h"
-#include "chart/panel/VornPanel.h"
-#include "chart/panel/VornView3D.h"
 
 namespace vorn {
 
@@ -43,15 +41,14 @@ TColor Darker(TColor Color, int Amount)
 // ---------------------------------------------------------------------------------------------
 // TCanvas3D
 
-void TCanvas3D::Projection(const TCustomVornPanel& Panel, const TRect& ChartRect, int Width3D)
+void TCanvas3D::SetProjection(const TProjectionView& V, const TRect& ChartRect, int Width3D)
 {
-    const TView3DOptions& V = Panel.View3DOptions();
     FChartRect = ChartRect;
     FWidth3D = Width3D;
-    FIs3D = Panel.View3D();
-    FIsOrthogonal = FIs3D && V.Orthogonal();
+    FIs3D = V.Is3D;
+    FIsOrthogonal = FIs3D && V.Orthogonal;
 
-    double A = V.OrthoAngle();
+    double A = V.OrthoAngle;
     FOrthoDx = 1;
     if (A > 90) {
         FOrthoDx = -1;
@@ -59,25 +56,25 @@ void TCanvas3D::Projection(const TCustomVornPanel& Panel, const TRect& ChartRect
     }
     FOrthoDy = std::cos(A * DegToRad) < 0.01 ? 1 : std::tan(A * DegToRad);
 
-    FZoom = FIs3D ? V.ZoomFloat() * 0.01 : 1;
+    FZoom = FIs3D ? V.Zoom * 0.01 : 1;
 
     FXCenter = (ChartRect.Left + ChartRect.Right) / 2 + RoundPixel(FRotationCenter.X);
     FYCenter = (ChartRect.Top + ChartRect.Bottom) / 2 + RoundPixel(FRotationCenter.Y);
     FZCenter = RoundPixel(Width3D * 0.5 + FRotationCenter.Z);
-    FXOrigin = FXCenter + RoundPixel(V.HorizOffsetFloat());
-    FYOrigin = FYCenter + RoundPixel(V.VertOffsetFloat());
+    FXOrigin = FXCenter + RoundPixel(V.HorizOffset);
+    FYOrigin = FYCenter + RoundPixel(V.VertOffset);
 
-    FPerspective = V.Perspective() > 0;
+    FPerspective = V.Perspective > 0;
     if (FPerspective) {
         const int W = ChartRect.Width() > 0 ? ChartRect.Width() : 1;
-        FPerspectiveFactor = V.Perspective() * FZoom * (1.0 / 150) / W;
+        FPerspectiveFactor = V.Perspective * FZoom * (1.0 / 150) / W;
     }
 
     FTilted = false;
     if (FIs3D && !FIsOrthogonal) {
-        const double e = -V.ElevationFloat() * DegToRad;
-        const double r = -V.RotationFloat() * DegToRad;
-        const int TiltDegrees = RoundPixel(V.TiltFloat());
+        const double e = -V.Elevation * DegToRad;
+        const double r = -V.Rotation * DegToRad;
+        const int TiltDegrees = RoundPixel(V.Tilt);
         const double t = TiltDegrees * DegToRad;
         FSinE = std::sin(e);
         FCosE = std::cos(e);

@@ -107,6 +107,29 @@ void TCustomVornPanel::SetMonochrome(bool Value)
         Invalidate();
 }
 
+TProjectionView TCustomVornPanel::ProjectionView() const
+{
+    const TView3DOptions& V = *FView3DOptions;
+    TProjectionView View;
+    View.Is3D = FView3D;
+    View.Orthogonal = V.Orthogonal();
+    View.OrthoAngle = V.OrthoAngle();
+    View.Perspective = V.Perspective();
+    View.Zoom = V.ZoomFloat();
+    View.HorizOffset = V.HorizOffsetFloat();
+    View.VertOffset = V.VertOffsetFloat();
+    View.Elevation = V.ElevationFloat();
+    View.Rotation = V.RotationFloat();
+    View.Tilt = V.TiltFloat();
+    return View;
+}
+
+// The canvas's panel form of the projection lives with the panel it reads.
+void TCanvas3D::Projection(const TCustomVornPanel& Panel, const TRect& ChartRect, int Width3D)
+{
+    SetProjection(Panel.ProjectionView(), ChartRect, Width3D);
+}
+
 void TCustomVornPanel::CalcWidth3D(int ChartWidth, int MaxZOrder)
 {
     const TBox3DDepth Depth = vorn::CalcWidth3D(*this, ChartWidth, MaxZOrder);

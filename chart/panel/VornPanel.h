@@ -17,6 +17,7 @@ namespace vorn {
 
 class TCanvas3D;
 class TView3DOptions;
+struct TProjectionView;
 
 // What the mouse wheel does to a chart.
 enum TPanMouseWheel { pmwNormal, pmwInverted, pmwNone };
@@ -70,6 +71,8 @@ public:
     int Chart3DPercent() const { return FChart3DPercent; }
     // 1 … 100; outside, raises "3D effect percent must be between 1 and 100" and keeps the value.
     void SetChart3DPercent(int Value);
+    // What the canvas projects with: View3D and the view settings.
+    TProjectionView ProjectionView() const;
     TVornPanning& Panning() { return FPanning; }
     const TVornPanning& Panning() const { return FPanning; }
     TColor Color() const { return FColor; }

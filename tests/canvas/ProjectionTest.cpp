@@ -205,3 +205,38 @@ TEST(CalcWidth3D, FollowsPercentRowsAndAngle)
 
 } // namespace
 } // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A canvas projects from the view alone: no panel needed, and a panel's view gives the same
+// picture as the panel itself.
+TEST(ProjectionView, ACanvasProjectsAViewWithoutItsPanel)
+{
+    test::TTestPanel Panel;
+    TView3DOptions& V = Panel.View3DOptions();
+    V.SetOrthogonal(false);
+    V.SetElevationFloat(330.5);
+    V.SetRotationFloat(20);
+    V.SetTilt(5);
+    V.SetPerspective(40);
+    V.SetZoomFloat(130);
+    V.SetHorizOffset(7);
+    const TRect R{10, 20, 310, 220};
+    Panel.Canvas().Projection(Panel, R, 60);
+
+    TVornCanvas3D Alone;
+    TProjectionView View = Panel.ProjectionView();
+    Alone.SetProjection(View, R, 60);
+    const int Points[][3] = {{0, 0, 0}, {150, 80, 30}, {-40, 300, 60}};
+    for (const auto& P : Points)
+        EXPECT_EQ(Alone.ProjectPoint(P[0], P[1], P[2]),
+                  Panel.Canvas().ProjectPoint(P[0], P[1], P[2]));
+
+    View.Is3D = false;
+    Alone.SetProjection(View, R, 60);
+    EXPECT_EQ(Alone.ProjectPoint(15, 25, 40), (TPoint{15, 25}));
+}
+
+} // namespace
+} // namespace vorn
