@@ -91,6 +91,14 @@ def engine_seeds(n, k=5, seed=7):
     return picks
 
 
+THREAD_MODES = (1, 0)
+
+
+def all_cores(runs, key, field, scale=1.0):
+    """The all-core figure of a benchmark, None when only one thread ran."""
+    return runs[0][key][field] * scale if 0 in runs else None
+
+
 def run_bench(binary, pattern, threads, large=False):
     """Google Benchmark results by name: real time in ms and the counters."""
     env = dict(os.environ)
@@ -138,6 +146,8 @@ cat(best * 1000 / it, "\n")
 
 
 def engine_main(opts):
+    global THREAD_MODES
+    THREAD_MODES = (1,) if opts.one_core else (1, 0)
     bench = opts.engine
     hier_sizes = [int(v) for v in opts.hier_sizes.split(",")]
     km_sizes = [int(v) for v in opts.kmeans_sizes.split(",")]
@@ -162,7 +172,7 @@ def engine_main(opts):
 def hierarchical_rows(opts, bench, hier_sizes, large, names, peers, rows):
     size_re = "|".join(str(n) for n in hier_sizes)
     runs = {t: run_bench(os.path.join(bench, "engine_hierarchical"), f"Hierarchical/({size_re})/",
-                         t, large) for t in (1, 0)}
+                         t, large) for t in THREAD_MODES}
     import fastcluster
     from scipy.spatial.distance import pdist
     for n in hier_sizes:
@@ -176,7 +186,7 @@ def hierarchical_rows(opts, bench, hier_sizes, large, names, peers, rows):
             tl = best_of(lambda: fastcluster.linkage(D, method=theirs, preserve_input=True),
                          opts.repeat)
             goal = 0.5 if ours == "lmNone" else 1.0
-            rows.append((f"hierarchical {ours}", n, runs[1][key]["ms"], runs[0][key]["ms"],
+            rows.append((f"hierarchical {ours}", n, runs[1][key]["ms"], all_cores(runs, key, "ms"),
                          f"fastcluster {theirs}", tp + tl, goal,
                          f"peak {runs[1][key].get('peak_MB', 0):.0f} MB, triangle "
                          f"{runs[1][key].get('triangle_MB', 0):.0f} MB, fastcluster "
@@ -187,7 +197,7 @@ def hierarchical_rows(opts, bench, hier_sizes, large, names, peers, rows):
 def kmeans_rows(opts, bench, km_sizes, rows):
     size_re = "|".join(str(n) for n in km_sizes)
     runs = {t: run_bench(os.path.join(bench, "engine_kmeans"), f"KMeansRun/({size_re})(/|$)", t)
-            for t in (1, 0)}
+            for t in THREAD_MODES}
     from sklearn.cluster import KMeans
     for n in km_sizes:
         key = f"KMeansRun/{n}"
@@ -205,7 +215,7 @@ def kmeans_rows(opts, bench, km_sizes, rows):
             if t < best:
                 best, iters = t, km.n_iter_
         ours1 = runs[1][key]["per_pass"] * 1000.0
-        ours0 = runs[0][key]["per_pass"] * 1000.0
+        ours0 = all_cores(runs, key, "per_pass", 1000.0)
         note = f"{runs[1][key]['passes']:.0f} passes, sklearn {iters} iterations"
         rows.append(("k-means per pass", n, ours1, ours0, "sklearn lloyd / it", best / iters, 1.0,
                      note))
@@ -215,21 +225,21 @@ def kmeans_rows(opts, bench, km_sizes, rows):
 
 
 def qt_rows(bench, rows):
-    runs = {t: run_bench(os.path.join(bench, "engine_qt"), "", t) for t in (1, 0)}
+    runs = {t: run_bench(os.path.join(bench, "engine_qt"), "", t) for t in THREAD_MODES}
     for key in sorted(k for k in runs[1] if k.startswith("QTClustering/")):
         n = int(key.split("/")[1])
         floor = runs[1].get(f"DistancesAndSorts/{n}")
         if floor:
-            rows.append(("quality threshold", n, runs[1][key]["ms"], runs[0][key]["ms"],
+            rows.append(("quality threshold", n, runs[1][key]["ms"], all_cores(runs, key, "ms"),
                          "its distances + sorts", floor["ms"], 1.5, ""))
 
 
 def indices_rows(bench, rows):
     runs = {t: run_bench(os.path.join(bench, "engine_kmeans"), "KMeansIndices", t)
-            for t in (1, 0)}
+            for t in THREAD_MODES}
     for key in sorted(runs[1], key=lambda k: int(k.split("/")[1])):
         n = int(key.split("/")[1])
-        rows.append(("quality indices", n, runs[1][key]["ms"], runs[0][key]["ms"], "-", None,
+        rows.append(("quality indices", n, runs[1][key]["ms"], all_cores(runs, key, "ms"), "-", None,
                      None, "goal: 50,000 in 2 s"))
 
 
@@ -240,7 +250,8 @@ def print_rows(rows):
         peer_text = f"{peer:10.2f}" if peer else f"{'-':>10}"
         ratio = f"{one / peer:8.2f}" if peer else f"{'-':>8}"
         goal_text = f"{goal:7.1f}" if goal else f"{'-':>7}"
-        print(f"{case:<26}{n:>9}{one:16.2f}{many:13.2f}  {peer_name:<24}{peer_text}{ratio}"
+        many_text = f"{many:13.2f}" if many is not None else f"{'-':>13}"
+        print(f"{case:<26}{n:>9}{one:16.2f}{many_text}  {peer_name:<24}{peer_text}{ratio}"
               f"{goal_text}  {note}")
 
 
@@ -249,6 +260,8 @@ def main():
     ap.add_argument("--engine", help="the build's bench/ folder: compare the engine benchmarks")
     ap.add_argument("--hier-sizes", default="2000,5000,10000,20000")
     ap.add_argument("--kmeans-sizes", default="100000,1000000")
+    ap.add_argument("--one-core", action="store_true",
+                    help="run the engine on one thread only (no all-core column)")
     ap.add_argument("--only", default="hierarchical,kmeans,qt,indices",
                     help="engine comparisons to run (comma separated)")
     ap.add_argument("--vorncluster", default="build/cli/vorncluster")

@@ -289,8 +289,10 @@ void THierarchicalClustering::TMergeRun::CollectMembers(int First, int Last)
 
 namespace {
 
-// Below this many distances a batch is not worth spreading over threads.
-constexpr std::size_t ParallelBatch = 16384;
+// Below this many distances a batch is not worth spreading over threads: a merge's batches
+// are short, and waking the threads for each of them costs more than it saves until the
+// rows are tens of thousands long.
+constexpr std::size_t ParallelBatch = 65536;
 constexpr std::size_t Chunk = 4096;
 
 } // namespace
