@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, ASan, UBSan) into build-fuzz and runs each for a
-# bounded time, starting from its seed corpus in fuzz/corpus/. Fails on the first finding; the
-# input that caused it is left in build-fuzz/findings/.
+# bounded time, all side by side, starting from their seed corpora in fuzz/corpus/. Fails when
+# any of them finds a fault; the input that caused it is left in build-fuzz/findings/.
 # Usage: fuzz/run.sh [SECONDS_PER_TARGET (default 60)] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +18,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 mkdir -p build-fuzz/findings
+# The targets run side by side, each on one core.
+pids=()
 for t in "${targets[@]}"; do
   bin="build-fuzz/fuzz/fuzz_$t"
   if [ ! -x "$bin" ]; then echo "fuzz/run.sh: no fuzz target $t" >&2; exit 2; fi
@@ -26,16 +28,24 @@ for t in "${targets[@]}"; do
   mkdir -p "$work"
   dict=()
   if [ -f "fuzz/$t.dict" ]; then dict=("-dict=fuzz/$t.dict"); fi
-  log="build-fuzz/fuzz_$t.log"
-  echo "== fuzz_$t for ${seconds} s (log: $log)"
-  status=0
+  echo "== fuzz_$t for ${seconds} s (log: build-fuzz/fuzz_$t.log)"
   "$bin" "$work" "fuzz/corpus/$t" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t-" \
-    >"$log" 2>&1 || status=$?
+    >"build-fuzz/fuzz_$t.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!targets[@]}"; do
+  t="${targets[$i]}"
+  status=0
+  wait "${pids[$i]}" || status=$?
+  log="build-fuzz/fuzz_$t.log"
   if [ "$status" -ne 0 ]; then
     cat "$log" >&2
     echo "fuzz/run.sh: fuzz_$t found a fault (exit $status); input in build-fuzz/findings/" >&2
-    exit 1
+    failed=1
+  else
+    grep -E '^Done ' "$log" | sed "s/^/fuzz_$t: /" || tail -n 3 "$log"
   fi
-  grep -E '^(Done|stat::number_of_executed_units|#[0-9]+ +DONE)' "$log" || tail -n 3 "$log"
 done
+exit "$failed"
