@@ -54,8 +54,14 @@ void TClusterProvider::CalcCenter(TCluster* Cluster)
         return;
     }
     double x = 0, y = 0, z = 0;
+    TCluster* const* children = Cluster->List();
     for (int i = 0; i < n; ++i) {
-        const PClusterPoint p = Cluster->Clusters(i)->Data();
+        // The sums wait on two loads per child (node, then record): ask for both ahead.
+        if (i + 16 < n)
+            __builtin_prefetch(children[i + 16]);
+        if (i + 8 < n)
+            __builtin_prefetch(children[i + 8]->Data());
+        const PClusterPoint p = children[i]->Data();
         x += p->X;
         y += p->Y;
         z += p->Z;
