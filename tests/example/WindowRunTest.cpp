@@ -10,7 +10,6 @@
 #include <set>
 
 #include "chart/canvas/VornCanvas.h"
-#include "chart/canvas/VornGLCanvas.h"
 #include "chart/editor/VornChartEditor.h"
 #include "chart/panel/VornRender.h"
 #include "chart/panel/VornView3D.h"
@@ -297,11 +296,15 @@ using GLWindowTest = WindowTest;
 
 TEST_F(GLWindowTest, AFailedOpenGLSwitchIsShownAndUnticked)
 {
-    if (GLCanvasAvailable())
-        GTEST_SKIP() << "OpenGL works here: the switch does not fail";
+    // A machine without OpenGL, wherever the test runs.
+    const TVornOpenGL::TCanvasFactory installed = TVornOpenGL::CanvasFactory();
+    TVornOpenGL::CanvasFactory() = [](TVornOpenGL&) -> std::unique_ptr<TVornNeutralCanvas> {
+        throw Exception("No OpenGL here");
+    };
     TCanvas3D* canvas = &Form->Chart1->Canvas();
     ClickBox("CheckBox2");
-    ASSERT_EQ(Messages.size(), 1);
+    TVornOpenGL::CanvasFactory() = installed;
+    EXPECT_EQ(Messages, QStringList{"No OpenGL here"});
     EXPECT_FALSE(Control<QCheckBox>("CheckBox2")->isChecked());
     EXPECT_FALSE(Form->VornOpenGL1->Active());
     EXPECT_EQ(&Form->Chart1->Canvas(), canvas);
