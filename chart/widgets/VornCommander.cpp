@@ -192,6 +192,8 @@ TVornCommander::TVornCommander(QWidget* Parent)
 
     FLabel = new QLabel(this);
     FLabel->setObjectName(QStringLiteral("LabelMode"));
+    // The text takes the room left over; it never widens the window.
+    FLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Layout->addSpacing(8);
     Layout->addWidget(FLabel, 1);
     UpdateControls();
