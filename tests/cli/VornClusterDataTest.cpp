@@ -151,8 +151,9 @@ TEST_F(ClusterData, UnusedSettingsWarnAndTheRunGoesOn)
         {{"--method", "hierarchical", "--qt-min-count", "2", "--qt-max-diameter", "3"},
          {"--qt-min-count", "--qt-max-diameter"}},
         {{"--method", "qt", "--max-iterations", "3"}, {"--max-iterations"}},
-        {{"--centers", "--centroids", "--no-bounds", "--size", "100x100", "--fill", "clusters"},
-         {"--centers", "--centroids", "--no-bounds", "--size", "--fill"}},
+        {{"--centers", "--centroids", "--no-bounds", "--size", "100x100", "--fill", "clusters",
+          "--opengl"},
+         {"--centers", "--centroids", "--no-bounds", "--size", "--fill", "--opengl"}},
         {{"--method", "hierarchical", "--linkage", "ward", "--clusters", "2"}, {}},
     };
     for (const auto& c : cases) {
