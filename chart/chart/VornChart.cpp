@@ -156,11 +156,21 @@ void TCustomAxisPanel::RemoveSeries(TChartSeries* Series)
         Series->SetParentChart(nullptr);
 }
 
+void TCustomAxisPanel::HandScales()
+{
+    const TAxisScale h = FBottomAxis->Scale();
+    const TAxisScale v = FLeftAxis->Scale();
+    const TAxisScale d = FDepthAxis->Scale();
+    for (TChartSeries* s : FSeriesList)
+        s->SetScales(h, v, d);
+}
+
 void TCustomAxisPanel::InsertSeries(TChartSeries* Series)
 {
     if (SeriesIndexOf(Series) >= 0)
         return;
     FSeriesList.push_back(Series);
+    Series->SetScales(FBottomAxis->Scale(), FLeftAxis->Scale(), FDepthAxis->Scale());
     if (Series->OwnColor() == clDefault)
         Series->SetAutoColor(FreeSeriesColor(Series));
     BroadcastSeriesEvent(Series, seAdd);
@@ -172,6 +182,7 @@ void TCustomAxisPanel::DetachSeries(TChartSeries* Series)
     if (it == FSeriesList.end())
         return;
     FSeriesList.erase(it);
+    Series->SetScales({}, {}, TAxisScale{akDepth});
     BroadcastSeriesEvent(Series, seRemove);
 }
 
@@ -509,6 +520,7 @@ void TCustomAxisPanel::CalcLayout(const TRect& Rect)
     FLeftAxis->SetPositions(r.Top, r.Bottom - 1);
     FDepthAxis->SetPositions(0, Width3D());
     CalcAxes();
+    HandScales();
 
     // Each series' own depth range: its rows of the box.
     const int rows = std::max(1, maxZ + 1);

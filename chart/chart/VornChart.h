@@ -210,6 +210,8 @@ private:
 
     void CalcLayout(const TRect& Rect);
     void CalcAxes();
+    // Gives every series the axes' mappings of the layout just made.
+    void HandScales();
     void SeriesMargins(int& Left, int& Right, int& Top, int& Bottom) const;
     void DrawWalls();
     void DrawAxes();

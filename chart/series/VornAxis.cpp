@@ -139,42 +139,42 @@ void TChartAxis::SetTitle(const std::string& Value)
         Changed();
 }
 
-int TChartAxis::ValueToScreen(double Value) const
+int TAxisScale::ToPixel(double Value) const
 {
-    if (FIMaximum == FIMinimum)
-        return (FIStartPos + FIEndPos) / 2;
-    switch (FKind) {
+    if (Maximum == Minimum)
+        return (StartPos + EndPos) / 2;
+    switch (Kind) {
     case akHorizontal: {
-        const int d = RoundPixel((Value - FIMinimum) * FIScale);
-        return FInverted ? FIEndPos - d : FIStartPos + d;
+        const int d = RoundPixel((Value - Minimum) * PixelsPerUnit);
+        return Inverted ? EndPos - d : StartPos + d;
     }
     case akVertical: {
-        const int d = RoundPixel((Value - FIMinimum) * FIScale);
-        return FInverted ? FIStartPos + d : FIEndPos - d;
+        const int d = RoundPixel((Value - Minimum) * PixelsPerUnit);
+        return Inverted ? StartPos + d : EndPos - d;
     }
     case akDepth:
-        return FInverted ? RoundPixel((FIMaximum - Value) * FIScale)
-                         : RoundPixel((Value - FIMinimum) * FIScale);
+        return Inverted ? RoundPixel((Maximum - Value) * PixelsPerUnit)
+                        : RoundPixel((Value - Minimum) * PixelsPerUnit);
     }
     return 0;
 }
 
-double TChartAxis::ScreenToValue(int Position) const
+double TAxisScale::ToValue(int Position) const
 {
-    if (FIScale == 0)
-        return FIMinimum;
+    if (PixelsPerUnit == 0)
+        return Minimum;
     double d = 0;
-    switch (FKind) {
+    switch (Kind) {
     case akHorizontal:
-        d = FInverted ? FIEndPos - Position : Position - FIStartPos;
+        d = Inverted ? EndPos - Position : Position - StartPos;
         break;
     case akVertical:
-        d = FInverted ? Position - FIStartPos : FIEndPos - Position;
+        d = Inverted ? Position - StartPos : EndPos - Position;
         break;
     case akDepth:
-        return FInverted ? FIMaximum - Position / FIScale : FIMinimum + Position / FIScale;
+        return Inverted ? Maximum - Position / PixelsPerUnit : Minimum + Position / PixelsPerUnit;
     }
-    return FIMinimum + d / FIScale;
+    return Minimum + d / PixelsPerUnit;
 }
 
 void TChartAxis::SetPositions(int StartPos, int EndPos)

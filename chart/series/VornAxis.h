@@ -21,6 +21,26 @@ extern const TEnumInfo AxisLabelStyleInfo;
 
 enum TAxisKind { akHorizontal, akVertical, akDepth };
 
+// An axis's mapping between values and pixels as its layout left it: a small value the chart
+// hands each of its series when it lays out, so that a series places its points without
+// going back to the axes.
+struct TAxisScale {
+    TAxisKind Kind = akHorizontal;
+    bool Inverted = false;
+    double Minimum = 0;
+    double Maximum = 0;
+    double PixelsPerUnit = 0; // 0 while the range is empty
+    int StartPos = 0;
+    int EndPos = 0;
+
+    // Pixel position of a value (linear, rounding halves to even): horizontal start + d,
+    // vertical end − d, depth d alone, mirrored when Inverted; the centre when the range is
+    // empty.
+    int ToPixel(double Value) const;
+    // The value at a pixel position (inverse of ToPixel, without rounding).
+    double ToValue(int Position) const;
+};
+
 class TChartAxis : public TPersistent {
 public:
     TChartAxis(TCustomAxisPanel* AParent, TAxisKind AKind);
@@ -84,13 +104,15 @@ public:
     // The increment used for the labels of the last layout.
     double IIncrement() const { return FIIncrement; }
 
-    // Pixel position of a value (linear, rounding halves to even): horizontal start + d,
-    // vertical end − d, depth d alone, mirrored when Inverted; the centre when the range is
-    // empty.
-    int ValueToScreen(double Value) const;
+    // The mapping of the last layout (with the present Inverted).
+    TAxisScale Scale() const
+    {
+        return TAxisScale{FKind, FInverted, FIMinimum, FIMaximum, FIScale, FIStartPos, FIEndPos};
+    }
+    // Scale().ToPixel and Scale().ToValue.
+    int ValueToScreen(double Value) const { return Scale().ToPixel(Value); }
     int CalcPosValue(double Value) const { return ValueToScreen(Value); }
-    // The value at a pixel position (inverse of ValueToScreen, without rounding).
-    double ScreenToValue(int Position) const;
+    double ScreenToValue(int Position) const { return Scale().ToValue(Position); }
 
     // Layout: the pixel extent, then the range (automatic ranges from the series, widened so
     // that LowMargin and HighMargin pixels stay free at the two ends).

@@ -399,14 +399,12 @@ void TChartSeries::ClearPoints()
         InvalidateChart();
 }
 
-TChartAxis* TChartSeries::HorizAxis() const
+void TChartSeries::SetScales(const TAxisScale& Horiz, const TAxisScale& Vert,
+                             const TAxisScale& Depth)
 {
-    return ParentChart() ? &ParentChart()->BottomAxis() : nullptr;
-}
-
-TChartAxis* TChartSeries::VertAxis() const
-{
-    return ParentChart() ? &ParentChart()->LeftAxis() : nullptr;
+    FHorizScale = Horiz;
+    FVertScale = Vert;
+    FDepthScale = Depth;
 }
 
 int TChartSeries::XScreenPos(int Index) const
@@ -416,8 +414,7 @@ int TChartSeries::XScreenPos(int Index) const
 
 int TChartSeries::XValueToScreen(double Value) const
 {
-    const TChartAxis* axis = HorizAxis();
-    return axis ? axis->ValueToScreen(Value) : 0;
+    return FHorizScale.ToPixel(Value);
 }
 
 int TChartSeries::YScreenPos(int Index) const
@@ -427,8 +424,7 @@ int TChartSeries::YScreenPos(int Index) const
 
 int TChartSeries::YValueToScreen(double Value) const
 {
-    const TChartAxis* axis = VertAxis();
-    return axis ? axis->ValueToScreen(Value) : 0;
+    return FVertScale.ToPixel(Value);
 }
 
 void TChartSeries::SetDepthRange(int AStartZ, int AEndZ)
@@ -492,8 +488,8 @@ void DrawPointerPoints(const TChartSeries& Series, TSeriesPointer& Pointer, TCan
     if (!chart || Count == 0)
         return;
     const bool is3D = chart->View3D();
-    const TChartAxis& h = chart->BottomAxis();
-    const TChartAxis& v = chart->LeftAxis();
+    const TAxisScale& h = Series.HorizScale();
+    const TAxisScale& v = Series.VertScale();
     const double* xs = Series.XValues().ValueArray().data();
     const double* ys = Series.YValues().ValueArray().data();
     const int hs = Pointer.HorizSize();
@@ -510,8 +506,7 @@ void DrawPointerPoints(const TChartSeries& Series, TSeriesPointer& Pointer, TCan
             applied = true;
         }
         SetDepth(i);
-        Pointer.DrawShape(Canvas, is3D, h.ValueToScreen(xs[i]), v.ValueToScreen(ys[i]), hs, vs, c,
-                          style);
+        Pointer.DrawShape(Canvas, is3D, h.ToPixel(xs[i]), v.ToPixel(ys[i]), hs, vs, c, style);
     }
 }
 
@@ -638,14 +633,14 @@ void TPoint3DSeries::DrawAllValues(TCanvas3D& Canvas)
     const int n = DrawableCount(*this);
     if (n == 0)
         return;
-    const TChartDepthAxis& depth = chart->DepthAxis();
+    const TAxisScale& depth = DepthScale();
     const double* zs = ZValues().ValueArray().data();
     const int saveStart = StartZ();
     const int saveEnd = EndZ();
     // Each point is a box of the pointer's width around its own depth.
     const int half = Pointer().HorizSize();
     auto setDepth = [&](int i) {
-        const int z = depth.ValueToScreen(zs[i]);
+        const int z = depth.ToPixel(zs[i]);
         SetDepthRange(z - half, z + half);
     };
     if (chart->View3D()) {
@@ -655,7 +650,7 @@ void TPoint3DSeries::DrawAllValues(TCanvas3D& Canvas)
         auto key = [zs](int i) { return zs[i] == zs[i] ? zs[i] : -HUGE_VAL; }; // NaN last
         std::stable_sort(FDrawOrder.begin(), FDrawOrder.end(),
                          [&](int a, int b) { return key(a) > key(b); });
-        if (depth.Inverted())
+        if (depth.Inverted)
             std::reverse(FDrawOrder.begin(), FDrawOrder.end());
         DrawPointerPoints(*this, Pointer(), Canvas, FDrawOrder.data(), n, setDepth);
     } else {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/series/VornAxis.h"
 #include "chart/series/VornPointer.h"
 #include "chart/series/VornTools.h"
 #include "platform/core/Classes.h"
@@ -232,9 +233,13 @@ public:
     virtual int YScreenPos(int Index) const;
     virtual int YValueToScreen(double Value) const;
 
-    // The axes the series is drawn on (the chart's bottom and left axes); null without chart.
-    TChartAxis* HorizAxis() const;
-    TChartAxis* VertAxis() const;
+    // The mappings of the chart's bottom, left and depth axes as its last layout left them;
+    // the chart hands them over when it lays out and when the series joins or leaves it
+    // (empty mappings, placing everything at 0, without a chart).
+    const TAxisScale& HorizScale() const { return FHorizScale; }
+    const TAxisScale& VertScale() const { return FVertScale; }
+    const TAxisScale& DepthScale() const { return FDepthScale; }
+    void SetScales(const TAxisScale& Horiz, const TAxisScale& Vert, const TAxisScale& Depth);
 
     // Layout and drawing, called by the chart during painting.
     // Z order: the row of the chart's 3D box the series stands in (set by the chart).
@@ -272,6 +277,9 @@ private:
     TLabelsList FLabels;
     int FBatchLevel = 0;
     int FColorUpdates = 0;
+    TAxisScale FHorizScale;
+    TAxisScale FVertScale;
+    TAxisScale FDepthScale{akDepth};
     bool FColorsChanged = false;
     bool FColorEachPoint = DefaultColorEachPoint;
     TColor FColor = DefaultSeriesColor;

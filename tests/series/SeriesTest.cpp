@@ -302,5 +302,29 @@ TEST(Series, ScreenPositionsGoThroughTheChartAxes)
     EXPECT_EQ(s.YValueToScreen(2.5), chart.LeftAxis().ValueToScreen(2.5));
 }
 
+// The chart hands its series the axes' mappings; a series keeps them, takes a laid-out chart's
+// when it joins, and has none once it leaves.
+TEST(Series, ScreenPositionsComeFromTheScalesTheChartHandsOver)
+{
+    TChart chart(nullptr);
+    TPointSeries s(nullptr);
+    s.SetParentChart(&chart);
+    s.AddPoint(0, 0);
+    s.AddPoint(10, 5);
+    chart.Render(300, 200);
+    const int x = s.XValueToScreen(5);
+    EXPECT_EQ(s.HorizScale().ToPixel(5), x);
+    EXPECT_EQ(s.VertScale().ToValue(s.YValueToScreen(2.5)),
+              chart.LeftAxis().ScreenToValue(s.YValueToScreen(2.5)));
+
+    TPointSeries late(nullptr);
+    late.SetParentChart(&chart);
+    EXPECT_EQ(late.XValueToScreen(5), x);
+
+    s.SetParentChart(nullptr);
+    EXPECT_EQ(s.XValueToScreen(5), 0);
+    EXPECT_EQ(s.YValueToScreen(2.5), 0);
+}
+
 } // namespace
 } // namespace vorn
