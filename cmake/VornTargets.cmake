@@ -16,7 +16,7 @@ function(vorn_library name)
   set(cpps ${srcs})
   list(FILTER cpps INCLUDE REGEX "\\.cpp$")
   if(NOT cpps)
-    # A layer that later work fills starts as an interface library.
+    # A folder without sources yet is an interface library.
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -753,11 +753,11 @@ void TCustomAxisPanel::ResetCanvas()
 
 void TCustomAxisPanel::Draw(const TRect& Rect)
 {
-    // 1. The panel background.
+    // The painting order: background, the tools' first call, layout and frame, axes behind,
+    // series, axes in front, the zoom rectangle, the tools' last call, the handler.
     FillBackground(Rect);
-    // 2.
     BroadcastToolEvent(tceBeforeDraw);
-    // 3. The frame, laid out after the tools and the handler that may change it.
+    // The frame, laid out after the tools and the handler that may change it.
     if (OnBeforeDrawChart)
         OnBeforeDrawChart(this);
     for (TChartSeries* s : FSeriesList)
@@ -766,7 +766,6 @@ void TCustomAxisPanel::Draw(const TRect& Rect)
     CalcLayout(Rect);
     DrawWalls();
     DrawTitlesAndLegend();
-    // 4.
     auto axes = [&] {
         BroadcastToolEvent(tceBeforeDrawAxes);
         if (OnBeforeDrawAxes)
@@ -775,17 +774,14 @@ void TCustomAxisPanel::Draw(const TRect& Rect)
     };
     if (FAxisBehind)
         axes();
-    // 5.
     BroadcastToolEvent(tceBeforeDrawSeries);
     if (OnBeforeDrawSeries)
         OnBeforeDrawSeries(this);
     DrawSeries();
-    // 6.
     BroadcastToolEvent(tceAfterDrawSeries);
-    // 7.
     if (!FAxisBehind)
         axes();
-    // 8.
+    // The rubber band of a zoom in progress.
     if (FZooming) {
         // The canvas now: a handler may have replaced it during the drawing.
         TCanvas3D& c = Canvas();
@@ -799,7 +795,6 @@ void TCustomAxisPanel::Draw(const TRect& Rect)
                     std::max(FZoomRect.Top, FZoomRect.Bottom) + 1);
     }
     BroadcastToolEvent(tceAfterDraw);
-    // 9.
     ResetCanvas();
     if (OnAfterDraw)
         OnAfterDraw(this);
