@@ -17,6 +17,7 @@
 
 #include "chart/canvas/VornGLCanvas.h"
 #include "chart/chart/VornChart.h"
+#include "chart/panel/VornStartup.h"
 #include "chart/panel/VornView3D.h"
 #include "chart/series/VornSeries.h"
 #include "cli/VornClusterPicture.h"
@@ -31,12 +32,6 @@
 namespace vorn {
 
 namespace {
-
-// Takes the tool out of the chart tool classes when the process ends.
-struct TToolRegistration {
-    TToolRegistration() { RegisterClusteringTool(); }
-    ~TToolRegistration() { UnregisterClusteringTool(); }
-};
 
 // Painting text needs a GUI application; a batch run has no display.
 std::unique_ptr<QGuiApplication> MakeGuiApplication(bool OpenGL)
@@ -238,11 +233,16 @@ int Fail(std::ostream& Err, const std::string& Message)
 
 } // namespace
 
+TVornUnits ClusterUnits()
+{
+    return {{"VornClusteringTool", RegisterClusteringTool, UnregisterClusteringTool}};
+}
+
 void StartClusterProcess()
 {
-    MaskFPUExceptions();
-    Randomize();
-    static TToolRegistration registration;
+    // Once per process: the units end when the process does, and a test that runs the
+    // front-end again keeps the generator it seeded.
+    static const TVornStartup startup(ClusterUnits());
 }
 
 void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out, std::ostream& Err)

@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "chart/panel/VornStartup.h"
 #include "cli/VornClusterOptions.h"
 
 namespace vorn {
 
-// Process start-up of the front-end: floating-point exceptions masked, the generator seeded
-// from the clock, the clustering tool registered.
+// The units the front-end starts: the clustering tool's registration.
+TVornUnits ClusterUnits();
+
+// Process start-up of the front-end, once per process: the chart library's start-up (floating-
+// point exceptions masked, the generator seeded from the clock) with ClusterUnits; they end
+// when the process does.
 void StartClusterProcess();
 
 // Clusters the points the options name (a CSV from In for "-") with the options' settings,
