@@ -30,28 +30,31 @@ TCluster* TKMeansClustering::Execute()
     return ExecuteRun([this] { Run(); });
 }
 
-// The working data of one run. A pass only records its moves: a leaving point's leaf is
-// marked (its record cleared) and the point listed as an arrival of its new cluster. After
-// the pass each cluster that lost points is compacted once, keeping its stayers in their old
-// order, and the arrivals are appended in ascending point order, reusing the leaves that
-// left. Centres are fixed during a pass and a point moves at most once, so this is the order
-// that moving leaf by leaf would leave.
+// The working data of one run. A pass only records its moves: a leaving point is listed as
+// an arrival of its new cluster and counted as a departure of its old one. After the pass
+// each cluster that lost points is compacted once, keeping its stayers in their old order,
+// and the arrivals are appended in ascending point order, reusing the leaves that left.
+// Centres are fixed during a pass and a point moves at most once, so this is the order that
+// moving leaf by leaf would leave. Each cluster's point indices are kept beside its child
+// list, so the compaction reads no leaf.
 struct TKMeansClustering::TRun {
     int N;
     int K;
     std::vector<TCluster*> Clusters;
     std::vector<PClusterPoint> Centres;
-    // The records of the points, and each point's nearest centre in the pass (−1: none).
+    // The records of the points (the provider's, the same for the whole run), and each
+    // point's nearest centre in the pass (−1: none).
     std::vector<PClusterPoint> Points;
     std::vector<int> Nearest;
-    // Assignment[p]: the cluster of point p, −1 for none; Leaf[p]: its leaf there.
+    // Assignment[p]: the cluster of point p, −1 for none.
     std::vector<int> Assignment;
-    std::vector<TCluster*> Leaf;
-    // The moves of the pass in ascending point order, and the clusters that lost points.
+    // Members[c][i]: the point of cluster c's child i.
+    std::vector<std::vector<int>> Members;
+    // The moves of the pass in ascending point order, and the clusters that lost points
+    // with their counts.
     std::vector<int> Arrivals;
-    std::vector<PClusterPoint> ArrivalData;
     std::vector<int> Departed;
-    std::vector<std::uint8_t> HasDeparture;
+    std::vector<int> Departures;
     // The leaves that left their clusters, until arrivals take them; freed if a run fails.
     TFastObjectList<TCluster> Spare;
 };
@@ -65,13 +68,16 @@ void TKMeansClustering::Run()
         throw ERangeError("Range check error: " + std::to_string(k) + " clusters");
     CheckWorkingMemory(8.0 * n + 8.0 * k, sizeof(int));
 
-    TRun run{n, k, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    TRun run{n, k, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     Seed(run);
     run.Assignment.assign(static_cast<std::size_t>(n), -1);
-    run.Leaf.assign(static_cast<std::size_t>(n), nullptr);
+    // A point's record stays the same pointer while the provider keeps its points.
     run.Points.resize(static_cast<std::size_t>(n));
+    for (int p = 0; p < n; ++p)
+        run.Points[p] = FProvider->PointData(p);
     run.Nearest.resize(static_cast<std::size_t>(n));
-    run.HasDeparture.assign(static_cast<std::size_t>(k), 0);
+    run.Members.resize(static_cast<std::size_t>(k));
+    run.Departures.assign(static_cast<std::size_t>(k), 0);
     int moves;
     do {
         moves = AssignPoints(run, FPasses == 0);
@@ -145,69 +151,79 @@ void TKMeansClustering::FindNearest(TRun& Run)
 int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
 {
     const int n = Run.N;
-    for (int p = 0; p < n; ++p)
-        Run.Points[p] = FProvider->PointData(p);
     FindNearest(Run);
     Run.Arrivals.clear();
-    Run.ArrivalData.clear();
+    const int* const nearestOf = Run.Nearest.data();
+    int* const assignment = Run.Assignment.data();
     for (int p = 0; p < n; ++p) {
-        const int nearest = Run.Nearest[p];
+        const int nearest = nearestOf[p];
         // A point that no centre reaches stays where it is.
         if (nearest < 0)
             continue;
-        const int current = FirstPass ? -1 : Run.Assignment[p];
+        const int current = FirstPass ? -1 : assignment[p];
         if (current == nearest)
             continue;
         if (current >= 0) {
-            Run.Leaf[p]->SetData(nullptr); // leaves at the end of the pass
-            if (!Run.HasDeparture[current]) {
-                Run.HasDeparture[current] = 1;
+            if (Run.Departures[current]++ == 0)
                 Run.Departed.push_back(current);
-            }
         }
-        Run.Assignment[p] = nearest;
+        assignment[p] = nearest;
         Run.Arrivals.push_back(p);
-        Run.ArrivalData.push_back(Run.Points[p]);
     }
     return static_cast<int>(Run.Arrivals.size());
 }
 
 void TKMeansClustering::MoveLeaves(TRun& Run)
 {
-    // Stayers keep their order; the marked leaves wait for the arrivals.
+    // Room for every leaf that leaves, so no leaf is ever both in the spare list and in a
+    // cluster when an allocation fails.
+    int leaving = 0;
+    for (int c : Run.Departed)
+        leaving += Run.Departures[c];
+    if (Run.Spare.Capacity() < Run.Spare.Count() + leaving)
+        Run.Spare.SetCapacity(Run.Spare.Count() + leaving);
+    // Stayers keep their order; the leaves of the points that left wait for the arrivals.
+    const int* const assignment = Run.Assignment.data();
     for (int c : Run.Departed) {
         TCluster* cluster = Run.Clusters[c];
         TCluster** children = cluster->List();
+        int* const members = Run.Members[c].data();
         const int count = cluster->Count();
         int kept = 0;
         for (int i = 0; i < count; ++i) {
-            TCluster* leaf = children[i];
-            if (leaf->Data() != nullptr)
-                children[kept++] = leaf;
-            else
-                Run.Spare.Add(leaf);
+            const int p = members[i];
+            if (assignment[p] == c) {
+                children[kept] = children[i];
+                members[kept++] = p;
+            } else {
+                Run.Spare.Add(children[i]);
+            }
         }
         cluster->SetCount(kept);
-        Run.HasDeparture[c] = 0;
+        Run.Members[c].resize(static_cast<std::size_t>(kept));
+        Run.Departures[c] = 0;
     }
     Run.Departed.clear();
 
-    const int arrivals = static_cast<int>(Run.Arrivals.size());
-    for (int a = 0; a < arrivals; ++a) {
-        const int p = Run.Arrivals[a];
-        TCluster* target = Run.Clusters[Run.Assignment[p]];
+    for (const int p : Run.Arrivals) {
+        const int c = assignment[p];
+        TCluster* target = Run.Clusters[c];
+        std::vector<int>& members = Run.Members[c];
+        if (members.size() == members.capacity()) // before the leaf moves: a failure loses nothing
+            members.reserve(members.size() < 8 ? 16 : 2 * members.size());
         const int spare = Run.Spare.Count();
         if (spare == 0) {
-            Run.Leaf[p] = target->AddCluster(Run.ArrivalData[a], false);
+            target->AddCluster(Run.Points[p], false);
+            members.push_back(p);
             continue;
         }
         if (target->Count() == target->Capacity())
             target->Grow(); // before the leaf leaves the spare list, so a failure loses nothing
         TCluster* leaf = Run.Spare.Items(spare - 1);
         Run.Spare.SetCount(spare - 1);
-        leaf->SetData(Run.ArrivalData[a]);
+        leaf->SetData(Run.Points[p]);
         target->Add(leaf);
-        Run.Leaf[p] = leaf;
+        members.push_back(p);
     }
 }
 
