@@ -144,6 +144,8 @@ void TForm1::CreateComponents()
     // The stored layout prints the chart and the tree without margins.
     Chart1->SetPrintMargins(TRect{0, 0, 0, 0});
     Tree1->SetPrintMargins(TRect{0, 0, 0, 0});
+    // Set before the toolbar binds, so that the toolbar passes the notification on to it.
+    Chart1->OnViewChanged = [this] { Guarded(this, [this] { Chart1ViewChanged(); }); };
     ui->VornCommander1->SetPanel(Chart1);
 }
 
@@ -331,6 +333,14 @@ void TForm1::CB3DClick()
         ClusteringTool1->SetSeries(CurrentSeries());
     if (Tree1)
         Tree1->ClearNodes();
+}
+
+void TForm1::Chart1ViewChanged()
+{
+    // View3D switched elsewhere (the toolbar's 3D button): ticking the box from code runs
+    // CB3DClick, which sets View3D to what it already is, so nothing comes back here.
+    if (Chart1 && ui->CB3D->isChecked() != Chart1->View3D())
+        ui->CB3D->setChecked(Chart1->View3D());
 }
 
 void TForm1::CheckBox2Click()

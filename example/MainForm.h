@@ -64,6 +64,8 @@ public:
     void Button1Click();
     void LBMethodClick();
     void CB3DClick();
+    // The chart's view changed: a View3D the "3D" box does not show is ticked into it.
+    void Chart1ViewChanged();
     void CheckBox2Click();
     void CBViewClustersClick();
     void CBColorizeClick();

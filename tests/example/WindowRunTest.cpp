@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "chart/editor/VornChartEditor.h"
 #include "chart/panel/VornRender.h"
 #include "chart/panel/VornView3D.h"
+#include "chart/widgets/VornCommander.h"
 #include "dialogs/VornClusteringToolEditor.h"
 #include "platform/core/SysUtils.h"
 #include "tests/example/WindowFixture.h"
@@ -165,6 +167,39 @@ TEST_F(WindowTest, ThreeDSwitchShowsTheOtherSeriesAndEmptiesTheTree)
     EXPECT_FALSE(Form->Chart1->View3D());
     EXPECT_EQ(Form->ClusteringTool1->Series(), Form->Series1);
     EXPECT_TRUE(Form->Tree1->Shapes().empty());
+}
+
+TEST_F(WindowTest, ToolbarThreeDButtonAndTheThreeDBoxAgree)
+{
+    auto* commander = Control<TVornCommander>("VornCommander1");
+    auto* box = Control<QCheckBox>("CB3D");
+    int clicks = 0;
+    QObject::connect(box, &QCheckBox::toggled, [&clicks] { ++clicks; });
+    Execute();
+    ASSERT_FALSE(Form->Tree1->Shapes().empty());
+
+    // The toolbar's button does what the box does, once.
+    QTest::mouseClick(commander->Button3D(), Qt::LeftButton);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(Form->Chart1->View3D());
+    EXPECT_FALSE(Form->Series1->Active());
+    EXPECT_TRUE(Form->Series2->Active());
+    EXPECT_EQ(Form->ClusteringTool1->Series(), Form->Series2);
+    EXPECT_TRUE(Form->Tree1->Shapes().empty());
+
+    // The box drives the toolbar's button back.
+    ClickBox("CB3D");
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(Form->Chart1->View3D());
+    EXPECT_FALSE(commander->Button3D()->isChecked());
+    EXPECT_EQ(Form->ClusteringTool1->Series(), Form->Series1);
+
+    // View changes that leave View3D alone change nothing.
+    Form->Chart1->SetView3D(false);
+    Form->Chart1->View3DOptions().SetRotation(20);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
 }
 
 TEST_F(WindowTest, ViewSwitchesSetTheTool)
