@@ -182,6 +182,8 @@ void TCustomAxisPanel::DetachSeries(TChartSeries* Series)
     if (it == FSeriesList.end())
         return;
     FSeriesList.erase(it);
+    if (FBottomAxis && FBottomAxis->PointLabels() == Series)
+        FBottomAxis->SetPointLabels(LabelSeries());
     Series->SetScales({}, {}, TAxisScale{akDepth});
     BroadcastSeriesEvent(Series, seRemove);
 }
@@ -493,7 +495,7 @@ void TCustomAxisPanel::CalcLayout(const TRect& Rect)
     if (FLeftAxis->Visible()) {
         r.Left += AxisTitleSize(*FLeftAxis);
         FLeftAxis->SetPositions(r.Top, r.Bottom - 1);
-        FLeftAxis->CalcRange(mBottom, mTop);
+        FLeftAxis->CalcRange(SeriesValues(akVertical), mBottom, mTop);
         r.Left += FLeftAxis->LabelsSize(c) + TickLength + 6;
     }
     if (r.Right < r.Left + 1)
@@ -554,9 +556,44 @@ void TCustomAxisPanel::CalcAxes()
 {
     int mLeft = 0, mRight = 0, mTop = 0, mBottom = 0;
     SeriesMargins(mLeft, mRight, mTop, mBottom);
-    FBottomAxis->CalcRange(mLeft, mRight);
-    FLeftAxis->CalcRange(mBottom, mTop);
-    FDepthAxis->CalcRange(0, 0);
+    FBottomAxis->SetPointLabels(LabelSeries());
+    FBottomAxis->CalcRange(SeriesValues(akHorizontal), mLeft, mRight);
+    FLeftAxis->CalcRange(SeriesValues(akVertical), mBottom, mTop);
+    FDepthAxis->CalcRange(SeriesValues(akDepth), 0, 0);
+}
+
+TValueRange TCustomAxisPanel::SeriesValues(TAxisKind Kind) const
+{
+    TValueRange range;
+    for (const TChartSeries* s : FSeriesList) {
+        if (!s->Active())
+            continue;
+        double a = 0, b = 0;
+        bool has = false;
+        switch (Kind) {
+        case akHorizontal:
+            has = s->HorizRange(a, b);
+            break;
+        case akVertical:
+            has = s->VertRange(a, b);
+            break;
+        case akDepth:
+            if (auto* s3 = dynamic_cast<const TCustom3DSeries*>(s))
+                has = s3->DepthRange(a, b);
+            break;
+        }
+        if (has)
+            range.Include(a, b);
+    }
+    return range;
+}
+
+const TChartSeries* TCustomAxisPanel::LabelSeries() const
+{
+    for (const TChartSeries* s : FSeriesList)
+        if (s->Active() && !s->Labels().empty())
+            return s;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- drawing

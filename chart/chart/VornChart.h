@@ -212,6 +212,10 @@ private:
     void CalcAxes();
     // Gives every series the axes' mappings of the layout just made.
     void HandScales();
+    // What the axes are laid out over: the active series' values along an axis, and the
+    // first active series with point labels (or null).
+    TValueRange SeriesValues(TAxisKind Kind) const;
+    const TChartSeries* LabelSeries() const;
     void SeriesMargins(int& Left, int& Right, int& Top, int& Bottom) const;
     void DrawWalls();
     void DrawAxes();

@@ -183,43 +183,29 @@ void TChartAxis::SetPositions(int StartPos, int EndPos)
     FIEndPos = std::max(StartPos, EndPos);
 }
 
-void TChartAxis::CalcRange(int LowMargin, int HighMargin)
+void TValueRange::Include(double ALow, double AHigh)
+{
+    // Values that are not finite have no place on an axis.
+    if (!std::isfinite(ALow) || !std::isfinite(AHigh))
+        return;
+    if (!Any) {
+        Low = ALow;
+        High = AHigh;
+        Any = true;
+    } else {
+        Low = std::min(Low, ALow);
+        High = std::max(High, AHigh);
+    }
+}
+
+void TChartAxis::CalcRange(const TValueRange& SeriesValues, int LowMargin, int HighMargin)
 {
     double lo = 0, hi = 0;
     bool any = false;
     if (FAutomatic) {
-        if (FParent) {
-            for (int i = 0; i < FParent->SeriesCount(); ++i) {
-                const TChartSeries* s = FParent->Series(i);
-                if (!s->Active())
-                    continue;
-                double a = 0, b = 0;
-                bool has = false;
-                switch (FKind) {
-                case akHorizontal:
-                    has = s->HorizRange(a, b);
-                    break;
-                case akVertical:
-                    has = s->VertRange(a, b);
-                    break;
-                case akDepth:
-                    if (auto* s3 = dynamic_cast<const TCustom3DSeries*>(s))
-                        has = s3->DepthRange(a, b);
-                    break;
-                }
-                // Values that are not finite have no place on the axis.
-                if (!has || !std::isfinite(a) || !std::isfinite(b))
-                    continue;
-                if (!any) {
-                    lo = a;
-                    hi = b;
-                    any = true;
-                } else {
-                    lo = std::min(lo, a);
-                    hi = std::max(hi, b);
-                }
-            }
-        }
+        lo = SeriesValues.Low;
+        hi = SeriesValues.High;
+        any = SeriesValues.Any;
     } else {
         lo = FMinimum;
         hi = FMaximum;
@@ -271,14 +257,7 @@ bool TChartAxis::UsesPointLabels() const
 {
     if (FKind != akHorizontal || FLabelStyle == talValue || FLabelStyle == talNone)
         return false;
-    if (!FParent)
-        return false;
-    for (int i = 0; i < FParent->SeriesCount(); ++i) {
-        const TChartSeries* s = FParent->Series(i);
-        if (s->Active() && !s->Labels().empty())
-            return true;
-    }
-    return false;
+    return FPointLabels && FPointLabels->Active() && !FPointLabels->Labels().empty();
 }
 
 std::vector<TChartAxis::TAxisLabel> TChartAxis::Labels(const TCanvas3D& Canvas) const
@@ -289,23 +268,18 @@ std::vector<TChartAxis::TAxisLabel> TChartAxis::Labels(const TCanvas3D& Canvas) 
     const int textHeight = Canvas.TextHeight("0");
     if (UsesPointLabels()) {
         // Each point's label at its position, skipping those that would overlap.
-        for (int i = 0; i < FParent->SeriesCount(); ++i) {
-            const TChartSeries* s = FParent->Series(i);
-            if (!s->Active() || s->Labels().empty())
+        const TChartSeries* s = FPointLabels;
+        int lastEnd = INT32_MIN;
+        for (int p = 0; p < s->PointCount(); ++p) {
+            const std::string text = s->PointLabel(p);
+            if (text.empty())
                 continue;
-            int lastEnd = INT32_MIN;
-            for (int p = 0; p < s->PointCount(); ++p) {
-                const std::string text = s->PointLabel(p);
-                if (text.empty())
-                    continue;
-                const int pos = ValueToScreen(s->XValues().ValueAt(p));
-                const int w = Canvas.TextWidth(text);
-                if (pos - w / 2 <= lastEnd)
-                    continue;
-                lastEnd = pos + w / 2 + 4;
-                result.push_back({pos, text});
-            }
-            break;
+            const int pos = ValueToScreen(s->XValues().ValueAt(p));
+            const int w = Canvas.TextWidth(text);
+            if (pos - w / 2 <= lastEnd)
+                continue;
+            lastEnd = pos + w / 2 + 4;
+            result.push_back({pos, text});
         }
         return result;
     }

@@ -13,6 +13,7 @@ namespace vorn {
 
 class TCustomAxisPanel;
 class TCanvas3D;
+class TChartSeries;
 
 // What the labels of an axis show: talAuto shows the points' labels when the series on the
 // axis have any, else the values.
@@ -20,6 +21,15 @@ enum TAxisLabelStyle { talAuto, talNone, talValue, talMark, talText };
 extern const TEnumInfo AxisLabelStyleInfo;
 
 enum TAxisKind { akHorizontal, akVertical, akDepth };
+
+// The values a chart's series spread over along an axis (the finite ones); empty while none.
+struct TValueRange {
+    bool Any = false;
+    double Low = 0;
+    double High = 0;
+    // Widens the range to take in Low … High (a pair that is not finite is left out).
+    void Include(double ALow, double AHigh);
+};
 
 // An axis's mapping between values and pixels as its layout left it: a small value the chart
 // hands each of its series when it lays out, so that a series places its points without
@@ -114,10 +124,16 @@ public:
     int CalcPosValue(double Value) const { return ValueToScreen(Value); }
     double ScreenToValue(int Position) const { return Scale().ToValue(Position); }
 
-    // Layout: the pixel extent, then the range (automatic ranges from the series, widened so
-    // that LowMargin and HighMargin pixels stay free at the two ends).
+    // Layout: the pixel extent, then the range: an automatic one is the range of the series'
+    // values the chart gathered, widened so that LowMargin and HighMargin pixels stay free at
+    // the two ends.
     void SetPositions(int StartPos, int EndPos);
-    void CalcRange(int LowMargin, int HighMargin);
+    void CalcRange(const TValueRange& SeriesValues, int LowMargin, int HighMargin);
+    // Without series values.
+    void CalcRange(int LowMargin, int HighMargin)
+    {
+        CalcRange(TValueRange{}, LowMargin, HighMargin);
+    }
     // The text of a value label.
     std::string LabelValue(double Value) const;
     // The label positions and texts of the current layout.
@@ -125,7 +141,11 @@ public:
         int Position;
         std::string Text;
     };
+    // A horizontal axis shows the point labels of the series the chart handed it at its last
+    // layout (its first active series with labels, or none) unless its style asks for values.
     std::vector<TAxisLabel> Labels(const TCanvas3D& Canvas) const;
+    void SetPointLabels(const TChartSeries* Series) { FPointLabels = Series; }
+    const TChartSeries* PointLabels() const { return FPointLabels; }
     // Room the labels need beside the axis (width for vertical, height otherwise).
     int LabelsSize(TCanvas3D& Canvas) const;
 
@@ -135,6 +155,7 @@ private:
     bool UsesPointLabels() const;
 
     TCustomAxisPanel* FParent;
+    const TChartSeries* FPointLabels = nullptr; // not owned; the chart clears it when it goes
     TAxisKind FKind;
     bool FVisible = true;
     bool FAutomatic = DefaultAutomatic;

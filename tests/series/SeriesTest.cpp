@@ -328,3 +328,34 @@ TEST(Series, ScreenPositionsComeFromTheScalesTheChartHandsOver)
 
 } // namespace
 } // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The chart hands its bottom axis the series whose point labels it shows; a series that goes
+// takes its labels with it, and the axis gathers the remaining series' values.
+TEST(Series, TheAxisLetsGoOfALabelledSeriesThatLeaves)
+{
+    TChart chart(nullptr);
+    chart.SetView3D(false);
+    TPointSeries plain(nullptr);
+    plain.SetParentChart(&chart);
+    plain.AddPoint(0, 0);
+    plain.AddPoint(4, 2);
+    {
+        TPointSeries labelled(nullptr);
+        labelled.SetParentChart(&chart);
+        labelled.AddPoint(10, 1, "far");
+        chart.Render(400, 300);
+        EXPECT_EQ(chart.BottomAxis().PointLabels(), &labelled);
+        EXPECT_GT(chart.BottomAxis().IMaximum(), 10);
+    }
+    EXPECT_EQ(chart.BottomAxis().PointLabels(), nullptr);
+    for (const auto& l : chart.BottomAxis().Labels(chart.Canvas()))
+        EXPECT_NE(l.Text, "far");
+    chart.Render(400, 300);
+    EXPECT_LT(chart.BottomAxis().IMaximum(), 10);
+}
+
+} // namespace
+} // namespace vorn
