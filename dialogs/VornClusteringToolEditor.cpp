@@ -2,6 +2,8 @@
 
 #include "ui_VornClusteringToolEditor.h"
 
+#include <limits>
+
 #include "chart/editor/VornBrushEditor.h"
 #include "chart/editor/VornChartEditor.h"
 #include "chart/editor/VornPointerEditor.h"
@@ -21,6 +23,21 @@ std::string Text(const QLineEdit* Edit)
 QString QText(const std::string& S)
 {
     return QString::fromStdString(S);
+}
+
+// A number typed or shown in an edit. Stored settings may hold an infinite or undefined value,
+// which the edit shows as "INF", "-INF" or "NAN": those texts read back as the same value.
+double EditFloat(const std::string& S)
+{
+    const QString t = QText(S).trimmed();
+    if (t.compare(QLatin1String("INF"), Qt::CaseInsensitive) == 0 ||
+        t.compare(QLatin1String("+INF"), Qt::CaseInsensitive) == 0)
+        return std::numeric_limits<double>::infinity();
+    if (t.compare(QLatin1String("-INF"), Qt::CaseInsensitive) == 0)
+        return -std::numeric_limits<double>::infinity();
+    if (t.compare(QLatin1String("NAN"), Qt::CaseInsensitive) == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return StrToFloat(S);
 }
 
 } // namespace
@@ -183,7 +200,7 @@ void TClusteringToolEditor::ECountChange()
 void TClusteringToolEditor::ELambdaChange()
 {
     if (TClusteringTool* tool = ClusteringTool())
-        tool->SetMinkowskiLambda(static_cast<float>(StrToFloat(Text(ui->ELambda))));
+        tool->SetMinkowskiLambda(static_cast<float>(EditFloat(Text(ui->ELambda))));
 }
 
 void TClusteringToolEditor::EQTMinChange()
@@ -195,7 +212,7 @@ void TClusteringToolEditor::EQTMinChange()
 void TClusteringToolEditor::EQTMaxChange()
 {
     if (TClusteringTool* tool = ClusteringTool())
-        tool->QTClustering()->SetMaxDiameter(StrToFloat(Text(ui->EQTMax)));
+        tool->QTClustering()->SetMaxDiameter(EditFloat(Text(ui->EQTMax)));
 }
 
 void TClusteringToolEditor::TBTranspChange()

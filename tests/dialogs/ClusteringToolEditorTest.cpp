@@ -4,6 +4,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
+#include <limits>
+
 #include "DialogFixture.h"
 #include "chart/editor/VornPointerEditor.h"
 
@@ -315,6 +318,43 @@ INSTANTIATE_TEST_SUITE_P(
                       TBadTextCase{"ELambda", "abc", "'abc' is not a valid floating point value"},
                       TBadTextCase{"EQTMax", "1,,2", "'1,,2' is not a valid floating point value"},
                       TBadTextCase{"ELambda", "0", "Minkowski Lambda cannot be zero"}));
+
+class NonFiniteSettingTest : public DialogFixture, public ::testing::WithParamInterface<double> {};
+
+// Stored settings may hold values no one would type; opening the dialog shows them and its
+// edits read them back unchanged.
+TEST_P(NonFiniteSettingTest, IsShownAndReadsBackWithoutAnError)
+{
+    const double value = GetParam();
+    Tool->SetDistance(dmMinkowski);
+    Tool->SetMinkowskiLambda(static_cast<float>(value));
+    Tool->QTClustering()->SetMaxDiameter(value);
+    for (int open = 0; open < 2; ++open) {
+        ShowEditor();
+        EXPECT_EQ(Ui().ELambda->text().toStdString(), FloatToStr(value));
+        EXPECT_EQ(Ui().EQTMax->text().toStdString(), FloatToStr(value));
+        EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+        if (std::isnan(value)) {
+            EXPECT_TRUE(std::isnan(Tool->MinkowskiLambda()));
+            EXPECT_TRUE(std::isnan(Tool->QTClustering()->MaxDiameter()));
+        } else {
+            EXPECT_EQ(Tool->MinkowskiLambda(), static_cast<float>(value));
+            EXPECT_EQ(Tool->QTClustering()->MaxDiameter(), value);
+        }
+    }
+    // Typed back over a number, the shown text gives the value again.
+    Ui().ELambda->setText("2");
+    Ui().ELambda->setText(QString::fromStdString(FloatToStr(value)));
+    EXPECT_EQ(std::isnan(Tool->MinkowskiLambda()), std::isnan(value));
+    if (!std::isnan(value))
+        EXPECT_EQ(Tool->MinkowskiLambda(), static_cast<float>(value));
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, NonFiniteSettingTest,
+                         ::testing::Values(std::numeric_limits<double>::infinity(),
+                                           -std::numeric_limits<double>::infinity(),
+                                           std::numeric_limits<double>::quiet_NaN()));
 
 TEST_F(ClusteringToolEditorTest, GoodTextGoesToTheTool)
 {
