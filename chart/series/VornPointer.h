@@ -2,6 +2,7 @@
 // diamond, hexagon, dot) with a brush, a pen, optional depth, shadow, emboss and transparency.
 #pragma once
 
+#include <limits>
 #include <memory>
 
 #include "chart/canvas/VornCanvas.h"
@@ -58,10 +59,17 @@ class TVornEmboss : public TVornShadow {
 public:
     TVornEmboss(); // starts white
     static constexpr TColor DefaultColor = clWhite;
-    int DX() const override { return -Size(); }
-    int DY() const override { return -Size(); }
+    // The opposite of the size; the most negative size gives the largest offset.
+    int DX() const override { return Opposite(Size()); }
+    int DY() const override { return Opposite(Size()); }
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
+
+private:
+    static int Opposite(int V)
+    {
+        return V == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -V;
+    }
 };
 
 // A brush, a pen and visibility, with the chart they repaint.

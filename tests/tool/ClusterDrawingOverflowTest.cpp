@@ -77,13 +77,13 @@ TEST_F(ClusterDrawingOverflowTest, SubnormalAndHugeDataPaintInEveryView)
 
 TEST_F(ClusterDrawingOverflowTest, MarkersOfTheLargestSizeAndOffsetPaint)
 {
-    // Stored settings may give a marker any positive size and its shadow any offset.
+    // Stored settings may give a marker any positive size and its shadow and emboss any offset.
     for (TSeriesPointer* Marker : {Tool->Centers(), Tool->Centroids()}) {
         Marker->SetSize(INT_MAX);
         Marker->Shadow().SetVisible(true);
         Marker->Shadow().SetSize(INT_MAX);
         Marker->Emboss().SetVisible(true);
-        Marker->Emboss().SetSize(INT_MAX);
+        Marker->Emboss().SetSize(INT_MIN);
     }
     Fill(FiveGroups());
     for (const bool Orthogonal : {false, true}) {
