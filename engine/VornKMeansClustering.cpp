@@ -1,5 +1,6 @@
 #include "engine/VornKMeansClustering.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -32,11 +33,12 @@ TCluster* TKMeansClustering::Execute()
 
 // The working data of one run. A pass only records its moves: a leaving point is listed as
 // an arrival of its new cluster and counted as a departure of its old one. After the pass
-// each cluster that lost points is compacted once, keeping its stayers in their old order,
-// and the arrivals are appended in ascending point order, reusing the leaves that left.
-// Centres are fixed during a pass and a point moves at most once, so this is the order that
-// moving leaf by leaf would leave. Each cluster's point indices are kept beside its child
-// list, so the compaction reads no leaf.
+// each cluster's list of points is compacted once, keeping its stayers in their old order,
+// and the arrivals are appended in ascending point order. Centres are fixed during a pass and
+// a point moves at most once, so this is the order that moving leaf by leaf would leave.
+// The leaves are interchangeable: after a pass they are dealt out again, in the order they
+// were made, cluster by cluster, so each cluster's leaves lie together in memory and the
+// centres' sums walk them in order.
 struct TKMeansClustering::TRun {
     int N;
     int K;
@@ -55,7 +57,9 @@ struct TKMeansClustering::TRun {
     std::vector<int> Arrivals;
     std::vector<int> Departed;
     std::vector<int> Departures;
-    // The leaves that left their clusters, until arrivals take them; freed if a run fails.
+    // Every leaf of the run in the order it was made; the clusters own them.
+    std::vector<TCluster*> Leaves;
+    // New leaves until they are dealt out; freed if a run fails.
     TFastObjectList<TCluster> Spare;
 };
 
@@ -68,7 +72,7 @@ void TKMeansClustering::Run()
         throw ERangeError("Range check error: " + std::to_string(k) + " clusters");
     CheckWorkingMemory(8.0 * n + 8.0 * k, sizeof(int));
 
-    TRun run{n, k, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    TRun run{n, k, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     Seed(run);
     run.Assignment.assign(static_cast<std::size_t>(n), -1);
     // A point's record stays the same pointer while the provider keeps its points.
@@ -175,55 +179,59 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
 
 void TKMeansClustering::MoveLeaves(TRun& Run)
 {
-    // Room for every leaf that leaves, so no leaf is ever both in the spare list and in a
-    // cluster when an allocation fails.
-    int leaving = 0;
-    for (int c : Run.Departed)
-        leaving += Run.Departures[c];
-    if (Run.Spare.Capacity() < Run.Spare.Count() + leaving)
-        Run.Spare.SetCapacity(Run.Spare.Count() + leaving);
-    // Stayers keep their order; the leaves of the points that left wait for the arrivals.
+    if (Run.Arrivals.empty())
+        return;
+    // The lists of points: stayers keep their order, arrivals follow in ascending order.
     const int* const assignment = Run.Assignment.data();
     for (int c : Run.Departed) {
-        TCluster* cluster = Run.Clusters[c];
-        TCluster** children = cluster->List();
-        int* const members = Run.Members[c].data();
-        const int count = cluster->Count();
-        int kept = 0;
-        for (int i = 0; i < count; ++i) {
-            const int p = members[i];
-            if (assignment[p] == c) {
-                children[kept] = children[i];
+        std::vector<int>& members = Run.Members[c];
+        std::size_t kept = 0;
+        for (const int p : members)
+            if (assignment[p] == c)
                 members[kept++] = p;
-            } else {
-                Run.Spare.Add(children[i]);
-            }
-        }
-        cluster->SetCount(kept);
-        Run.Members[c].resize(static_cast<std::size_t>(kept));
+        members.resize(kept);
         Run.Departures[c] = 0;
     }
     Run.Departed.clear();
+    for (const int p : Run.Arrivals)
+        Run.Members[assignment[p]].push_back(p);
 
-    for (const int p : Run.Arrivals) {
-        const int c = assignment[p];
-        TCluster* target = Run.Clusters[c];
-        std::vector<int>& members = Run.Members[c];
-        if (members.size() == members.capacity()) // before the leaf moves: a failure loses nothing
-            members.reserve(members.size() < 8 ? 16 : 2 * members.size());
-        const int spare = Run.Spare.Count();
-        if (spare == 0) {
-            target->AddCluster(Run.Points[p], false);
-            members.push_back(p);
-            continue;
+    // Everything that can fail comes first, while every leaf is still in its old cluster:
+    // the leaves of points that joined for the first time, and room in every child list.
+    std::size_t total = 0;
+    for (const std::vector<int>& members : Run.Members)
+        total += members.size();
+    const std::size_t made = Run.Leaves.size();
+    if (total > made) {
+        Run.Spare.SetCapacity(static_cast<int>(total - made)); // so no new leaf is ever lost
+        for (std::size_t i = made; i < total; ++i)
+            Run.Spare.Add(new TCluster(false));
+    }
+    Run.Leaves.reserve(total);
+    for (int c = 0; c < Run.K; ++c) {
+        TCluster* cluster = Run.Clusters[c];
+        const int count = static_cast<int>(Run.Members[c].size());
+        if (cluster->Capacity() < count)
+            cluster->SetCapacity(std::max(count, cluster->Capacity() + cluster->Capacity() / 2));
+    }
+    for (int i = 0; i < Run.Spare.Count(); ++i)
+        Run.Leaves.push_back(Run.Spare.Items(i));
+    Run.Spare.SetCount(0);
+
+    // Deal the leaves out; nothing here allocates.
+    TCluster* const* leaf = Run.Leaves.data();
+    const PClusterPoint* const points = Run.Points.data();
+    for (int c = 0; c < Run.K; ++c) {
+        TCluster* cluster = Run.Clusters[c];
+        const std::vector<int>& members = Run.Members[c];
+        TCluster** children = cluster->List();
+        const int count = static_cast<int>(members.size());
+        for (int i = 0; i < count; ++i) {
+            TCluster* node = *leaf++;
+            node->SetData(points[members[i]]);
+            children[i] = node;
         }
-        if (target->Count() == target->Capacity())
-            target->Grow(); // before the leaf leaves the spare list, so a failure loses nothing
-        TCluster* leaf = Run.Spare.Items(spare - 1);
-        Run.Spare.SetCount(spare - 1);
-        leaf->SetData(Run.Points[p]);
-        target->Add(leaf);
-        members.push_back(p);
+        cluster->SetCount(count);
     }
 }
 
