@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -25,6 +27,31 @@ double Turn(double Degrees)
     const double D = std::fmod(Degrees, 360.0);
     return D < 0 ? D + 360 : D;
 }
+
+// A one-line text that never asks for more room than it gets: what does not fit ends in "…",
+// and the tool tip always holds the whole text.
+class TElidingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void SetFullText(const QString& Text)
+    {
+        setText(Text);
+        setToolTip(Text);
+    }
+    QString ShownText() const
+    {
+        return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(),
+                              isEnabled(), ShownText(), foregroundRole());
+    }
+};
 
 } // namespace
 
@@ -190,7 +217,7 @@ TVornCommander::TVornCommander(QWidget* Parent)
         Make("ButtonSave", QStringLiteral("Save..."), QStringLiteral("Save the chart to a file"));
     OnClick(FButtonSave, this, [this] { Save(); });
 
-    FLabel = new QLabel(this);
+    FLabel = new TElidingLabel(this);
     FLabel->setObjectName(QStringLiteral("LabelMode"));
     // The text takes the room left over; it never widens the window.
     FLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -208,18 +235,22 @@ QString TVornCommander::ModeText(TCommanderMode Mode)
 {
     switch (Mode) {
     case tcmRotate:
-        return QStringLiteral("Drag to rotate and elevate the 3D view");
+        return QStringLiteral("Drag to rotate the 3D view");
     case tcmMove:
         return QStringLiteral("Drag to move the chart");
     case tcmZoom:
-        return QStringLiteral("Drag up or down to zoom the 3D view in or out");
+        return QStringLiteral("Drag up to zoom in, down to zoom out");
     case tcmDepth:
-        return QStringLiteral("Drag left or right to change the 3D depth");
+        return QStringLiteral("Drag sideways to change the 3D depth");
     case tcmNormal:
         break;
     }
-    return QStringLiteral("Drag a rectangle to zoom into the flat chart, with the right button to "
-                          "scroll it");
+    return QStringLiteral("Drag to zoom, right-drag to scroll");
+}
+
+QString TVornCommander::ShownModeText() const
+{
+    return static_cast<const TElidingLabel*>(FLabel)->ShownText();
 }
 
 void TVornCommander::SetPanel(TCustomAxisPanel* Value)
@@ -270,7 +301,7 @@ void TVornCommander::UpdateControls()
         B->setEnabled(Bound);
     // Setting the mark from code runs no click handler of a button.
     FButton3D->setChecked(Bound && FPanel->View3D());
-    FLabel->setText(Bound ? ModeText(FMode) : QString());
+    static_cast<TElidingLabel*>(FLabel)->SetFullText(Bound ? ModeText(FMode) : QString());
 }
 
 void TVornCommander::SetMode(TCommanderMode Value)

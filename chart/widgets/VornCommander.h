@@ -34,6 +34,9 @@ public:
     void SetMode(TCommanderMode Value);
     // What the current mode does, as the label shows it.
     static QString ModeText(TCommanderMode Mode);
+    // The part of the mode text the label has room for (all of it, or its start and "…"); the
+    // label's tool tip holds the whole text.
+    QString ShownModeText() const;
 
     // The chart editor: the owner sets what the "Edit" button opens for the bound chart.
     std::function<void(TCustomAxisPanel& Chart)> OnEditChart;

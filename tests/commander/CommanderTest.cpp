@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -56,6 +57,24 @@ protected:
     std::vector<QString> Shown;
 };
 
+TEST_F(Commander, AModeTextWithoutRoomEndsInAnEllipsis)
+{
+    Bar.SetMode(tcmDepth);
+    Bar.resize(Bar.sizeHint().width(), Bar.sizeHint().height());
+    Bar.show();
+    QApplication::processEvents();
+    const QString full = TVornCommander::ModeText(tcmDepth);
+    const QString shown = Bar.ShownModeText();
+    EXPECT_LT(shown.size(), full.size());
+    EXPECT_TRUE(shown.isEmpty() || shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(Bar.Label()->toolTip(), full);
+    // Widened, the whole text shows.
+    Bar.resize(Bar.sizeHint().width() + Bar.fontMetrics().horizontalAdvance(full) + 40,
+               Bar.height());
+    QApplication::processEvents();
+    EXPECT_EQ(Bar.ShownModeText(), full);
+}
+
 TEST_F(Commander, EachModesDragChangesItsSetting)
 {
     struct {
@@ -78,6 +97,7 @@ TEST_F(Commander, EachModesDragChangesItsSetting)
         EXPECT_EQ(Bar.Mode(), C.Mode);
         EXPECT_TRUE(Bar.ModeButton(C.Mode)->isChecked());
         EXPECT_EQ(Bar.Label()->text(), TVornCommander::ModeText(C.Mode));
+        EXPECT_EQ(Bar.Label()->toolTip(), TVornCommander::ModeText(C.Mode));
         Fresh.MouseDown(mbLeft, {}, 100, 100);
         Fresh.MouseMove({}, 110, 95);
         Fresh.MouseMove({}, 130, 80);

@@ -202,6 +202,18 @@ TEST_F(WindowTest, ToolbarThreeDButtonAndTheThreeDBoxAgree)
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
 }
 
+TEST_F(WindowTest, EveryToolbarModeTextFitsTheWindow)
+{
+    auto* commander = Control<TVornCommander>("VornCommander1");
+    for (TCommanderMode mode : {tcmNormal, tcmRotate, tcmMove, tcmZoom, tcmDepth}) {
+        SCOPED_TRACE(mode);
+        QTest::mouseClick(commander->ModeButton(mode), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(commander->ShownModeText(), TVornCommander::ModeText(mode));
+    }
+    EXPECT_EQ(Form->width(), 795);
+}
+
 TEST_F(WindowTest, ViewSwitchesSetTheTool)
 {
     TClusteringTool& tool = *Form->ClusteringTool1;
