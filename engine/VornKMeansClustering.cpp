@@ -122,27 +122,41 @@ void TKMeansClustering::FindNearest(TRun& Run)
 #pragma omp parallel if (parallel)
     {
         std::vector<float> distances(static_cast<std::size_t>(k) * block);
+        std::vector<float> bests(byCentre ? block : 0);
 #pragma omp for schedule(dynamic, 4)
         for (int b = 0; b < blocks; ++b) {
             const int first = b * block;
             const int count = n - first < block ? n - first : block;
-            if (byCentre)
+            if (byCentre) {
                 for (int c = 0; c < k; ++c)
                     provider->PointDistancesTo({points + first, static_cast<std::size_t>(count)},
                                                centres[c], distances.data() + c * block);
-            for (int i = 0; i < count; ++i) {
-                const float* d = distances.data() + i;
-                std::size_t stride = block;
-                if (!byCentre) {
-                    provider->PointDistances(points[first + i], centres, distances.data());
-                    d = distances.data();
-                    stride = 1;
+                // Centre by centre over the block, so the comparisons run several points at
+                // a time without branches; each point still takes its centres in order.
+                float* const best = bests.data();
+                int* const nearest = nearestOf + first;
+                for (int i = 0; i < count; ++i) {
+                    best[i] = VornNoDistance;
+                    nearest[i] = -1;
                 }
+                for (int c = 0; c < k; ++c) {
+                    const float* const d = distances.data() + c * block;
+                    for (int i = 0; i < count; ++i) {
+                        const bool closer = !(d[i] >= best[i]); // the lower position keeps a tie
+                        best[i] = closer ? d[i] : best[i];
+                        nearest[i] = closer ? c : nearest[i];
+                    }
+                }
+                continue;
+            }
+            for (int i = 0; i < count; ++i) {
+                const float* const d = distances.data();
+                provider->PointDistances(points[first + i], centres, distances.data());
                 float best = VornNoDistance;
                 int nearest = -1;
                 for (int c = 0; c < k; ++c) {
-                    if (!(d[c * stride] >= best)) { // the lower position keeps a tie
-                        best = d[c * stride];
+                    if (!(d[c] >= best)) { // the lower position keeps a tie
+                        best = d[c];
                         nearest = c;
                     }
                 }
