@@ -55,12 +55,42 @@ bool TColorButton::PickColor(QWidget* Parent, TColor& Color)
     return true;
 }
 
+namespace {
+
+// The swatch: a square on the right, 5 pixels inside the top and bottom, 6 from the edge.
+int SwatchSide(int Height)
+{
+    return Height - 10;
+}
+
+} // namespace
+
+// The caption stays centred: room for the swatch on both sides keeps it clear of the caption.
+QSize TColorButton::sizeHint() const
+{
+    QSize s = QPushButton::sizeHint();
+    s.rwidth() += 2 * (SwatchSide(s.height()) + 6);
+    return s;
+}
+
+QSize TColorButton::minimumSizeHint() const
+{
+    QSize s = QPushButton::minimumSizeHint();
+    s.rwidth() += 2 * (SwatchSide(sizeHint().height()) + 6);
+    return s;
+}
+
+QRect TColorButton::SwatchRect() const
+{
+    const int h = SwatchSide(height());
+    return QRect(width() - h - 6, 5, h, h);
+}
+
 void TColorButton::paintEvent(QPaintEvent* Event)
 {
     QPushButton::paintEvent(Event);
     QPainter p(this);
-    const int h = height() - 10;
-    const QRect swatch(width() - h - 6, 5, h, h);
+    const QRect swatch = SwatchRect();
     p.setPen(Qt::black);
     if (FColor == clNone || FColor == clDefault)
         p.setBrush(Qt::NoBrush);

@@ -26,6 +26,11 @@ public:
     static TPicker SetPicker(TPicker Picker);
     static bool PickColor(QWidget* Parent, TColor& Color);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Where the colour is shown on the button's face.
+    QRect SwatchRect() const;
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
 

@@ -86,4 +86,18 @@ TEST_F(SmallDialogsTest, BrushButtonEditsTheBoundsFill)
     EXPECT_EQ(Tool->Brush().BackColor(), clFuchsia);
 }
 
+TEST_F(SmallDialogsTest, ColourButtonCaptionsStayClearOfTheSwatch)
+{
+    TChartBrush brush;
+    TBrushEditor d(nullptr, brush);
+    d.show();
+    QApplication::processEvents();
+    for (TColorButton* b : {d.BColor, d.BBackColor}) {
+        SCOPED_TRACE(b->text().toStdString());
+        const int caption = b->fontMetrics().horizontalAdvance(QString(b->text()).remove('&'));
+        // The caption is drawn centred.
+        EXPECT_LE((b->width() + caption) / 2, b->SwatchRect().left());
+    }
+}
+
 } // namespace vorn
