@@ -171,10 +171,10 @@ void TForm1::ConnectHandlers()
             std::unique_ptr<QDialog> editor = CreateChartEditor(Chart, nullptr, this);
             EditorRunner()(*editor);
         } catch (...) {
-            RefreshClusterTree();
+            EditorClosed();
             throw;
         }
-        RefreshClusterTree();
+        EditorClosed();
     };
     SetAccelerators(this);
 
@@ -305,8 +305,22 @@ void TForm1::Button1Click()
             EditorRunner()(*editor);
         }
     } catch (...) {
-        RefreshClusterTree();
+        EditorClosed();
         throw;
+    }
+    EditorClosed();
+}
+
+void TForm1::EditorClosed()
+{
+    // The editor may have changed the method and the view settings: the window's controls
+    // show the tool as it is now. Marks set from code write the same values back.
+    if (ClusteringTool1) {
+        ui->LBMethod->setCurrentRow(static_cast<int>(ClusteringTool1->Method()));
+        ui->CBViewClusters->setChecked(ClusteringTool1->ShowBounds());
+        ui->CBColorize->setChecked(ClusteringTool1->ColorEach());
+        ui->CBCentroid->setChecked(ClusteringTool1->Centroids()->Visible());
+        ui->CBCenters->setChecked(ClusteringTool1->Centers()->Visible());
     }
     RefreshClusterTree();
 }

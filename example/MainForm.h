@@ -108,6 +108,9 @@ private:
     // A component of the window is about to go.
     void ComponentRemoved(TComponent* AComponent);
     void ShowStatus(const std::string& Text);
+    // After the chart editor closed (or failed): the controls follow the tool, the tree its
+    // result.
+    void EditorClosed();
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TFormComponents> FComponents;

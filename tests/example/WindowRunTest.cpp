@@ -427,6 +427,41 @@ TEST_F(WindowTest, OptionsEmptyTheTreeWhileTheEditorIsOpenAndRefillIt)
     EXPECT_FALSE(Form->Tree1->Roots().empty());
 }
 
+TEST_F(WindowTest, ControlsShowWhatTheEditorChanged)
+{
+    // Through "&Options..." and through the toolbar's edit button.
+    for (const bool toolbar : {false, true}) {
+        SCOPED_TRACE(toolbar);
+        const bool bounds = Form->ClusteringTool1->ShowBounds();
+        TForm1::EditorRunner() = [&](QDialog&) {
+            Form->ClusteringTool1->SetMethod(toolbar ? cmHierarchical : cmQT);
+            Form->ClusteringTool1->SetShowBounds(!bounds);
+            Form->ClusteringTool1->SetColorEach(toolbar);
+            Form->ClusteringTool1->Centroids()->SetVisible(!toolbar);
+            Form->ClusteringTool1->Centers()->SetVisible(!toolbar);
+            Form->ClusteringTool1->Execute();
+        };
+        if (toolbar)
+            QTest::mouseClick(Control<TVornCommander>("VornCommander1")->ButtonEdit(),
+                              Qt::LeftButton);
+        else
+            Click("Button1");
+        EXPECT_EQ(Control<QListWidget>("LBMethod")->currentRow(), toolbar ? 1 : 2);
+        EXPECT_EQ(Control<QCheckBox>("CBViewClusters")->isChecked(), !bounds);
+        EXPECT_EQ(Control<QCheckBox>("CBColorize")->isChecked(), toolbar);
+        EXPECT_EQ(Control<QCheckBox>("CBCentroid")->isChecked(), !toolbar);
+        EXPECT_EQ(Control<QCheckBox>("CBCenters")->isChecked(), !toolbar);
+        // The tool keeps what the editor left, and the tree shows its result.
+        EXPECT_EQ(Form->ClusteringTool1->Method(), toolbar ? cmHierarchical : cmQT);
+        EXPECT_EQ(Form->ClusteringTool1->ShowBounds(), !bounds);
+        EXPECT_EQ(Form->ClusteringTool1->ColorEach(), toolbar);
+        ASSERT_FALSE(Form->Tree1->Roots().empty());
+        EXPECT_EQ(Form->Tree1->Roots()[0]->Data(),
+                  Form->ClusteringTool1->CurrentRoot()->Clusters(0));
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+}
+
 TEST_F(WindowTest, AToolDeletedInTheEditorIsForgotten)
 {
     Execute();
