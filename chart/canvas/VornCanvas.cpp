@@ -106,14 +106,19 @@ void TChartBrush::SetBackColor(TColor Value)
         Changed();
 }
 
-TVornGradient* TChartBrush::Gradient() const
+TVornGradient* TChartBrush::Gradient()
 {
     if (!FGradient) {
         FGradient = std::make_unique<TVornGradient>();
-        auto* Self = const_cast<TChartBrush*>(this);
-        FGradient->OnChange = [Self](TVornGradient*) { Self->Changed(); };
+        FGradient->OnChange = [this](TVornGradient*) { Changed(); };
     }
     return FGradient.get();
+}
+
+const TVornGradient* TChartBrush::Gradient() const
+{
+    static const TVornGradient Unmade;
+    return FGradient ? FGradient.get() : &Unmade;
 }
 
 void TChartBrush::SetImage(const QImage& Picture)
@@ -352,16 +357,28 @@ void TVornCanvas::EndPainting()
     FBuffering = false;
 }
 
-QImage* TVornCanvas::DrawImage() const
+QImage* TVornCanvas::DrawImage()
 {
     if (!FTarget)
         return nullptr;
-    return FBuffering ? const_cast<QImage*>(&FBuffer) : FTarget;
+    return FBuffering ? &FBuffer : FTarget;
 }
 
-QImage* TVornCanvas::Buffer() const
+const QImage* TVornCanvas::DrawImage() const
 {
-    return FTarget && FBuffering ? const_cast<QImage*>(&FBuffer) : nullptr;
+    if (!FTarget)
+        return nullptr;
+    return FBuffering ? &FBuffer : FTarget;
+}
+
+QImage* TVornCanvas::Buffer()
+{
+    return FTarget && FBuffering ? &FBuffer : nullptr;
+}
+
+const QImage* TVornCanvas::Buffer() const
+{
+    return FTarget && FBuffering ? &FBuffer : nullptr;
 }
 
 void TVornCanvas::AssignSettings(const TVornCanvas& Source)

@@ -96,8 +96,10 @@ public:
 
     TColor BackColor() const { return FBackColor; }
     void SetBackColor(TColor Value);
-    // Created on first use; HasGradient tells whether it exists without creating it.
-    TVornGradient* Gradient() const;
+    // Created on first use; HasGradient tells whether it exists without creating it. The
+    // const form makes none: before the first use it is a gradient with the defaults.
+    TVornGradient* Gradient();
+    const TVornGradient* Gradient() const;
     bool HasGradient() const { return FGradient != nullptr; }
     // The stream's view: writing leaves a gradient never made alone, reading makes it.
     const TVornGradient* GradientObject() const { return FGradient.get(); }
@@ -115,7 +117,7 @@ public:
 
 private:
     TColor FBackColor = DefaultBackColor;
-    mutable std::unique_ptr<TVornGradient> FGradient;
+    std::unique_ptr<TVornGradient> FGradient;
     std::unique_ptr<TBitmap> FImage;
 };
 
@@ -202,9 +204,11 @@ public:
     bool BufferedDisplay() const { return FBufferedDisplay; }
     void SetBufferedDisplay(bool Value) { FBufferedDisplay = Value; }
     // The image drawn into now: the off-screen buffer, or the target; null outside painting.
-    QImage* DrawImage() const;
+    QImage* DrawImage();
+    const QImage* DrawImage() const;
     // The off-screen buffer when painting buffered, else null.
-    QImage* Buffer() const;
+    QImage* Buffer();
+    const QImage* Buffer() const;
 
     // Chart states the canvas needs to know about.
     bool Monochrome() const { return FMonochrome; }
