@@ -130,6 +130,17 @@ int main(int argc, char** argv)
         QTest::mouseClick(commander->ModeButton(mode), Qt::LeftButton);
         Save(&form, QStringLiteral("mode%1").arg(mode));
     }
+    // Each mode's drag on the 3D chart.
+    QWidget* chart3D = Find<QWidget>(&form, "Chart1");
+    for (TCommanderMode mode : {tcmRotate, tcmMove, tcmZoom, tcmDepth}) {
+        QTest::mouseClick(commander->ModeButton(mode), Qt::LeftButton);
+        QTest::mousePress(chart3D, Qt::LeftButton, {}, QPoint(250, 200));
+        QTest::mouseMove(chart3D, QPoint(230, 190));
+        QTest::mouseMove(chart3D, QPoint(210, 180));
+        QTest::mouseRelease(chart3D, Qt::LeftButton, {}, QPoint(210, 180));
+        Save(&form, QStringLiteral("dragged-mode%1").arg(mode));
+    }
+    QTest::mouseClick(commander->ModeButton(tcmNormal), Qt::LeftButton);
     QTest::mouseClick(commander->Button3D(), Qt::LeftButton);
     Save(&form, "toolbar-3d-off");
 
@@ -150,5 +161,72 @@ int main(int argc, char** argv)
     CloseBoxesLater("opengl");
     QTest::mouseClick(Find<QCheckBox>(&form, "CheckBox2"), Qt::LeftButton, {}, QPoint(8, 8));
     Save(&form, "opengl");
+    QTest::mouseClick(execute, Qt::LeftButton);
+    Save(&form, "opengl-executed");
+    QTest::mouseClick(box3D, Qt::LeftButton, {}, QPoint(8, box3D->height() / 2));
+    QTest::mouseClick(execute, Qt::LeftButton);
+    Save(&form, "opengl-3d-executed");
+    QTest::mouseClick(Find<QCheckBox>(&form, "CheckBox2"), Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseClick(box3D, Qt::LeftButton, {}, QPoint(8, box3D->height() / 2));
+
+    // The view switches after a run.
+    QTest::mouseClick(execute, Qt::LeftButton);
+    for (const char* name : {"CBCentroid", "CBCenters"}) {
+        auto* box = Find<QCheckBox>(&form, name);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+    Save(&form, "centroids-centers");
+    for (const char* name : {"CBColorize", "CBViewClusters"}) {
+        auto* box = Find<QCheckBox>(&form, name);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        Save(&form, QStringLiteral("off-%1").arg(QLatin1String(name)));
+    }
+    // A rubber-band zoom on the chart, then the wheel.
+    QWidget* chart = Find<QWidget>(&form, "Chart1");
+    QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(chart, QPoint(200, 180));
+    QTest::mouseMove(chart, QPoint(300, 260));
+    Save(&form, "rubber-band");
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(300, 260));
+    Save(&form, "zoomed");
+
+    // The options dialog's own dialogs, each pictured and closed.
+    QTimer dialogs;
+    QObject::connect(&dialogs, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() != QLatin1String("TourEditor")) {
+            Save(modal, QStringLiteral("dialog-%1").arg(modal->metaObject()->className()));
+            if (auto* d = qobject_cast<QDialog*>(modal))
+                d->reject();
+            else
+                modal->close();
+        }
+    });
+    dialogs.start(300);
+    TForm1::EditorRunner() = [](QDialog& Editor) {
+        Editor.setObjectName(QStringLiteral("TourEditor"));
+        Editor.show();
+        QTest::qWaitForWindowExposed(&Editor);
+        for (const char* name : {"BCentroids", "BCenters", "Button1", "BBorder"})
+            if (auto* b = Find<QPushButton>(&Editor, name))
+                QTest::mouseClick(b, Qt::LeftButton);
+        auto* pages = Find<QTabWidget>(&Editor, "PageControl1");
+        pages->setCurrentIndex(1);
+        auto* method = Find<QComboBox>(&Editor, "CBMethod");
+        method->setFocus();
+        QTest::keyClick(method, Qt::Key_Down);
+        QTest::keyClick(method, Qt::Key_Down);
+        Save(&Editor, "editor-qt-chosen");
+        QTest::mouseClick(Find<QPushButton>(&Editor, "Button4"), Qt::LeftButton);
+        pages->setCurrentIndex(2);
+        auto* clusters = Find<QListWidget>(&Editor, "LBClusters");
+        if (clusters && clusters->count() > 0)
+            QTest::mouseClick(clusters->viewport(), Qt::LeftButton, {},
+                              clusters->visualItemRect(clusters->item(0)).center());
+        Save(&Editor, "editor-recalculated");
+        Editor.close();
+    };
+    QTest::mouseClick(Find<QPushButton>(&form, "Button1"), Qt::LeftButton);
+    Save(&form, "after-editor");
     return 0;
 }
