@@ -118,6 +118,10 @@ int main(int argc, char** argv)
         CloseBoxesLater(QStringLiteral("random-%1").arg(QLatin1String(bad)));
         QTest::mouseClick(randomize, Qt::LeftButton);
         Save(&form, QStringLiteral("after-random-%1").arg(QLatin1String(bad)));
+        // Clustering no points.
+        CloseBoxesLater(QStringLiteral("execute-none-%1").arg(QLatin1String(bad)));
+        QTest::mouseClick(execute, Qt::LeftButton);
+        Save(&form, QStringLiteral("executed-random-%1").arg(QLatin1String(bad)));
     }
     count->setText(QStringLiteral("400"));
     QTest::mouseClick(randomize, Qt::LeftButton);
