@@ -80,8 +80,10 @@ public:
     TVornCustomShapeBrushPen(const TVornCustomShapeBrushPen&) = delete;
     TVornCustomShapeBrushPen& operator=(const TVornCustomShapeBrushPen&) = delete;
 
-    TChartBrush& Brush() const { return *FBrush; }
-    TChartPen& Pen() const { return *FPen; }
+    TChartBrush& Brush() { return *FBrush; }
+    const TChartBrush& Brush() const { return *FBrush; }
+    TChartPen& Pen() { return *FPen; }
+    const TChartPen& Pen() const { return *FPen; }
     const TChartBrush* BrushObject() const { return FBrush.get(); }
     TChartBrush* BrushObject() { return FBrush.get(); }
     const TChartPen* PenObject() const { return FPen.get(); }
@@ -169,9 +171,12 @@ public:
     TVornTransparency Transparency() const { return FTransparency; }
     void SetTransparency(TVornTransparency Value);
     // The brush's gradient.
-    TVornGradient& Gradient() const { return *Brush().Gradient(); }
-    TVornShadow& Shadow() const { return *FShadow; }
-    TVornEmboss& Emboss() const { return *FEmboss; }
+    TVornGradient& Gradient() { return *Brush().Gradient(); }
+    const TVornGradient& Gradient() const { return *Brush().Gradient(); }
+    TVornShadow& Shadow() { return *FShadow; }
+    const TVornShadow& Shadow() const { return *FShadow; }
+    TVornEmboss& Emboss() { return *FEmboss; }
+    const TVornEmboss& Emboss() const { return *FEmboss; }
     const TVornShadow* ShadowObject() const { return FShadow.get(); }
     TVornShadow* ShadowObject() { return FShadow.get(); }
     const TVornEmboss* EmbossObject() const { return FEmboss.get(); }

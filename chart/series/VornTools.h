@@ -55,8 +55,10 @@ public:
     bool Active() const { return FActive; }
     virtual void SetActive(bool Value);
     // Fill and outline; owned, their changes repaint the chart.
-    TChartBrush& Brush() const { return *FBrush; }
-    TChartPen& Pen() const { return *FPen; }
+    TChartBrush& Brush() { return *FBrush; }
+    const TChartBrush& Brush() const { return *FBrush; }
+    TChartPen& Pen() { return *FPen; }
+    const TChartPen& Pen() const { return *FPen; }
     // Copies the given pen's settings into Pen.
     virtual void SetPen(const TChartPen& Value);
     // The chart the element belongs to; null while unattached. Not owned.
