@@ -17,7 +17,7 @@
 
 #include "chart/canvas/VornGLCanvas.h"
 #include "chart/chart/VornChart.h"
-#include "chart/panel/VornStartup.h"
+#include "chart/chart/VornStartup.h"
 #include "chart/panel/VornView3D.h"
 #include "chart/series/VornSeries.h"
 #include "cli/VornClusterPicture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/panel/VornStartup.h"
+#include "chart/chart/VornStartup.h"
 #include "cli/VornClusterOptions.h"
 
 namespace vorn {

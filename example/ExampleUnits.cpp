@@ -1,6 +1,6 @@
 #include "example/ExampleUnits.h"
 
-#include "chart/canvas/VornGLCanvas.h"
+#include "chart/panel/VornGLRender.h"
 #include "dialogs/VornClusteringToolEditor.h"
 #include "tool/VornClusteringTool.h"
 

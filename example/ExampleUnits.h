@@ -1,7 +1,7 @@
 // The units the example starts before its window exists and ends after it is gone, in order.
 #pragma once
 
-#include "chart/panel/VornStartup.h"
+#include "chart/chart/VornStartup.h"
 
 namespace vorn {
 

@@ -1,6 +1,6 @@
 // The clustering example: the chart library's start-up with the units the program uses, then
 // the main window until it closes.
-#include "chart/panel/VornStartup.h"
+#include "chart/chart/VornStartup.h"
 #include "example/ExampleApplication.h"
 #include "example/ExampleUnits.h"
 #include "example/MainForm.h"

@@ -337,11 +337,10 @@ struct TProjectionView {
 class TCanvas3D : public TVornCanvas {
 public:
     // Takes the view, the chart rectangle and the depth of the 3D box at the start of each
-    // painting.
-    void SetProjection(const TProjectionView& View, const TRect& ChartRect, int Width3D);
-    // The same for a panel's view (TCustomVornPanel::ProjectionView); a canvas that keeps more
-    // of the panel's settings overrides it. Defined with the panel.
-    virtual void Projection(const TCustomVornPanel& Panel, const TRect& ChartRect, int Width3D);
+    // painting; a canvas that keeps more of the view overrides it.
+    virtual void SetProjection(const TProjectionView& View, const TRect& ChartRect, int Width3D);
+    // The same for a panel's view (TCustomVornPanel::ProjectionView). Defined with the panel.
+    void Projection(const TCustomVornPanel& Panel, const TRect& ChartRect, int Width3D);
     TPoint ProjectPoint(int X, int Y, int Z) const override;
 
     // A point of Doubles the rotation turns about, relative to the chart's centre.

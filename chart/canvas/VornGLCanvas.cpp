@@ -15,9 +15,6 @@
 #include <numbers>
 #include <vector>
 
-#include "chart/panel/VornPanel.h"
-#include "chart/panel/VornRender.h"
-#include "chart/panel/VornView3D.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {
@@ -246,46 +243,15 @@ bool GLCanvasAvailable(std::string* Reason)
     return S && S->Ok;
 }
 
-void RegisterGLCanvas()
-{
-    if (TVornOpenGL::CanvasFactory())
-        return;
-    TVornOpenGL::CanvasFactory() = [](TVornOpenGL& Owner) -> std::unique_ptr<TVornNeutralCanvas> {
-        std::string Why;
-        if (!GLCanvasAvailable(&Why))
-            throw Exception("OpenGL rendering is not available: " + Why);
-        return std::make_unique<TGLCanvas>(&Owner);
-    };
-}
-
-TGLLighting TGLLighting::From(const TVornOpenGL& Source)
-{
-    TGLLighting L;
-    L.AmbientLight = Source.AmbientLight();
-    L.Shininess = Source.Shininess();
-    const TVornGLLight* Lights[3] = {&Source.Light(), &Source.Light1(), &Source.Light2()};
-    for (std::size_t i = 0; i < 3; ++i) {
-        TLight& To = L.Lights[i];
-        To.Visible = Lights[i]->Visible();
-        float C[4];
-        ColorOf(Lights[i]->Color(), 1, C);
-        std::copy(C, C + 3, To.Color);
-        To.Direction[0] = float(Lights[i]->Direction().X());
-        To.Direction[1] = float(Lights[i]->Direction().Y());
-        To.Direction[2] = float(Lights[i]->Direction().Z());
-    }
-    return L;
-}
-
 // Follows the rendering component's lights and forgets it when it goes.
 class TGLCanvas::TSettingsLink : public TComponent {
 public:
-    explicit TSettingsLink(TVornOpenGL* Source) : TComponent(nullptr), FSource(Source)
+    explicit TSettingsLink(TComponent* Source) : TComponent(nullptr), FSource(Source)
     {
         if (FSource)
             FSource->FreeNotification(this);
     }
-    TVornOpenGL* Source() const { return FSource; }
+    TComponent* Source() const { return FSource; }
     void Notification(TComponent* AComponent, TOperation Operation) override
     {
         TComponent::Notification(AComponent, Operation);
@@ -294,13 +260,15 @@ public:
     }
 
 private:
-    TVornOpenGL* FSource;
+    TComponent* FSource;
 };
 
-TGLCanvas::TGLCanvas(TVornOpenGL* Settings) : FLink(std::make_unique<TSettingsLink>(Settings))
+TGLCanvas::TGLCanvas(TComponent* Settings, TGLLightingReader ReadLights)
+    : FLink(std::make_unique<TSettingsLink>(ReadLights ? Settings : nullptr)),
+      FReadLights(ReadLights)
 {
-    if (Settings)
-        FLighting = TGLLighting::From(*Settings);
+    if (FLink->Source())
+        FLighting = FReadLights(*FLink->Source());
 }
 
 TGLCanvas::~TGLCanvas()
@@ -313,7 +281,7 @@ void TGLCanvas::BeginPainting(QImage& Target)
 {
     TVornNeutralCanvas::BeginPainting(Target);
     if (FLink->Source())
-        FLighting = TGLLighting::From(*FLink->Source());
+        FLighting = FReadLights(*FLink->Source());
     FView = TView();
     FView.DepthScale = 1.0f / float(2 * (Target.width() + Target.height()) + 16);
     FDirty = false;
@@ -357,20 +325,19 @@ void TGLCanvas::EndPainting()
     TVornNeutralCanvas::EndPainting();
 }
 
-void TGLCanvas::Projection(const TCustomVornPanel& Panel, const TRect& ChartRect, int Width3D)
+void TGLCanvas::SetProjection(const TProjectionView& V, const TRect& ChartRect, int Width3D)
 {
-    TVornNeutralCanvas::Projection(Panel, ChartRect, Width3D);
-    const TView3DOptions& V = Panel.View3DOptions();
+    TVornNeutralCanvas::SetProjection(V, ChartRect, Width3D);
     TView& W = FView;
     W.Mode = !Is3D() ? 0 : IsOrthogonal() ? 1 : 2;
-    W.Zoom = Is3D() ? float(V.ZoomFloat() * 0.01) : 1.0f;
+    W.Zoom = Is3D() ? float(V.Zoom * 0.01) : 1.0f;
     W.Center[0] = float(ChartXCenter());
     W.Center[1] = float(ChartYCenter());
     W.Center[2] = float(ChartZCenter());
-    W.Origin[0] = float(ChartXCenter() + RoundPixel(V.HorizOffsetFloat()));
-    W.Origin[1] = float(ChartYCenter() + RoundPixel(V.VertOffsetFloat()));
+    W.Origin[0] = float(ChartXCenter() + RoundPixel(V.HorizOffset));
+    W.Origin[1] = float(ChartYCenter() + RoundPixel(V.VertOffset));
 
-    double A = V.OrthoAngle();
+    double A = V.OrthoAngle;
     W.Ortho[0] = 1;
     if (A > 90) {
         W.Ortho[0] = -1;
@@ -379,15 +346,15 @@ void TGLCanvas::Projection(const TCustomVornPanel& Panel, const TRect& ChartRect
     W.Ortho[1] = float(std::cos(A * DegToRad) < 0.01 ? 1 : std::tan(A * DegToRad));
 
     W.Persp = 0;
-    if (V.Perspective() > 0) {
+    if (V.Perspective > 0) {
         const int CW = ChartRect.Width() > 0 ? ChartRect.Width() : 1;
-        W.Persp = float(V.Perspective() * double(W.Zoom) * (1.0 / 150) / CW);
+        W.Persp = float(V.Perspective * double(W.Zoom) * (1.0 / 150) / CW);
     }
 
     if (W.Mode == 2) {
-        const double e = -V.ElevationFloat() * DegToRad;
-        const double r = -V.RotationFloat() * DegToRad;
-        const double t = RoundPixel(V.TiltFloat()) * DegToRad;
+        const double e = -V.Elevation * DegToRad;
+        const double r = -V.Rotation * DegToRad;
+        const double t = RoundPixel(V.Tilt) * DegToRad;
         const double se = std::sin(e), ce = std::cos(e), sr = std::sin(r), cr = std::cos(r);
         const double st = std::sin(t), ct = std::cos(t);
         // Eye space: x right, y down, z away from the viewer.

@@ -13,17 +13,11 @@
 
 namespace vorn {
 
-class TVornOpenGL;
-
 // Whether an OpenGL context with framebuffer objects can be made in this process; found out
 // once and remembered. Reason tells why not.
 bool GLCanvasAvailable(std::string* Reason = nullptr);
 
-// Installs the OpenGL canvas as TVornOpenGL's canvas factory (once). Where no context can be
-// made, switching a TVornOpenGL on then raises a clear message and changes nothing.
-void RegisterGLCanvas();
-
-// The scene's lights as a TVornOpenGL holds them.
+// The scene's lights as the OpenGL rendering switch holds them.
 struct TGLLighting {
     struct TLight {
         bool Visible = false;
@@ -34,20 +28,23 @@ struct TGLLighting {
     std::array<TLight, 3> Lights;
     double Shininess = 1; // 0 … 1
     bool AnyVisible() const { return Lights[0].Visible || Lights[1].Visible || Lights[2].Visible; }
-    static TGLLighting From(const TVornOpenGL& Source);
 };
+
+// Reads the lights of the component a canvas follows.
+using TGLLightingReader = TGLLighting (*)(const TComponent& Source);
 
 class TGLCanvas : public TVornNeutralCanvas {
 public:
-    // Settings follows the component's lights for as long as it lives (may be null).
-    explicit TGLCanvas(TVornOpenGL* Settings = nullptr);
+    // Follows the lights ReadLights finds in Settings for as long as Settings lives (both may
+    // be null).
+    explicit TGLCanvas(TComponent* Settings = nullptr, TGLLightingReader ReadLights = nullptr);
     ~TGLCanvas() override;
 
     bool SupportsFullRotation() const override { return true; }
 
     void BeginPainting(QImage& Target) override;
     void EndPainting() override;
-    void Projection(const TCustomVornPanel& Panel, const TRect& ChartRect, int Width3D) override;
+    void SetProjection(const TProjectionView& View, const TRect& ChartRect, int Width3D) override;
 
     // Lights used when no component is bound (or it is gone).
     const TGLLighting& Lighting() const { return FLighting; }
@@ -103,6 +100,7 @@ private:
     void DrawPolygon3D(const float* Vertices, int Count);
 
     std::unique_ptr<TSettingsLink> FLink;
+    TGLLightingReader FReadLights = nullptr;
     TGLLighting FLighting;
     TView FView;
     int FMoveX = 0, FMoveY = 0, FMoveZ = 0;

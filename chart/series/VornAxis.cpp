@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "chart/canvas/VornCanvas.h"
-#include "chart/chart/VornChart.h"
+#include "chart/panel/VornPanel.h"
 #include "chart/series/VornSeries.h"
 #include "platform/core/SysUtils.h"
 
@@ -13,7 +13,7 @@ namespace vorn {
 const TEnumInfo AxisLabelStyleInfo{"TAxisLabelStyle",
                                    {"talAuto", "talNone", "talValue", "talMark", "talText"}};
 
-TChartAxis::TChartAxis(TCustomAxisPanel* AParent, TAxisKind AKind) : FParent(AParent), FKind(AKind)
+TChartAxis::TChartAxis(TCustomVornPanel* AParent, TAxisKind AKind) : FParent(AParent), FKind(AKind)
 {
     FLabelsFont.SetColor(clBlack);
     FGridPen.SetColor(clGray);
@@ -338,7 +338,7 @@ int TChartAxis::LabelsSize(TCanvas3D& Canvas) const
     return size;
 }
 
-TChartDepthAxis::TChartDepthAxis(TCustomAxisPanel* AParent) : TChartAxis(AParent, akDepth)
+TChartDepthAxis::TChartDepthAxis(TCustomVornPanel* AParent) : TChartAxis(AParent, akDepth)
 {
     // Shown only when asked for.
     SetVisible(false);

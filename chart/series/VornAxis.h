@@ -11,7 +11,7 @@
 
 namespace vorn {
 
-class TCustomAxisPanel;
+class TCustomVornPanel;
 class TCanvas3D;
 class TChartSeries;
 
@@ -53,7 +53,7 @@ struct TAxisScale {
 
 class TChartAxis : public TPersistent {
 public:
-    TChartAxis(TCustomAxisPanel* AParent, TAxisKind AKind);
+    TChartAxis(TCustomVornPanel* AParent, TAxisKind AKind);
     ~TChartAxis() override;
     TChartAxis(const TChartAxis&) = delete;
     TChartAxis& operator=(const TChartAxis&) = delete;
@@ -61,7 +61,7 @@ public:
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 
-    TCustomAxisPanel* ParentChart() const { return FParent; }
+    TCustomVornPanel* ParentChart() const { return FParent; }
     TAxisKind Kind() const { return FKind; }
     bool Horizontal() const { return FKind == akHorizontal; }
 
@@ -154,7 +154,7 @@ private:
     double ChooseIncrement(double Range, int Room, int LabelSize) const;
     bool UsesPointLabels() const;
 
-    TCustomAxisPanel* FParent;
+    TCustomVornPanel* FParent;
     const TChartSeries* FPointLabels = nullptr; // not owned; the chart clears it when it goes
     TAxisKind FKind;
     bool FVisible = true;
@@ -182,7 +182,7 @@ private:
 // The Z axis of a 3D chart: maps Z values into the depth 0 … Width3D of the chart's box.
 class TChartDepthAxis : public TChartAxis {
 public:
-    explicit TChartDepthAxis(TCustomAxisPanel* AParent);
+    explicit TChartDepthAxis(TCustomVornPanel* AParent);
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 };

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "chart/panel/VornStartup.h"
+#include "chart/chart/VornStartup.h"
 #include "example/ExampleUnits.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "chart/editor/VornForms.h"
 #include "chart/panel/VornExtractField.h"
-#include "chart/panel/VornStartup.h"
+#include "chart/chart/VornStartup.h"
 #include "chart/series/VornTools.h"
 #include "dialogs/VornClusteringToolEditor.h"
 #include "example/ExampleUnits.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "chart/canvas/VornGLCanvas.h"
+#include "chart/panel/VornGLRender.h"
 #include "chart/chart/VornChart.h"
 #include "chart/panel/VornRender.h"
 #include "chart/panel/VornView3D.h"

@@ -18,7 +18,7 @@
 #include <cstdio>
 
 #include "chart/editor/VornChartEditor.h"
-#include "chart/panel/VornStartup.h"
+#include "chart/chart/VornStartup.h"
 #include "chart/tree/VornTree.h"
 #include "chart/widgets/VornCommander.h"
 #include "example/ExampleApplication.h"

@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 #include "chart/chart/VornChart.h"
-#include "chart/panel/VornStartup.h"
+#include "chart/chart/VornStartup.h"
 #include "chart/tree/VornTree.h"
 #include "chart/widgets/VornTreeWidget.h"
 #include "example/ExampleApplication.h"

@@ -1,4 +1,4 @@
-#include "chart/panel/VornStartup.h"
+#include "chart/chart/VornStartup.h"
 
 #include "chart/series/VornTools.h"
 #include "platform/core/System.h"
