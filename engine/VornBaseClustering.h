@@ -51,7 +51,8 @@ public:
     // The Davies-Bouldin and Dunn indices of the top-level clusters under ARoot.
     static TClusterIndices CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot);
 
-    // Only hierarchical clustering reads it; lmNone on creation.
+    // Only hierarchical clustering reads it.
+    static constexpr TLinkageMethod DefaultLinkage = lmNone;
     TLinkageMethod Linkage() const { return FLinkage; }
     void SetLinkage(TLinkageMethod Value) { FLinkage = Value; }
     TClusterProvider* Provider() const { return FProvider; }
@@ -92,7 +93,7 @@ protected:
     // machine's memory (Elements values of ElementSize bytes), so nothing is half built.
     void CheckWorkingMemory(double Elements, std::size_t ElementSize) const;
 
-    TLinkageMethod FLinkage = lmNone;
+    TLinkageMethod FLinkage = DefaultLinkage;
     TClusterProvider* FProvider;
     int FCount = 0;
     std::vector<float> FPointDistances;

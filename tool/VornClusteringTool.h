@@ -86,8 +86,9 @@ public:
 
     // Published properties.
     static constexpr bool DefaultColorEach = true;
-    static constexpr TDistanceMethod DefaultDistance = dmEuclidean;
-    static constexpr TLinkageMethod DefaultLinkage = lmNone;
+    // The provider's and the engine's own starting values.
+    static constexpr TDistanceMethod DefaultDistance = TSeriesProvider::DefaultDistanceMethod;
+    static constexpr TLinkageMethod DefaultLinkage = TBaseClustering::DefaultLinkage;
     static constexpr TClusteringMethod DefaultMethod = cmKMeans;
     // The exponent a new tool starts with; the stream always stores the exponent.
     static constexpr float InitialMinkowskiLambda = 3;

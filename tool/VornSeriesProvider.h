@@ -59,6 +59,7 @@ public:
     int PointCount() override;
 
     // The metric in force; a change applies from the next PointDistance, without a reload.
+    static constexpr TDistanceMethod DefaultDistanceMethod = dmEuclidean;
     TDistanceMethod DistanceMethod() const { return FDistanceMethod; }
     void SetDistanceMethod(TDistanceMethod Value);
     // The Minkowski exponent and its float reciprocal, written by the tool (which refuses 0).
@@ -94,7 +95,7 @@ public:
     void AddScreenPoints(const TCluster* Node, TPointArray& Target) const;
 
 private:
-    TDistanceMethod FDistanceMethod = dmEuclidean;
+    TDistanceMethod FDistanceMethod = DefaultDistanceMethod;
     float FLambda = 0;
     TChartSeries* FSeries = nullptr;
     float FInvLambda = 0;
