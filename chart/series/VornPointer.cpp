@@ -19,7 +19,7 @@ int FarPixel()
 }
 
 const char* const PointerSizeError = "Pointer size must be greater than zero";
-}
+} // namespace
 
 // ---------------------------------------------------------------- shadow and emboss
 

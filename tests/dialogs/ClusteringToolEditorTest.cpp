@@ -346,8 +346,9 @@ TEST_P(NonFiniteSettingTest, IsShownAndReadsBackWithoutAnError)
     Ui().ELambda->setText("2");
     Ui().ELambda->setText(QString::fromStdString(FloatToStr(value)));
     EXPECT_EQ(std::isnan(Tool->MinkowskiLambda()), std::isnan(value));
-    if (!std::isnan(value))
+    if (!std::isnan(value)) {
         EXPECT_EQ(Tool->MinkowskiLambda(), static_cast<float>(value));
+    }
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart/VornStartup.h"
 #include "chart/editor/VornForms.h"
 #include "chart/panel/VornExtractField.h"
-#include "chart/chart/VornStartup.h"
 #include "chart/series/VornTools.h"
 #include "dialogs/VornClusteringToolEditor.h"
 #include "example/ExampleUnits.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "chart/panel/VornGLRender.h"
 #include "chart/chart/VornChart.h"
+#include "chart/panel/VornGLRender.h"
 #include "chart/panel/VornRender.h"
 #include "chart/panel/VornView3D.h"
 #include "chart/series/VornAxis.h"

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "chart/chart/VornChart.h"
-#include "chart/series/VornSeries.h"
 #include "chart/panel/VornView3D.h"
+#include "chart/series/VornSeries.h"
 #include "platform/core/SysUtils.h"
 #include "series/SeriesTestSupport.h"
 

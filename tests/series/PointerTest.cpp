@@ -3,9 +3,9 @@
 #include <QImage>
 
 #include "chart/chart/VornChart.h"
+#include "chart/panel/VornView3D.h"
 #include "chart/series/VornPointer.h"
 #include "chart/series/VornSeries.h"
-#include "chart/panel/VornView3D.h"
 #include "platform/core/SysUtils.h"
 #include "series/SeriesTestSupport.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "chart/chart/VornChart.h"
-#include "chart/series/VornSeries.h"
 #include "chart/panel/VornView3D.h"
+#include "chart/series/VornSeries.h"
 #include "platform/core/Classes.h"
 
 namespace vorn {

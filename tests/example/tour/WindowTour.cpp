@@ -17,8 +17,8 @@
 
 #include <cstdio>
 
-#include "chart/editor/VornChartEditor.h"
 #include "chart/chart/VornStartup.h"
+#include "chart/editor/VornChartEditor.h"
 #include "chart/tree/VornTree.h"
 #include "chart/widgets/VornCommander.h"
 #include "example/ExampleApplication.h"
@@ -78,7 +78,8 @@ int main(int argc, char** argv)
     const TVornStartup startup(ExampleUnits());
     TForm1 form;
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    if (!QTest::qWaitForWindowExposed(&form))
+        std::fprintf(stderr, "window tour: a window was not shown in time\n");
     QTest::qWait(200);
     Save(&form, "start");
 
@@ -151,7 +152,8 @@ int main(int argc, char** argv)
     // The options editor: every page of the chart editor and of the tool's own dialog.
     TForm1::EditorRunner() = [](QDialog& Editor) {
         Editor.show();
-        QTest::qWaitForWindowExposed(&Editor);
+        if (!QTest::qWaitForWindowExposed(&Editor))
+            std::fprintf(stderr, "window tour: a window was not shown in time\n");
         for (QTabWidget* tabs : Editor.findChildren<QTabWidget*>())
             for (int i = 0; i < tabs->count(); ++i) {
                 tabs->setCurrentIndex(i);
@@ -210,7 +212,8 @@ int main(int argc, char** argv)
     TForm1::EditorRunner() = [](QDialog& Editor) {
         Editor.setObjectName(QStringLiteral("TourEditor"));
         Editor.show();
-        QTest::qWaitForWindowExposed(&Editor);
+        if (!QTest::qWaitForWindowExposed(&Editor))
+            std::fprintf(stderr, "window tour: a window was not shown in time\n");
         for (const char* name : {"BCentroids", "BCenters", "Button1", "BBorder"})
             if (auto* b = Find<QPushButton>(&Editor, name))
                 QTest::mouseClick(b, Qt::LeftButton);
