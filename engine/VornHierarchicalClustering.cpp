@@ -60,6 +60,8 @@ private:
     }
     float Distance(TCluster* A, int PositionA, TCluster* B, int PositionB);
     // Provider batches; long ones are split over threads when the provider allows it.
+    // Batched calls Measure(First, Count) over the whole range, in one go or chunk by chunk.
+    template <class F> void Batched(std::size_t Count, F&& Measure);
     void From(PClusterPoint A, const PClusterPoint* B, std::size_t Count, float* Result);
     void To(const PClusterPoint* A, std::size_t Count, PClusterPoint B, float* Result);
     // Distances[j − P − 1] := the distance from the merged node C at position P to node j,
@@ -297,38 +299,36 @@ constexpr std::size_t Chunk = 4096;
 
 } // namespace
 
-void THierarchicalClustering::TMergeRun::From(PClusterPoint A, const PClusterPoint* B,
-                                              std::size_t Count, float* Result)
+template <class F> void THierarchicalClustering::TMergeRun::Batched(std::size_t Count, F&& Measure)
 {
-    TClusterProvider* provider = FOwner.FProvider;
-    if (Count < ParallelBatch || !provider->ConcurrentDistances()) {
-        provider->PointDistances(A, {B, Count}, Result);
+    if (Count < ParallelBatch || !FOwner.FProvider->ConcurrentDistances()) {
+        Measure(0, Count);
         return;
     }
     const long long chunks = static_cast<long long>((Count + Chunk - 1) / Chunk);
 #pragma omp parallel for schedule(static)
     for (long long c = 0; c < chunks; ++c) {
         const std::size_t first = static_cast<std::size_t>(c) * Chunk;
-        const std::size_t count = Count - first < Chunk ? Count - first : Chunk;
-        provider->PointDistances(A, {B + first, count}, Result + first);
+        Measure(first, Count - first < Chunk ? Count - first : Chunk);
     }
+}
+
+void THierarchicalClustering::TMergeRun::From(PClusterPoint A, const PClusterPoint* B,
+                                              std::size_t Count, float* Result)
+{
+    TClusterProvider* provider = FOwner.FProvider;
+    Batched(Count, [&](std::size_t First, std::size_t N) {
+        provider->PointDistances(A, {B + First, N}, Result + First);
+    });
 }
 
 void THierarchicalClustering::TMergeRun::To(const PClusterPoint* A, std::size_t Count,
                                             PClusterPoint B, float* Result)
 {
     TClusterProvider* provider = FOwner.FProvider;
-    if (Count < ParallelBatch || !provider->ConcurrentDistances()) {
-        provider->PointDistancesTo({A, Count}, B, Result);
-        return;
-    }
-    const long long chunks = static_cast<long long>((Count + Chunk - 1) / Chunk);
-#pragma omp parallel for schedule(static)
-    for (long long c = 0; c < chunks; ++c) {
-        const std::size_t first = static_cast<std::size_t>(c) * Chunk;
-        const std::size_t count = Count - first < Chunk ? Count - first : Chunk;
-        provider->PointDistancesTo({A + first, count}, B, Result + first);
-    }
+    Batched(Count, [&](std::size_t First, std::size_t N) {
+        provider->PointDistancesTo({A + First, N}, B, Result + First);
+    });
 }
 
 void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)

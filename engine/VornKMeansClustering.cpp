@@ -149,8 +149,8 @@ void TKMeansClustering::FindNearest(TRun& Run)
                 }
                 continue;
             }
+            const float* const d = distances.data();
             for (int i = 0; i < count; ++i) {
-                const float* const d = distances.data();
                 provider->PointDistances(points[first + i], centres, distances.data());
                 float best = VornNoDistance;
                 int nearest = -1;

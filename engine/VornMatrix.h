@@ -40,7 +40,6 @@ private:
     bool FMinDirty = false;
 };
 
-// The rows of the matrix; owns and frees them.
 // The rows of the matrix; owns and frees them (Clear frees every row from position 0 up,
 // Free one row).
 class TMatrixList : public TFastObjectList<TMatrix> {
