@@ -112,18 +112,6 @@ template <class F> void ForEachMemberPair(const TCluster* A, const TCluster* B, 
     }
 }
 
-// Sum over the direct children of the squared distance to the node's record.
-double NodeSumOfSquares(TClusterProvider* Provider, const TCluster* Node)
-{
-    double sum = 0;
-    const PClusterPoint center = Node->Data();
-    for (int i = 0; i < Node->Count(); ++i) {
-        const double d = Provider->PointDistance(Node->Clusters(i)->Data(), center);
-        sum += d * d;
-    }
-    return sum;
-}
-
 void AddMembers(TCluster* Target, TCluster* Node)
 {
     if (Node->Count() == 0) {
@@ -180,9 +168,21 @@ float TBaseClustering::ClusterDistance(TCluster* A, TCluster* B)
     return FProvider->PointDistance(A->Data(), B->Data());
 }
 
-double TBaseClustering::SumOfSquares(const TCluster* Node) const
+double TBaseClustering::SumOfSquares(const TCluster* Node)
 {
-    return NodeSumOfSquares(FProvider, Node);
+    // The children's distances in one batch.
+    const int members = Node->Count();
+    FWardRecords.resize(static_cast<std::size_t>(members));
+    FWardDistances.resize(static_cast<std::size_t>(members));
+    for (int i = 0; i < members; ++i)
+        FWardRecords[i] = Node->Clusters(i)->Data();
+    FProvider->PointDistancesTo(FWardRecords, Node->Data(), FWardDistances.data());
+    double sum = 0;
+    for (int i = 0; i < members; ++i) {
+        const double d = FWardDistances[i];
+        sum += d * d;
+    }
+    return sum;
 }
 
 float TBaseClustering::WardDistance(TCluster* A, TCluster* B, const double* Sums)
@@ -202,21 +202,8 @@ float TBaseClustering::WardDistance(TCluster* A, TCluster* B, const double* Sums
     AddMembers(joined, A);
     AddMembers(joined, B);
     FProvider->CalcCenter(joined);
-    // The joined node's sum of squares, its distances in one batch.
-    const int members = joined->Count();
-    FWardRecords.resize(static_cast<std::size_t>(members));
-    FWardDistances.resize(static_cast<std::size_t>(members));
-    for (int i = 0; i < members; ++i)
-        FWardRecords[i] = joined->Clusters(i)->Data();
-    FProvider->PointDistancesTo(FWardRecords, joined->Data(), FWardDistances.data());
-    double joinedSquares = 0;
-    for (int i = 0; i < members; ++i) {
-        const double d = FWardDistances[i];
-        joinedSquares += d * d;
-    }
-    const float joinedSum = static_cast<float>(joinedSquares);
-    const double parts =
-        Sums ? Sums[0] + Sums[1] : NodeSumOfSquares(FProvider, A) + NodeSumOfSquares(FProvider, B);
+    const float joinedSum = static_cast<float>(SumOfSquares(joined));
+    const double parts = Sums ? Sums[0] + Sums[1] : SumOfSquares(A) + SumOfSquares(B);
     return static_cast<float>(static_cast<double>(joinedSum) - parts);
 }
 

@@ -83,8 +83,8 @@ protected:
     // Turns a failed allocation during a run into an Exception; the root is left empty.
     [[noreturn]] void RaiseOutOfMemory();
     // The sum over Node's direct children of the squared distance to its record (0 without
-    // children), summed in child order.
-    double SumOfSquares(const TCluster* Node) const;
+    // children), summed in child order. Measures through the run's Ward buffers.
+    double SumOfSquares(const TCluster* Node);
     // Ward's increase of the sum of squares when A and B are joined (neither a leaf pair).
     // Sums, when given, are the sums of squares of A and B: a merged node's never change, so
     // a run may keep them instead of measuring them again.
