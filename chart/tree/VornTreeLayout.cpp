@@ -169,9 +169,7 @@ void TCustomTree::ScrollIntoView(const TTreeNodeShape& Node)
         v += Node.Y1() - view.Bottom;
     if (Node.Y0() < v)
         v = Node.Y0();
-    if (Node.X0() < h)
-        h = Node.X0();
-    else if (Node.X0() >= view.Right)
+    if (Node.X0() < h || Node.X0() >= view.Right)
         h = Node.X0();
     // The view never leaves the range the scroll bar shows (sideways, a zoom may look beyond
     // the nodes).

@@ -1,8 +1,6 @@
 // Nodes of the tree diagram, their automatic placement and the connections between them.
 #include "chart/tree/VornTree.h"
 
-#include <QGuiApplication>
-
 #include <memory>
 #include <string>
 #include <utility>
@@ -87,13 +85,7 @@ void TTreeNodeShape::LayoutChanged()
 
 void TTreeNodeShape::Measure()
 {
-    TTreeTextSize s;
-    if (FTree)
-        s = FTree->MeasureText(FFont, FText);
-    else if (QGuiApplication::instance())
-        s = MeasureWith(*MetricsOf(FFont), FText);
-    else
-        s = EstimateText(FFont, FText);
+    const TTreeTextSize s = FTree ? FTree->MeasureText(FFont, FText) : MeasureAlone(FFont, FText);
     FTextWidth = s.Width;
     FTextHeight = s.Height;
     UpdateFarEdges();

@@ -12,28 +12,22 @@ namespace vorn {
 
 namespace {
 
+// The setters skip an unchanged value, so copying field by field tells the canvas only of what
+// differs from the node before.
 void SetFontTo(TFont& Dest, const TFont& Source, TColor Color)
 {
-    if (Dest.Name() != Source.Name())
-        Dest.SetName(Source.Name());
-    if (Dest.Size() != Source.Size())
-        Dest.SetSize(Source.Size());
-    if (Dest.Style() != Source.Style())
-        Dest.SetStyle(Source.Style());
-    if (Dest.Color() != Color)
-        Dest.SetColor(Color);
+    Dest.SetName(Source.Name());
+    Dest.SetSize(Source.Size());
+    Dest.SetStyle(Source.Style());
+    Dest.SetColor(Color);
 }
 
 void SetPenTo(TPen& Dest, const TPen& Source)
 {
-    if (Dest.Color() != Source.Color())
-        Dest.SetColor(Source.Color());
-    if (Dest.Width() != Source.Width())
-        Dest.SetWidth(Source.Width());
-    if (Dest.Style() != Source.Style())
-        Dest.SetStyle(Source.Style());
-    if (Dest.Mode() != Source.Mode())
-        Dest.SetMode(Source.Mode());
+    Dest.SetColor(Source.Color());
+    Dest.SetWidth(Source.Width());
+    Dest.SetStyle(Source.Style());
+    Dest.SetMode(Source.Mode());
 }
 
 } // namespace

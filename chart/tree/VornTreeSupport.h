@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 
 #include <algorithm>
@@ -29,6 +30,15 @@ inline std::unique_ptr<QFontMetrics> MetricsOf(const TFont& Font)
 inline TTreeTextSize EstimateText(const TFont& Font, const std::string& Text)
 {
     return TTreeTextSize{static_cast<int>(Text.size()) * Font.Size(), 2 * Font.Size()};
+}
+
+// One text measured without a kept font: with the font database when there is an application,
+// the estimate otherwise.
+inline TTreeTextSize MeasureAlone(const TFont& Font, const std::string& Text)
+{
+    if (!QGuiApplication::instance())
+        return EstimateText(Font, Text);
+    return MeasureWith(*MetricsOf(Font), Text);
 }
 
 inline bool Inside(const TRect& R, int X, int Y)
