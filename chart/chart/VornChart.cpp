@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <QPainter>
 
@@ -14,6 +15,14 @@ namespace vorn {
 namespace {
 constexpr int OuterMargin = 8; // pixels between the panel's edge and the chart
 constexpr int TickLength = 4;
+
+// The colours a chart picks from: its own palette, else the default one.
+std::span<const TColor> ActivePalette(const std::vector<TColor>& ChartPalette)
+{
+    if (ChartPalette.empty())
+        return DefaultPalette;
+    return ChartPalette;
+}
 } // namespace
 
 // ---------------------------------------------------------------- title and legend
@@ -223,36 +232,26 @@ void TCustomAxisPanel::SetColorPaletteIndex(int Value)
 
 TColor TCustomAxisPanel::PaletteColor(int Index) const
 {
-    if (FChartPalette.empty())
-        return DefaultPaletteColor(Index);
-    const int n = static_cast<int>(FChartPalette.size());
-    int i = Index % n;
-    if (i < 0)
-        i += n;
-    return FChartPalette[static_cast<std::size_t>(i)];
+    return WrappedPaletteColor(ActivePalette(FChartPalette), Index);
 }
 
 TColor TCustomAxisPanel::FreeSeriesColor(const TChartSeries* Except) const
 {
-    const TColor* colors = FChartPalette.empty() ? DefaultPalette.data() : FChartPalette.data();
-    const std::size_t n = FChartPalette.empty() ? DefaultPalette.size() : FChartPalette.size();
+    const std::span<const TColor> colors = ActivePalette(FChartPalette);
     // The chart's and the back wall's colours as drawn (the chart's is a system colour).
     const TColor chartColor = ColorToRGB(Color());
     const TColor wallColor = ColorToRGB(FBackWall->Color());
-    for (std::size_t k = 0; k < n; ++k) {
-        const TColor c = colors[k];
+    for (const TColor c : colors) {
         if (ColorToRGB(c) == chartColor || ColorToRGB(c) == wallColor)
             continue;
-        bool used = false;
-        for (const TChartSeries* s : FSeriesList)
-            if (s != Except && s->SeriesColor() == c) {
-                used = true;
-                break;
-            }
+        const bool used =
+            std::any_of(FSeriesList.begin(), FSeriesList.end(), [&](const TChartSeries* s) {
+                return s != Except && s->SeriesColor() == c;
+            });
         if (!used)
             return c;
     }
-    return colors[n - 1];
+    return colors.back();
 }
 
 void TCustomAxisPanel::AssignAutoColors()
@@ -357,13 +356,14 @@ void TCustomAxisPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
         OnMouseDown(this, Button, Shift, X, Y);
     if (CancelMouse)
         return;
-    if (FAllowZoom && Button == mbLeft && !View3D() && X >= FChartRect.Left &&
-        X < FChartRect.Right && Y >= FChartRect.Top && Y < FChartRect.Bottom) {
+    // Zoom and scroll drags start inside the flat chart only.
+    const bool inFlatChart = !View3D() && X >= FChartRect.Left && X < FChartRect.Right &&
+                             Y >= FChartRect.Top && Y < FChartRect.Bottom;
+    if (FAllowZoom && Button == mbLeft && inFlatChart) {
         FZooming = true;
         FZoomRect = TRect{X, Y, X, Y};
     }
-    if (Button == mbRight && !View3D() && X >= FChartRect.Left && X < FChartRect.Right &&
-        Y >= FChartRect.Top && Y < FChartRect.Bottom) {
+    if (Button == mbRight && inFlatChart) {
         FScrolling = true;
         FScrollStart = TPoint{X, Y};
         FScrollBottom[0] = FBottomAxis->IMinimum();

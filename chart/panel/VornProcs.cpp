@@ -2,13 +2,18 @@
 
 namespace vorn {
 
-TColor DefaultPaletteColor(int Index)
+TColor WrappedPaletteColor(std::span<const TColor> Colors, int Index)
 {
-    constexpr int n = static_cast<int>(std::tuple_size_v<decltype(DefaultPalette)>);
+    const int n = static_cast<int>(Colors.size());
     int i = Index % n;
     if (i < 0)
         i += n;
-    return DefaultPalette[static_cast<std::size_t>(i)];
+    return Colors[static_cast<std::size_t>(i)];
+}
+
+TColor DefaultPaletteColor(int Index)
+{
+    return WrappedPaletteColor(DefaultPalette, Index);
 }
 
 const std::vector<TColorPalette>& TColorPalettes()
