@@ -5,6 +5,8 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/core/NumberText.h"
+
 namespace vorn {
 
 namespace {
@@ -29,7 +31,7 @@ template <class... TPart> void Append(std::string& Out, const TPart&... Parts)
 
 std::string JsonNumber(double Value)
 {
-    return std::isfinite(Value) ? ShortestDouble(Value) : std::string("null");
+    return std::isfinite(Value) ? ShortestText(Value) : std::string("null");
 }
 
 // Six significant digits in the C convention, whatever the process locale.
@@ -111,13 +113,6 @@ std::string CsvField(const std::string& Text)
 
 } // namespace
 
-std::string ShortestDouble(double Value)
-{
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, Value);
-    return std::string(buf, r.ptr);
-}
-
 void TextReport(const TClusterReport& Report, std::ostream& Stream)
 {
     std::string out;
@@ -196,7 +191,7 @@ void CsvReport(const TClusterReport& Report, std::ostream& Stream)
     for (int row = 0; row < Report.PointCount; ++row) {
         Append(out, std::to_string(row), ",");
         for (const double* column : Report.InputColumns)
-            Append(out, ShortestDouble(column[row]), ",");
+            Append(out, ShortestText(column[row]), ",");
         Append(out, std::to_string(cluster[static_cast<std::size_t>(row)]), "\n");
         FlushIfLong(out, Stream);
     }

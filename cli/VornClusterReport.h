@@ -30,9 +30,6 @@ struct TClusterReport {
     std::vector<const double*> InputColumns;
 };
 
-// The shortest text that reads back to the same double ("0.1", "1e+300", "5e-324").
-std::string ShortestDouble(double Value);
-
 // Each report is written to Out piece by piece.
 // Cluster sizes and centres with 6 significant digits, then the figures.
 void TextReport(const TClusterReport& Report, std::ostream& Out);
