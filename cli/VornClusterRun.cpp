@@ -84,7 +84,9 @@ public:
         FColumns = Columns;
         FNames = Names;
         if (Columns == 3 || FForce3D) {
-            FSeries = std::make_unique<TPoint3DSeries>(nullptr);
+            auto s = std::make_unique<TPoint3DSeries>(nullptr);
+            F3D = s.get();
+            FSeries = std::move(s);
         } else {
             auto s = std::make_unique<TPointSeries>(nullptr);
             s->XValues().SetOrder(loNone);
@@ -96,8 +98,8 @@ public:
 
     void Row(const double* V) override
     {
-        if (auto* s = dynamic_cast<TPoint3DSeries*>(FSeries.get()))
-            s->AddPoint3D(V[0], V[1], FColumns == 3 ? V[2] : 0.0);
+        if (F3D)
+            F3D->AddPoint3D(V[0], V[1], FColumns == 3 ? V[2] : 0.0);
         else
             FSeries->AddPoint(V[0], V[1]);
         for (std::size_t i = 0; i < FInput.size(); ++i)
@@ -122,6 +124,13 @@ public:
 
     int Columns() const { return FColumns; }
     const std::vector<std::string>& Names() const { return FNames; }
+    // The header name of column I, or X, Y, Z without a header.
+    std::string ColumnName(int I) const
+    {
+        static const char* const letters[3] = {"X", "Y", "Z"};
+        const auto k = static_cast<std::size_t>(I);
+        return k < FNames.size() ? FNames[k] : letters[I];
+    }
     // The input values as read, kept only when asked for.
     const std::vector<std::vector<double>>& Input() const { return FInput; }
 
@@ -130,6 +139,7 @@ private:
     int FColumns = 2;
     std::vector<std::string> FNames;
     std::unique_ptr<TChartSeries> FSeries;
+    TPoint3DSeries* F3D = nullptr; // FSeries when it is a 3D series
     std::vector<std::vector<double>> FInput;
 };
 
@@ -255,14 +265,11 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
     const bool threeD = dynamic_cast<TCustom3DSeries*>(series.get()) != nullptr;
     const int count = series->PointCount();
     if (O.Standardize) {
-        static const char* const names[3] = {"X", "Y", "Z"};
         TChartValueList* lists[3] = {&series->XValues(), &series->YValues(), nullptr};
         if (loader.Columns() == 3)
             lists[2] = &static_cast<TCustom3DSeries&>(*series).ZValues();
-        for (int i = 0; i < loader.Columns(); ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            Standardize(*lists[i], k < loader.Names().size() ? loader.Names()[k] : names[i]);
-        }
+        for (int i = 0; i < loader.Columns(); ++i)
+            Standardize(*lists[i], loader.ColumnName(i));
     }
 
     std::unique_ptr<QGuiApplication> app;
@@ -322,11 +329,8 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         report.Passes = tool.KMeans()->Passes();
     }
     if (O.WithInput) {
-        static const char* const names[3] = {"X", "Y", "Z"};
-        for (int i = 0; i < loader.Columns(); ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            report.InputNames.push_back(k < loader.Names().size() ? loader.Names()[k] : names[i]);
-        }
+        for (int i = 0; i < loader.Columns(); ++i)
+            report.InputNames.push_back(loader.ColumnName(i));
         if (keepInput) {
             for (const auto& column : loader.Input())
                 report.InputColumns.push_back(column.data());
