@@ -115,6 +115,20 @@ int TChartValueList::PlaceOf(double V) const
     return FCount;
 }
 
+namespace {
+
+// The extent of a list's values; false and Min, Max untouched for an empty list.
+bool ValueRange(const TChartValueList& List, double& Min, double& Max)
+{
+    if (List.Count() == 0)
+        return false;
+    Min = List.MinValue();
+    Max = List.MaxValue();
+    return true;
+}
+
+} // namespace
+
 void TChartValueList::MakeRoom(int Index)
 {
     if (static_cast<std::size_t>(FCount) >= FValues.size())
@@ -441,20 +455,12 @@ void TChartSeries::CalcMargins(int& Left, int& Right, int& Top, int& Bottom) con
 
 bool TChartSeries::HorizRange(double& Min, double& Max) const
 {
-    if (FXValues->Count() == 0)
-        return false;
-    Min = FXValues->MinValue();
-    Max = FXValues->MaxValue();
-    return true;
+    return ValueRange(*FXValues, Min, Max);
 }
 
 bool TChartSeries::VertRange(double& Min, double& Max) const
 {
-    if (FYValues->Count() == 0)
-        return false;
-    Min = FYValues->MinValue();
-    Max = FYValues->MaxValue();
-    return true;
+    return ValueRange(*FYValues, Min, Max);
 }
 
 void TChartSeries::DrawAllValues(TCanvas3D& /*Canvas*/) {}
@@ -604,11 +610,7 @@ void TCustom3DSeries::SetTimesZOrder(int Value)
 
 bool TCustom3DSeries::DepthRange(double& Min, double& Max) const
 {
-    if (FZValues->Count() == 0)
-        return false;
-    Min = FZValues->MinValue();
-    Max = FZValues->MaxValue();
-    return true;
+    return ValueRange(*FZValues, Min, Max);
 }
 
 TPoint3DSeries::TPoint3DSeries(TComponent* AOwner) : TSeriesWithPointer(AOwner) {}
