@@ -2,7 +2,6 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -111,11 +110,6 @@ void TVornPanelWidget::Detach()
     FPanel->OnInvalidate = nullptr;
     FPanel->RequestFocus = nullptr;
     FPanel = nullptr;
-}
-
-void TVornPanelWidget::ShowException(const std::exception& E)
-{
-    QMessageBox::critical(window(), QString(), QString::fromUtf8(E.what()));
 }
 
 void TVornPanelWidget::LayoutClient()

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/widgets/VornControls.h"
+
 namespace vorn {
 
 class TCustomVornPanel;
@@ -26,7 +28,8 @@ public:
     const QImage& Image() const { return FImage; }
 
     // An exception that leaves one of the panel's handlers during an event or a paint; the
-    // default shows its message in a message box, and the program goes on.
+    // default shows its message like every control handler's (ShowException), and the program
+    // goes on.
     std::function<void(const std::exception&)> OnException;
 
 protected:
@@ -57,8 +60,6 @@ protected:
 private:
     class TLink;
 
-    void ShowException(const std::exception& E);
-
     void Attach();
     void Detach();
 
@@ -75,7 +76,10 @@ template <class F> void TVornPanelWidget::Guarded(F&& Call)
         if (OnException)
             OnException(E);
         else
-            ShowException(E);
+            ShowException(this, E);
+    } catch (...) {
+        // Nothing may leave a Qt event handler.
+        ShowCurrentException(this);
     }
 }
 

@@ -8,9 +8,11 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "chart/tree/VornTree.h"
 #include "chart/widgets/VornTreeWidget.h"
+#include "platform/widgets/VornControls.h"
 #include "tests/tree/TreeFixture.h"
 
 namespace vorn {
@@ -107,6 +109,36 @@ TEST(TreeWidget, HandlerErrorsAreReportedAndTheTreeOutlivesNothing)
     EXPECT_EQ(widget.Tree(), nullptr);
     widget.repaint();
     QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(10, 10));
+}
+
+// Without its own handler the host reports through the controls' reporter, and an exception of
+// no standard type is reported too instead of leaving the event handler.
+TEST(TreeWidget, ErrorsWithoutAHandlerGoToTheSharedReporter)
+{
+    TTree tree;
+    TTreeNodeShape* root = tree.AddRootNode("root");
+    bool standard = true;
+    tree.OnClickShape = [&](TTreeNodeShape*, TMouseButton, TShiftState, int, int) {
+        if (standard)
+            throw Exception("handler failed");
+        throw 42;
+    };
+    std::vector<QString> reported;
+    const TExceptionReporter previous = SetExceptionReporter(
+        [&](QWidget*, const QString& Message) { reported.push_back(Message); });
+    {
+        TVornTreeWidget widget;
+        widget.SetTree(&tree);
+        widget.resize(100, 100);
+        widget.show();
+        tree.Realign();
+        const QPoint at = ToQt(test::CenterOf(tree, *root));
+        QTest::mouseClick(&widget, Qt::LeftButton, {}, at);
+        standard = false;
+        QTest::mouseClick(&widget, Qt::LeftButton, {}, at);
+    }
+    SetExceptionReporter(previous);
+    EXPECT_EQ(reported, (std::vector<QString>{"handler failed", "Unknown error"}));
 }
 
 TEST(TreeWidget, AHostFreedFirstLeavesNoLinkInTheTree)
