@@ -23,6 +23,21 @@ std::span<const TColor> ActivePalette(const std::vector<TColor>& ChartPalette)
         return DefaultPalette;
     return ChartPalette;
 }
+
+// Hands an event to each active tool in list order. With Stop, the walk ends after the first
+// tool that sets it, and tells so.
+template <class F> bool EachActiveTool(const TChartTools& Tools, const bool* Stop, F Call)
+{
+    for (int i = 0; i < Tools.Count(); ++i) {
+        TVornCustomTool* t = Tools[i];
+        if (!t->Active())
+            continue;
+        Call(*t);
+        if (Stop && *Stop)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 // ---------------------------------------------------------------- title and legend
@@ -292,57 +307,33 @@ void TCustomAxisPanel::BroadcastSeriesEvent(TChartSeries* Series, TChartSeriesEv
 
 void TCustomAxisPanel::BroadcastToolEvent(TToolChartEvent Event)
 {
-    for (int i = 0; i < FTools.Count(); ++i) {
-        TVornCustomTool* t = FTools[i];
-        if (t->Active())
-            t->ToolEvent(Event);
-    }
+    EachActiveTool(FTools, nullptr, [&](TVornCustomTool& t) { t.ToolEvent(Event); });
 }
 
 bool TCustomAxisPanel::BroadcastMouseEvent(TChartMouseEvent Kind, TMouseButton Button,
                                            TShiftState Shift, int X, int Y)
 {
-    for (int i = 0; i < FTools.Count(); ++i) {
-        TVornCustomTool* t = FTools[i];
-        if (!t->Active())
-            continue;
-        t->ChartMouseEvent(Kind, Button, Shift, X, Y);
-        if (CancelMouse)
-            return true;
-    }
-    return false;
+    return EachActiveTool(FTools, &CancelMouse, [&](TVornCustomTool& t) {
+        t.ChartMouseEvent(Kind, Button, Shift, X, Y);
+    });
 }
 
 bool TCustomAxisPanel::BroadcastMouseWheel(TChartMouseWheel Kind, int WheelDelta, int X, int Y)
 {
-    for (int i = 0; i < FTools.Count(); ++i) {
-        TVornCustomTool* t = FTools[i];
-        if (!t->Active())
-            continue;
-        t->ChartMouseWheel(Kind, WheelDelta, X, Y);
-        if (CancelMouse)
-            return true;
-    }
-    return false;
+    return EachActiveTool(FTools, &CancelMouse,
+                          [&](TVornCustomTool& t) { t.ChartMouseWheel(Kind, WheelDelta, X, Y); });
 }
 
 void TCustomAxisPanel::BroadcastKeyEvent(TChartKeyEvent Kind, int& Key, TShiftState Shift)
 {
-    for (int i = 0; i < FTools.Count(); ++i) {
-        TVornCustomTool* t = FTools[i];
-        if (t->Active())
-            t->ChartKeyEvent(Kind, Key, Shift);
-    }
+    EachActiveTool(FTools, nullptr, [&](TVornCustomTool& t) { t.ChartKeyEvent(Kind, Key, Shift); });
 }
 
 void TCustomAxisPanel::BroadcastDragEvent(TChartDragEvent Kind, TComponent* Source, int X, int Y,
                                           bool& Accept)
 {
-    for (int i = 0; i < FTools.Count(); ++i) {
-        TVornCustomTool* t = FTools[i];
-        if (t->Active())
-            t->ChartDragEvent(Kind, Source, X, Y, Accept);
-    }
+    EachActiveTool(FTools, nullptr,
+                   [&](TVornCustomTool& t) { t.ChartDragEvent(Kind, Source, X, Y, Accept); });
 }
 
 // ---------------------------------------------------------------- input
