@@ -165,16 +165,7 @@ void TForm1::ConnectHandlers()
     // The toolbar's editor button keeps the tree empty while the editor is open, as
     // "&Options..." does.
     ui->VornCommander1->OnEditChart = [this](TCustomAxisPanel& Chart) {
-        if (Tree1)
-            Tree1->ClearNodes();
-        try {
-            std::unique_ptr<QDialog> editor = CreateChartEditor(Chart, nullptr, this);
-            EditorRunner()(*editor);
-        } catch (...) {
-            EditorClosed();
-            throw;
-        }
-        EditorClosed();
+        RunChartEditor(&Chart, nullptr);
     };
     SetAccelerators(this);
 
@@ -297,11 +288,16 @@ void TForm1::Button4Click()
 
 void TForm1::Button1Click()
 {
+    RunChartEditor(Chart1, ClusteringTool1);
+}
+
+void TForm1::RunChartEditor(TCustomAxisPanel* Chart, TVornCustomTool* Tool)
+{
     if (Tree1)
         Tree1->ClearNodes();
     try {
-        if (Chart1) {
-            std::unique_ptr<QDialog> editor = CreateChartEditor(*Chart1, ClusteringTool1, this);
+        if (Chart) {
+            std::unique_ptr<QDialog> editor = CreateChartEditor(*Chart, Tool, this);
             EditorRunner()(*editor);
         }
     } catch (...) {

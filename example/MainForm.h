@@ -31,6 +31,7 @@ class TPointSeries;
 class TTree;
 class TTreeNodeShape;
 class TVornGDIPlus;
+class TVornCustomTool;
 class TVornOpenGL;
 
 class TForm1 : public QMainWindow {
@@ -108,6 +109,11 @@ private:
     // A component of the window is about to go.
     void ComponentRemoved(TComponent* AComponent);
     void ShowStatus(const std::string& Text);
+    // Shows the chart editor for Chart (none when null) on Tool's page, with the tree empty
+    // meanwhile; EditorClosed runs afterwards, also when showing it failed.
+    void RunChartEditor(TCustomAxisPanel* Chart, TVornCustomTool* Tool);
+    // Empties the tree and the tool's result, which refer to the points just replaced.
+    void ClearClusters();
     // After the chart editor closed (or failed): the controls follow the tool, the tree its
     // result.
     void EditorClosed();

@@ -140,12 +140,18 @@ void TForm1::LoadRandomData()
         }
 }
 
-void TForm1::CBDataChange()
+void TForm1::ClearClusters()
 {
+    // The tree first: its nodes point into the tool's result.
     if (Tree1)
         Tree1->ClearNodes();
     if (ClusteringTool1)
         ClusteringTool1->Clear();
+}
+
+void TForm1::CBDataChange()
+{
+    ClearClusters();
     // The random set is the last item, whatever its text.
     const bool random = ui->CBData->currentIndex() == ui->CBData->count() - 1;
     ui->LRandom->setEnabled(random);
@@ -163,16 +169,10 @@ void TForm1::BRandomClick()
     try {
         LoadRandomData();
     } catch (...) {
-        if (ClusteringTool1)
-            ClusteringTool1->Clear();
-        if (Tree1)
-            Tree1->ClearNodes();
+        ClearClusters();
         throw;
     }
-    if (ClusteringTool1)
-        ClusteringTool1->Clear();
-    if (Tree1)
-        Tree1->ClearNodes();
+    ClearClusters();
 }
 
 } // namespace vorn
