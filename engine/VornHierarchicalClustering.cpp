@@ -58,7 +58,6 @@ private:
         const std::size_t s = static_cast<std::size_t>(Slot);
         return s * (2 * static_cast<std::size_t>(FSlots) - s - 1) / 2 - s - 1;
     }
-    float Distance(TCluster* A, int PositionA, TCluster* B, int PositionB);
     // Provider batches; long ones are split over threads when the provider allows it.
     // Batched calls Measure(First, Count) over the whole range, in one go or chunk by chunk.
     template <class F> void Batched(std::size_t Count, F&& Measure);
@@ -69,6 +68,9 @@ private:
     void MeasureAfter(TCluster* C, int P);
     // Distances[k] := the distance from node k to C, for every k before P.
     void MeasureBefore(TCluster* C, int P);
+    // Ward: Distances for the nodes after P and WardBefore for those before it, from the
+    // joined centre of C with every other node.
+    void MeasureWard(TCluster* C, int P);
     // The records through which the nodes First … Last − 1 take part in a linkage, in a row;
     // Members[i] is node First + i's number of them.
     void CollectMembers(int First, int Last);
@@ -126,6 +128,21 @@ private:
     std::vector<int> FMembers;
     std::vector<float> FFromA;
     std::vector<float> FFromB;
+    // Ward: the joined node of one pair (it only refers to its members, which it forgets
+    // before it goes), the joined centres of one merge and the members' distances to them.
+    struct TJoinedNode {
+        TCluster Node{false};
+        ~TJoinedNode()
+        {
+            Node.SetCount(0);
+            Node.SetData(nullptr);
+        }
+    };
+    std::unique_ptr<TJoinedNode> FJoined;
+    std::vector<TClusterPoint> FJoinedCentres;
+    std::vector<PClusterPoint> FJoinedRecords;
+    std::vector<float> FOwnMembers;
+    std::vector<float> FWardBefore;
 };
 
 void THierarchicalClustering::TMergeRun::Fill()
@@ -139,8 +156,17 @@ void THierarchicalClustering::TMergeRun::Fill()
     FMinTarget.assign(static_cast<std::size_t>(n), -1);
     FDirty.assign(static_cast<std::size_t>(n), 0);
     FWard = FOwner.FLinkage == lmWard;
-    if (FWard)
+    if (FWard) {
         FSums.assign(static_cast<std::size_t>(n), 0.0); // leaves have no children
+        FJoined = std::make_unique<TJoinedNode>();
+        FJoined->Node.SetCapacity(4); // two parts and at most two members of the other node
+        // Records as NewData makes them; the pointers stay put for the whole run.
+        FJoinedCentres.assign(static_cast<std::size_t>(n), TClusterPoint{});
+        FJoinedRecords.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            FJoinedRecords[i] = &FJoinedCentres[i];
+        FOwnMembers.resize(2 * static_cast<std::size_t>(n));
+    }
     FOwn.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         FOwn[i] = provider->PointData(i);
@@ -169,16 +195,6 @@ void THierarchicalClustering::TMergeRun::Fill()
         FMinValue[i] = minValue;
         FMinTarget[i] = minEntry < 0 ? -1 : i + 1 + minEntry;
     }
-}
-
-float THierarchicalClustering::TMergeRun::Distance(TCluster* A, int PositionA, TCluster* B,
-                                                   int PositionB)
-{
-    if (FWard && (A->Count() > 0 || B->Count() > 0)) {
-        const double sums[2] = {FSums[PositionA], FSums[PositionB]};
-        return FOwner.WardDistance(A, B, sums);
-    }
-    return FOwner.ClusterDistance(A, B);
 }
 
 namespace {
@@ -333,17 +349,16 @@ void THierarchicalClustering::TMergeRun::To(const PClusterPoint* A, std::size_t 
 
 void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
 {
+    if (FWard) {
+        MeasureWard(C, P); // both sides at once
+        return;
+    }
     const int last = static_cast<int>(FLive.size());
     const int nodes = last - P - 1;
     FDistances.resize(static_cast<std::size_t>(nodes > 0 ? nodes : 0));
     if (nodes <= 0)
         return;
     const TLinkageMethod linkage = FOwner.FLinkage;
-    if (FWard) {
-        for (int j = P + 1; j < last; ++j)
-            FDistances[j - P - 1] = Distance(C, P, FRoot->Clusters(j), j);
-        return;
-    }
     if (linkage == lmNone) {
         From(C->Data(), FOwn.data() + P + 1, static_cast<std::size_t>(nodes), FDistances.data());
         return;
@@ -361,15 +376,14 @@ void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
 
 void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
 {
+    if (FWard) {
+        FDistances.swap(FWardBefore); // measured with the nodes after P
+        return;
+    }
     FDistances.resize(static_cast<std::size_t>(P));
     if (P == 0)
         return;
     const TLinkageMethod linkage = FOwner.FLinkage;
-    if (FWard) {
-        for (int k = 0; k < P; ++k)
-            FDistances[k] = Distance(FRoot->Clusters(k), k, C, P);
-        return;
-    }
     if (linkage == lmNone) {
         To(FOwn.data(), static_cast<std::size_t>(P), C->Data(), FDistances.data());
         return;
@@ -382,6 +396,98 @@ void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
     To(FRecords.data(), FRecords.size(), C->Clusters(1)->Data(), FFromB.data());
     Combine(false, linkage, FFromA.data(), FFromB.data(), FMembers.data(), P, C->Count(),
             FDistances.data());
+}
+
+void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
+{
+    // Every pair's joined centre first, in the order the pairs are taken (the nodes after P
+    // with C first, then those before P with C second); then each part of C to all of them
+    // in two long batches, each other node's members to their own; the sums are folded in
+    // each joined node's child order.
+    TClusterProvider* provider = FOwner.FProvider;
+    const int live = static_cast<int>(FLive.size());
+    const int nodes = live - 1;
+    const std::size_t after = static_cast<std::size_t>(live - P - 1);
+    TCluster* joined = &FJoined->Node;
+    TCluster** slots = joined->List();
+    TCluster* const* parts = C->List();
+    TCluster* const* top = FRoot->List();
+    // A top-level node is a leaf or a merged node of two parts.
+    auto members = [](TCluster* Node, TCluster** To) {
+        if (Node->Count() == 0) {
+            To[0] = Node;
+            return 1;
+        }
+        To[0] = Node->Clusters(0);
+        To[1] = Node->Clusters(1);
+        return 2;
+    };
+    int e = 0;
+    slots[0] = parts[0];
+    slots[1] = parts[1];
+    for (int j = P + 1; j < live; ++j, ++e) {
+        joined->SetCount(2 + members(top[j], slots + 2));
+        joined->SetData(FJoinedRecords[e]);
+        provider->CalcCenter(joined);
+    }
+    for (int k = 0; k < P; ++k, ++e) {
+        const int m = members(top[k], slots);
+        slots[m] = parts[0];
+        slots[m + 1] = parts[1];
+        joined->SetCount(m + 2);
+        joined->SetData(FJoinedRecords[e]);
+        provider->CalcCenter(joined);
+    }
+    joined->SetCount(0);
+    joined->SetData(nullptr);
+
+    const std::size_t count = static_cast<std::size_t>(nodes);
+    FFromA.resize(count);
+    FFromB.resize(count);
+    From(parts[0]->Data(), FJoinedRecords.data(), count, FFromA.data());
+    From(parts[1]->Data(), FJoinedRecords.data(), count, FFromB.data());
+    // Each other node's members to its own joined centre, pair by pair.
+    float* own = FOwnMembers.data();
+    for (int j = 0; j < live; ++j) {
+        if (j == P)
+            continue;
+        const std::size_t i = j > P ? static_cast<std::size_t>(j - P - 1) : after + j;
+        const PClusterPoint centre = FJoinedRecords[i];
+        own[2 * i] = provider->PointDistance(FFirst[j], centre);
+        if (FSecond[j] != nullptr)
+            own[2 * i + 1] = provider->PointDistance(FSecond[j], centre);
+    }
+
+    // Ward's increase: the joined sum rounded to a Single, less the parts' sums.
+    auto square = [](float D) {
+        const double d = D;
+        return d * d;
+    };
+    const double sumC = FSums[P];
+    FDistances.resize(after);
+    for (std::size_t i = 0; i < after; ++i) {
+        const int j = P + 1 + static_cast<int>(i);
+        double sum = 0;
+        sum += square(FFromA[i]);
+        sum += square(FFromB[i]);
+        sum += square(own[2 * i]);
+        if (FSecond[j] != nullptr)
+            sum += square(own[2 * i + 1]);
+        const float joinedSum = static_cast<float>(sum);
+        FDistances[i] = static_cast<float>(static_cast<double>(joinedSum) - (sumC + FSums[j]));
+    }
+    FWardBefore.resize(static_cast<std::size_t>(P));
+    for (int k = 0; k < P; ++k) {
+        const std::size_t i = after + static_cast<std::size_t>(k);
+        double sum = 0;
+        sum += square(own[2 * i]);
+        if (FSecond[k] != nullptr)
+            sum += square(own[2 * i + 1]);
+        sum += square(FFromA[i]);
+        sum += square(FFromB[i]);
+        const float joinedSum = static_cast<float>(sum);
+        FWardBefore[k] = static_cast<float>(static_cast<double>(joinedSum) - (FSums[k] + sumC));
+    }
 }
 
 void THierarchicalClustering::TMergeRun::Rescan(int Position)
