@@ -10,21 +10,16 @@ void SortDistances(std::span<TDistanceEntry> Entries, int First, int Last)
     for (;;) {
         int i = First;
         int j = Last;
-        int m =
-            First + (Last - First) / 2; // the pivot's position; it follows the pivot when swapped
+        // The pivot entry may move in a swap, but its distance stays: compare with the value.
+        const float pivot = a[First + (Last - First) / 2].Distance;
         if (i < j) {
             do {
-                while (a[i].Distance < a[m].Distance)
+                while (a[i].Distance < pivot)
                     ++i;
-                while (a[m].Distance < a[j].Distance)
+                while (pivot < a[j].Distance)
                     --j;
-                if (i < j) {
+                if (i < j)
                     std::swap(a[i], a[j]);
-                    if (m == i)
-                        m = j;
-                    else if (m == j)
-                        m = i;
-                }
                 if (i <= j) {
                     ++i;
                     --j;
