@@ -34,6 +34,31 @@ TCluster* TCluster::AddCluster(PClusterPoint AData, bool AOwnsData)
 template class TFastSlots<TCluster*>;
 template class TFastObjectList<TCluster>;
 
+// TChildSumsOffer
+
+namespace {
+thread_local const TChildSumsOffer* CurrentOffer = nullptr;
+}
+
+TChildSumsOffer::TChildSumsOffer(const TCluster* Cluster, int Count, const TChildSums& Sums)
+    : FCluster(Cluster), FCount(Count), FSums(Sums), FPrevious(CurrentOffer)
+{
+    CurrentOffer = this;
+}
+
+TChildSumsOffer::~TChildSumsOffer()
+{
+    CurrentOffer = FPrevious;
+}
+
+const TChildSums* TChildSumsOffer::For(const TCluster* Cluster, int Count)
+{
+    for (const TChildSumsOffer* o = CurrentOffer; o != nullptr; o = o->FPrevious)
+        if (o->FCluster == Cluster)
+            return o->FCount == Count ? &o->FSums : nullptr;
+    return nullptr;
+}
+
 // TClusterProvider
 
 PClusterPoint TClusterProvider::NewData(PClusterPoint Source)
@@ -51,6 +76,12 @@ void TClusterProvider::CalcCenter(TCluster* Cluster)
         center->X = 0;
         center->Y = 0;
         center->Z = 0;
+        return;
+    }
+    if (const TChildSums* sums = TChildSumsOffer::For(Cluster, n)) {
+        center->X = sums->X / n;
+        center->Y = sums->Y / n;
+        center->Z = sums->Z / n;
         return;
     }
     double x = 0, y = 0, z = 0;

@@ -89,6 +89,36 @@ template <class F> void ForEachLeaf(const TCluster* Node, F&& Visit)
     }
 }
 
+// The coordinate sums over a cluster's children's records, each summed in Double from 0 in
+// child order, exactly as the provider base's CalcCenter sums them.
+struct TChildSums {
+    double X = 0;
+    double Y = 0;
+    double Z = 0;
+};
+
+// While it lives, offers the sums of Cluster's children to CalcCenter(Cluster) on this thread:
+// the provider base then divides them instead of walking the children and their records again.
+// A run that has just summed the records on its own walk offers them; the sums must be those of
+// the cluster's children as they are, Count of them. A provider with a CalcCenter of its own
+// ignores the offer (or meets it when it calls the base). Offers nest.
+class TChildSumsOffer {
+public:
+    TChildSumsOffer(const TCluster* Cluster, int Count, const TChildSums& Sums);
+    ~TChildSumsOffer();
+    TChildSumsOffer(const TChildSumsOffer&) = delete;
+    TChildSumsOffer& operator=(const TChildSumsOffer&) = delete;
+
+    // The sums offered on this thread for Cluster with Count children, null when none are.
+    static const TChildSums* For(const TCluster* Cluster, int Count);
+
+private:
+    const TCluster* FCluster;
+    int FCount;
+    TChildSums FSums;
+    const TChildSumsOffer* FPrevious;
+};
+
 // The abstract source of points and distances. The algorithms know nothing else of the data.
 class TClusterProvider {
 public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <utility>
 #include <vector>
@@ -31,36 +32,87 @@ TCluster* TKMeansClustering::Execute()
     return ExecuteRun([this] { Run(); });
 }
 
-// The working data of one run. A pass only records its moves: a leaving point is listed as
-// an arrival of its new cluster and counted as a departure of its old one. After the pass
-// each cluster's list of points is compacted once, keeping its stayers in their old order,
-// and the arrivals are appended in ascending point order. Centres are fixed during a pass and
-// a point moves at most once, so this is the order that moving leaf by leaf would leave.
-// The leaves are interchangeable: after a pass they are dealt out again, in the order they
-// were made, cluster by cluster, so each cluster's leaves lie together in memory and the
-// centres' sums walk them in order.
+namespace {
+
+// A point's state in a run: its cluster c as c while the point has been in it since the first
+// pass, as −2 − c once it arrived there in a later pass, −1 while it is in none.
+constexpr int NoCluster = -1;
+// Without branches: later arrivals are mixed among the others at random.
+inline int ClusterOfState(int State)
+{
+    const int negative = State >> 31;
+    return (State ^ negative) + negative; // State, or −2 − State below 0 (−1 stays −1)
+}
+// The cluster whose leading run holds a point in State, else Otherwise.
+inline int LeadingSlot(int State, int Otherwise)
+{
+    const int negative = State >> 31;
+    return (State & ~negative) | (Otherwise & negative);
+}
+inline int LaterArrivalIn(int Cluster)
+{
+    return -2 - Cluster;
+}
+
+// The sums over a cluster's first-pass members in child order, and their number.
+struct TLeadingSums {
+    double X = 0;
+    double Y = 0;
+    double Z = 0;
+    int Count = 0;
+};
+
+// Appends with a small reserve: a cluster's list grows by a few points a pass, if at all.
+void AppendMember(std::vector<int>& Members, int Point)
+{
+    if (Members.size() == Members.capacity())
+        Members.reserve(Members.size() + Members.size() / 8 + 16);
+    Members.push_back(Point);
+}
+
+} // namespace
+
+// The working data of one run. A pass moves no leaf: it records each moving point as an
+// arrival at the end of its new cluster's member list and counts it as a departure from its
+// old one. After the pass each cluster's child list is compacted once, keeping its stayers in
+// their old order, and the arrivals follow in ascending point order. Centres are fixed during
+// a pass and a point moves at most once, so this is the order that moving leaf by leaf would
+// leave. A leaving point's leaf serves an arriving point, so only the leaves of moved points
+// are written.
+//
+// So every child list starts with the points that have stayed in it since the first pass, in
+// ascending order, followed by the later arrivals. The pass sums the records of that leading
+// run while they are at hand for the distances, in the order of the child list; the centres
+// add the rest and offer the sums to the provider's CalcCenter, whose base then walks nothing.
 struct TKMeansClustering::TRun {
-    int N;
-    int K;
+    int N = 0;
+    int K = 0;
     std::vector<TCluster*> Clusters;
     std::vector<PClusterPoint> Centres;
-    // The records of the points (the provider's, the same for the whole run), and each
-    // point's nearest centre in the pass (−1: none).
-    std::vector<PClusterPoint> Points;
-    std::vector<int> Nearest;
-    // Assignment[p]: the cluster of point p, −1 for none.
-    std::vector<int> Assignment;
-    // Members[c][i]: the point of cluster c's child i.
+    // The points' records: First + p when the provider keeps them in one array, as providers
+    // usually do (nothing more is kept then), else Records[p].
+    PClusterPoint First = nullptr;
+    std::vector<PClusterPoint> Records;
+    // Each point's state (see ClusterOfState).
+    std::vector<int> State;
+    // Members[c][i]: the point of cluster c's child i; during a pass, the arrivals follow the
+    // cluster's Count() old members.
     std::vector<std::vector<int>> Members;
-    // The moves of the pass in ascending point order, and the clusters that lost points
-    // with their counts.
-    std::vector<int> Arrivals;
+    // Per cluster, the sums of its leading run of first-pass points in the pass (one slot
+    // more for the points outside every leading run).
+    std::vector<TLeadingSums> Leading;
+    // The clusters that lost points in the pass, and how many each.
     std::vector<int> Departed;
     std::vector<int> Departures;
-    // Every leaf of the run in the order it was made; the clusters own them.
-    std::vector<TCluster*> Leaves;
-    // New leaves until they are dealt out; freed if a run fails.
-    TFastObjectList<TCluster> Spare;
+    int Moves = 0;
+    bool OutOfMemory = false;
+    // The leaves on their way between clusters: those whose points left and new ones.
+    TFastObjectList<TCluster> Free;
+
+    PClusterPoint Record(int Point) const
+    {
+        return Records.empty() ? First + Point : Records[static_cast<std::size_t>(Point)];
+    }
 };
 
 void TKMeansClustering::Run()
@@ -72,20 +124,20 @@ void TKMeansClustering::Run()
         throw ERangeError("Range check error: " + std::to_string(k) + " clusters");
     CheckWorkingMemory(8.0 * n + 8.0 * k, sizeof(int));
 
-    TRun run{n, k, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    TRun run;
+    run.N = n;
+    run.K = k;
     Seed(run);
-    run.Assignment.assign(static_cast<std::size_t>(n), -1);
-    // A point's record stays the same pointer while the provider keeps its points.
-    run.Points.resize(static_cast<std::size_t>(n));
-    for (int p = 0; p < n; ++p)
-        run.Points[p] = FProvider->PointData(p);
-    run.Nearest.resize(static_cast<std::size_t>(n));
+    FindRecords(run);
+    run.State.assign(static_cast<std::size_t>(n), NoCluster);
     run.Members.resize(static_cast<std::size_t>(k));
+    run.Leading.resize(static_cast<std::size_t>(k) + 1);
     run.Departures.assign(static_cast<std::size_t>(k), 0);
+    run.Departed.reserve(static_cast<std::size_t>(k));
     int moves;
     do {
         moves = AssignPoints(run, FPasses == 0);
-        MoveLeaves(run);
+        MoveLeaves(run, FPasses == 0);
         MoveCentres(run);
         ++FPasses;
     } while (moves > 0 && FPasses < FMaxIterations);
@@ -103,156 +155,270 @@ void TKMeansClustering::Seed(TRun& Run)
         Run.Centres[c] = Run.Clusters[c]->Data();
 }
 
-void TKMeansClustering::FindNearest(TRun& Run)
+void TKMeansClustering::FindRecords(TRun& Run)
 {
-    TClusterProvider* provider = FProvider;
-    const int n = Run.N;
-    const int k = Run.K;
-    // A block of points against every centre: with few centres, centre by centre over the
-    // block (long batches); with many, point by point over the centres. Each point then takes
-    // its centres in order. Blocks are independent, so they may run on several threads.
-    const bool byCentre = k < 16;
-    const int block = byCentre ? 512 : 1;
-    const int blocks = (n + block - 1) / block;
-    const PClusterPoint* points = Run.Points.data();
-    const std::span<const PClusterPoint> centres(Run.Centres);
-    int* const nearestOf = Run.Nearest.data();
-    const bool parallel =
-        provider->ConcurrentDistances() && blocks > 1 && static_cast<double>(n) * k > 20000.0;
-#pragma omp parallel if (parallel)
-    {
-        std::vector<float> distances(static_cast<std::size_t>(k) * block);
-        std::vector<float> bests(byCentre ? block : 0);
-#pragma omp for schedule(dynamic, 4)
-        for (int b = 0; b < blocks; ++b) {
-            const int first = b * block;
-            const int count = n - first < block ? n - first : block;
-            if (byCentre) {
-                for (int c = 0; c < k; ++c)
-                    provider->PointDistancesTo({points + first, static_cast<std::size_t>(count)},
-                                               centres[c], distances.data() + c * block);
-                // Centre by centre over the block, so the comparisons run several points at
-                // a time without branches; each point still takes its centres in order.
-                float* const best = bests.data();
-                int* const nearest = nearestOf + first;
-                for (int i = 0; i < count; ++i) {
-                    best[i] = VornNoDistance;
-                    nearest[i] = -1;
-                }
-                for (int c = 0; c < k; ++c) {
-                    const float* const d = distances.data() + c * block;
-                    for (int i = 0; i < count; ++i) {
-                        const bool closer = !(d[i] >= best[i]); // the lower position keeps a tie
-                        best[i] = closer ? d[i] : best[i];
-                        nearest[i] = closer ? c : nearest[i];
-                    }
-                }
+    // A point's record stays the same pointer while the provider keeps its points; the
+    // pointers are listed only when they do not follow one another in one array.
+    const PClusterPoint first = FProvider->PointData(0);
+    const auto base = reinterpret_cast<std::uintptr_t>(first);
+    Run.First = first;
+    for (int p = 1; p < Run.N; ++p) {
+        const PClusterPoint record = FProvider->PointData(p);
+        if (Run.Records.empty()) {
+            if (reinterpret_cast<std::uintptr_t>(record) ==
+                base + static_cast<std::uintptr_t>(p) * sizeof(TClusterPoint))
                 continue;
-            }
-            const float* const d = distances.data();
-            for (int i = 0; i < count; ++i) {
-                provider->PointDistances(points[first + i], centres, distances.data());
-                float best = VornNoDistance;
-                int nearest = -1;
-                for (int c = 0; c < k; ++c) {
-                    if (!(d[c] >= best)) { // the lower position keeps a tie
-                        best = d[c];
-                        nearest = c;
-                    }
-                }
-                nearestOf[first + i] = nearest;
-            }
+            Run.Records.reserve(static_cast<std::size_t>(Run.N));
+            for (int q = 0; q < p; ++q)
+                Run.Records.push_back(first + q);
         }
+        Run.Records.push_back(record);
     }
 }
 
 int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
 {
+    TClusterProvider* provider = FProvider;
     const int n = Run.N;
-    FindNearest(Run);
-    Run.Arrivals.clear();
-    const int* const nearestOf = Run.Nearest.data();
-    int* const assignment = Run.Assignment.data();
-    for (int p = 0; p < n; ++p) {
-        const int nearest = nearestOf[p];
-        // A point that no centre reaches stays where it is.
-        if (nearest < 0)
-            continue;
-        const int current = FirstPass ? -1 : assignment[p];
-        if (current == nearest)
-            continue;
-        if (current >= 0) {
-            if (Run.Departures[current]++ == 0)
-                Run.Departed.push_back(current);
+    const int k = Run.K;
+    std::fill(Run.Leading.begin(), Run.Leading.end(), TLeadingSums{});
+    Run.Moves = 0;
+    // A block of points against every centre: with few centres, centre by centre over the
+    // block (long batches); with many, point by point over the centres. Each point then takes
+    // its centres in order. The blocks' distances are independent, so they may run on several
+    // threads; their moves and sums are settled block after block in point order.
+    const bool byCentre = k < 16;
+    const int block = byCentre ? 512 : 64;
+    const int blocks = (n + block - 1) / block;
+    const std::span<const PClusterPoint> centres(Run.Centres);
+    const bool parallel =
+        provider->ConcurrentDistances() && blocks > 1 && static_cast<double>(n) * k > 20000.0;
+#pragma omp parallel if (parallel)
+    {
+        std::vector<float> distances, bests;
+        std::vector<int> nearestOf;
+        std::vector<PClusterPoint> blockRecords;
+        bool ready = true;
+        try {
+            distances.resize(static_cast<std::size_t>(k) * (byCentre ? block : 1));
+            bests.resize(static_cast<std::size_t>(block));
+            nearestOf.resize(static_cast<std::size_t>(block));
+            blockRecords.resize(static_cast<std::size_t>(block));
+        } catch (const std::bad_alloc&) {
+            ready = false;
         }
-        assignment[p] = nearest;
-        Run.Arrivals.push_back(p);
+#pragma omp for ordered schedule(dynamic, 4)
+        for (int b = 0; b < blocks; ++b) {
+            const int first = b * block;
+            const int count = n - first < block ? n - first : block;
+            const PClusterPoint* records = nullptr;
+            if (ready) {
+                if (Run.Records.empty()) {
+                    for (int i = 0; i < count; ++i)
+                        blockRecords[i] = Run.First + first + i;
+                    records = blockRecords.data();
+                } else {
+                    records = Run.Records.data() + first;
+                }
+                int* const nearest = nearestOf.data();
+                if (byCentre) {
+                    for (int c = 0; c < k; ++c)
+                        provider->PointDistancesTo({records, static_cast<std::size_t>(count)},
+                                                   centres[c], distances.data() + c * block);
+                    // Centre by centre over the block, so the comparisons run several points
+                    // at a time without branches; each point still takes its centres in order.
+                    float* const best = bests.data();
+                    for (int i = 0; i < count; ++i) {
+                        best[i] = VornNoDistance;
+                        nearest[i] = -1;
+                    }
+                    for (int c = 0; c < k; ++c) {
+                        const float* const d = distances.data() + c * block;
+                        for (int i = 0; i < count; ++i) {
+                            const bool closer =
+                                !(d[i] >= best[i]); // the lower position keeps a tie
+                            best[i] = closer ? d[i] : best[i];
+                            nearest[i] = closer ? c : nearest[i];
+                        }
+                    }
+                } else {
+                    const float* const d = distances.data();
+                    for (int i = 0; i < count; ++i) {
+                        provider->PointDistances(records[i], centres, distances.data());
+                        float best = VornNoDistance;
+                        int near = -1;
+                        for (int c = 0; c < k; ++c) {
+                            if (!(d[c] >= best)) { // the lower position keeps a tie
+                                best = d[c];
+                                near = c;
+                            }
+                        }
+                        nearest[i] = near;
+                    }
+                }
+            }
+#pragma omp ordered
+            {
+                if (!ready)
+                    Run.OutOfMemory = true;
+                if (!Run.OutOfMemory) {
+                    try {
+                        SettleBlock(Run, first, count, nearestOf.data(), records, FirstPass);
+                    } catch (const std::bad_alloc&) {
+                        Run.OutOfMemory = true;
+                    }
+                }
+            }
+        }
     }
-    return static_cast<int>(Run.Arrivals.size());
+    if (Run.OutOfMemory)
+        throw std::bad_alloc();
+    return Run.Moves;
 }
 
-void TKMeansClustering::MoveLeaves(TRun& Run)
+void TKMeansClustering::SettleBlock(TRun& Run, int First, int Count, const int* Nearest,
+                                    const PClusterPoint* Records, bool FirstPass)
 {
-    if (Run.Arrivals.empty())
+    int* const state = Run.State.data() + First;
+    TLeadingSums* const leading = Run.Leading.data();
+    // Points outside every leading run add to the slot behind the clusters' (never read), so
+    // the sums take no branch on the mix of leading and later points.
+    const int elsewhere = Run.K;
+    int moves = 0;
+    for (int i = 0; i < Count; ++i) {
+        const int nearest = Nearest[i];
+        int s = state[i];
+        const int current = ClusterOfState(s);
+        // A point that no centre reaches stays where it is.
+        if (nearest >= 0 && nearest != current) {
+            if (current >= 0 && Run.Departures[current]++ == 0)
+                Run.Departed.push_back(current); // room for every cluster: no allocation
+            if (FirstPass) {
+                s = nearest; // the first pass lists its members after the pass
+            } else {
+                AppendMember(Run.Members[nearest], First + i);
+                s = LaterArrivalIn(nearest);
+            }
+            state[i] = s;
+            ++moves;
+        }
+        TLeadingSums& sums = leading[LeadingSlot(s, elsewhere)];
+        const TClusterPoint& r = *Records[i];
+        sums.X += r.X;
+        sums.Y += r.Y;
+        sums.Z += r.Z;
+        ++sums.Count;
+    }
+    Run.Moves += moves;
+}
+
+void TKMeansClustering::MoveLeaves(TRun& Run, bool FirstPass)
+{
+    if (Run.Moves == 0)
         return;
-    // The lists of points: stayers keep their order, arrivals follow in ascending order.
-    const int* const assignment = Run.Assignment.data();
-    for (int c : Run.Departed) {
+    const int k = Run.K;
+    const int* const state = Run.State.data();
+    if (FirstPass) {
+        // Every member joined in this pass, in ascending order; the leaves of each cluster are
+        // made together.
+        for (int c = 0; c < k; ++c)
+            Run.Members[c].reserve(static_cast<std::size_t>(Run.Leading[c].Count));
+        for (int p = 0; p < Run.N; ++p)
+            if (state[p] >= 0)
+                Run.Members[state[p]].push_back(p);
+        for (int c = 0; c < k; ++c) {
+            TCluster* cluster = Run.Clusters[c];
+            const std::vector<int>& members = Run.Members[c];
+            cluster->SetCapacity(static_cast<int>(members.size()));
+            for (const int p : members)
+                cluster->AddCluster(Run.Record(p), false);
+        }
+        return;
+    }
+
+    // Everything that can fail comes first, while every leaf is still in its cluster: room in
+    // every child list, the leaves of points that join for the first time, and room for the
+    // leaves of those that leave.
+    int departures = 0;
+    for (const int c : Run.Departed)
+        departures += Run.Departures[c];
+    Run.Free.SetCapacity(Run.Moves);
+    for (int i = departures; i < Run.Moves; ++i)
+        Run.Free.Add(new TCluster(false));
+    for (int c = 0; c < k; ++c) {
+        TCluster* cluster = Run.Clusters[c];
+        const int count = static_cast<int>(Run.Members[c].size()) - Run.Departures[c];
+        if (cluster->Capacity() < count)
+            cluster->SetCapacity(std::max(count, cluster->Capacity() + cluster->Capacity() / 8));
+    }
+
+    // The clusters that lost points close up, from their first leaver on; the arrivals move
+    // down behind the stayers. Nothing here allocates.
+    for (const int c : Run.Departed) {
+        TCluster* cluster = Run.Clusters[c];
         std::vector<int>& members = Run.Members[c];
-        std::size_t kept = 0;
-        for (const int p : members)
-            if (assignment[p] == c)
-                members[kept++] = p;
-        members.resize(kept);
+        TCluster** children = cluster->List();
+        const int old = cluster->Count();
+        int i = 0;
+        while (i < old && ClusterOfState(state[members[i]]) == c)
+            ++i;
+        int kept = i;
+        for (; i < old; ++i) {
+            const int p = members[i];
+            if (ClusterOfState(state[p]) == c) {
+                members[kept] = p;
+                children[kept] = children[i];
+                ++kept;
+            } else {
+                Run.Free.Add(children[i]);
+            }
+        }
+        const auto arrived = members.begin() + old;
+        std::copy(arrived, members.end(), members.begin() + kept);
+        members.resize(static_cast<std::size_t>(kept) + (members.size() - old));
+        cluster->SetCount(kept);
         Run.Departures[c] = 0;
     }
     Run.Departed.clear();
-    for (const int p : Run.Arrivals)
-        Run.Members[assignment[p]].push_back(p);
 
-    // Everything that can fail comes first, while every leaf is still in its old cluster:
-    // the leaves of points that joined for the first time, and room in every child list.
-    std::size_t total = 0;
-    for (const std::vector<int>& members : Run.Members)
-        total += members.size();
-    const std::size_t made = Run.Leaves.size();
-    if (total > made) {
-        Run.Spare.SetCapacity(static_cast<int>(total - made)); // so no new leaf is ever lost
-        for (std::size_t i = made; i < total; ++i)
-            Run.Spare.Add(new TCluster(false));
-    }
-    Run.Leaves.reserve(total);
-    for (int c = 0; c < Run.K; ++c) {
-        TCluster* cluster = Run.Clusters[c];
-        const int count = static_cast<int>(Run.Members[c].size());
-        if (cluster->Capacity() < count)
-            cluster->SetCapacity(std::max(count, cluster->Capacity() + cluster->Capacity() / 2));
-    }
-    for (int i = 0; i < Run.Spare.Count(); ++i)
-        Run.Leaves.push_back(Run.Spare.Items(i));
-    Run.Spare.SetCount(0);
-
-    // Deal the leaves out; nothing here allocates.
-    TCluster* const* leaf = Run.Leaves.data();
-    const PClusterPoint* const points = Run.Points.data();
-    for (int c = 0; c < Run.K; ++c) {
+    // The arrivals take the free leaves.
+    TCluster* const* free = Run.Free.List();
+    for (int c = 0; c < k; ++c) {
         TCluster* cluster = Run.Clusters[c];
         const std::vector<int>& members = Run.Members[c];
-        TCluster** children = cluster->List();
         const int count = static_cast<int>(members.size());
-        for (int i = 0; i < count; ++i) {
-            TCluster* node = *leaf++;
-            node->SetData(points[members[i]]);
-            children[i] = node;
+        TCluster** children = cluster->List();
+        for (int j = cluster->Count(); j < count; ++j) {
+            TCluster* leaf = *free++;
+            leaf->SetData(Run.Record(members[j]));
+            children[j] = leaf;
         }
         cluster->SetCount(count);
     }
+    Run.Free.SetCount(0);
+    Run.Free.SetCapacity(0);
 }
 
 void TKMeansClustering::MoveCentres(TRun& Run)
 {
-    for (int c = 0; c < Run.K; ++c)
-        FProvider->CalcCenter(Run.Clusters[c]);
+    for (int c = 0; c < Run.K; ++c) {
+        TCluster* cluster = Run.Clusters[c];
+        const std::vector<int>& members = Run.Members[c];
+        const TLeadingSums& leading = Run.Leading[c];
+        // The leading run was summed in the pass; the later arrivals follow in child order.
+        TChildSums sums{leading.X, leading.Y, leading.Z};
+        const int count = static_cast<int>(members.size());
+        for (int i = leading.Count; i < count; ++i) {
+            if (i + 32 < count)
+                __builtin_prefetch(Run.Record(members[i + 32]));
+            const TClusterPoint& r = *Run.Record(members[i]);
+            sums.X += r.X;
+            sums.Y += r.Y;
+            sums.Z += r.Z;
+        }
+        const TChildSumsOffer offer(cluster, count, sums);
+        FProvider->CalcCenter(cluster);
+    }
 }
 
 void TKMeansClustering::RemoveEmptyClusters()

@@ -36,12 +36,15 @@ private:
     void Run();
     // Draws NumClusters seed points and makes a cluster on a copy of each, in draw order.
     void Seed(TRun& Run);
-    // Every point's nearest centre under the centres of the pass.
-    void FindNearest(TRun& Run);
+    // Asks for every point's record once.
+    void FindRecords(TRun& Run);
     // One pass: every point finds its nearest centre; returns the number of points moved.
     int AssignPoints(TRun& Run, bool FirstPass);
-    // The leaves follow the moves of the pass.
-    void MoveLeaves(TRun& Run);
+    // The moves of one block of points, in point order.
+    void SettleBlock(TRun& Run, int First, int Count, const int* Nearest,
+                     const PClusterPoint* Records, bool FirstPass);
+    // The child lists follow the moves of the pass.
+    void MoveLeaves(TRun& Run, bool FirstPass);
     // Every centre becomes the mean of its cluster's points (0, 0, 0 for an empty one).
     void MoveCentres(TRun& Run);
     // Clusters that ended without points leave the root.

@@ -94,5 +94,41 @@ TEST(Provider, NewDataAndCalcCenter)
     EXPECT_EQ(cluster.Data()->Index, -1);
 }
 
+TEST(Provider, CalcCenterTakesOfferedSumsOnlyForTheirClusterAndCount)
+{
+    TVectorProvider provider({{1, 2, 7, 0}, {3, 4, 9, 0}});
+    TCluster a(true), b(true);
+    a.SetData(provider.NewData(nullptr));
+    b.SetData(provider.NewData(nullptr));
+    for (TCluster* c : {&a, &b}) {
+        c->AddCluster(provider.PointData(0), false);
+        c->AddCluster(provider.PointData(1), false);
+    }
+    {
+        const TChildSumsOffer offer(&a, 2, {10, 20, 30});
+        provider.CalcCenter(&a); // the offered sums, halved
+        provider.CalcCenter(&b); // no offer for b: its children
+        EXPECT_EQ(a.Data()->X, 5);
+        EXPECT_EQ(a.Data()->Z, 15);
+        EXPECT_EQ(b.Data()->X, 2);
+        {
+            // An inner offer for b; a's stays, and a count that is not a's any more is not
+            // taken.
+            const TChildSumsOffer inner(&b, 2, {2, 2, 2});
+            provider.CalcCenter(&b);
+            EXPECT_EQ(b.Data()->X, 1);
+            a.AddCluster(provider.PointData(0), false);
+            provider.CalcCenter(&a);
+            EXPECT_EQ(a.Data()->X, 5.0 / 3);
+            a.Free(2);
+        }
+        provider.CalcCenter(&b);
+        EXPECT_EQ(b.Data()->X, 2);
+    }
+    provider.CalcCenter(&a); // the offer has gone with its scope
+    EXPECT_EQ(a.Data()->X, 2);
+    EXPECT_EQ(a.Data()->Index, -1);
+}
+
 } // namespace
 } // namespace vorn

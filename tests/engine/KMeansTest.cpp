@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/LiteralEngine.h"
 
 namespace vorn {
 namespace {
@@ -260,6 +264,96 @@ TEST(KMeans, MatchesThePlainPassesOnRandomAndTiedData)
         ASSERT_EQ(root->Count(), static_cast<int>(expected.size())) << "run " << run;
         for (int c = 0; c < root->Count(); ++c)
             ASSERT_EQ(ChildIndices(root->Clusters(c)), expected[c]) << "run " << run;
+    }
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The same points, each record in a block of its own: the run must list the records instead of
+// finding them by position.
+class TScatteredProvider : public test::TVectorProvider {
+public:
+    explicit TScatteredProvider(std::vector<TClusterPoint> Points)
+        : TVectorProvider(std::move(Points))
+    {
+        for (const TClusterPoint& p : this->Points())
+            FRecords.push_back(std::make_unique<TClusterPoint>(p));
+    }
+    PClusterPoint PointData(int Index) override
+    {
+        return FRecords[static_cast<std::size_t>(Index)].get();
+    }
+
+private:
+    std::vector<std::unique_ptr<TClusterPoint>> FRecords;
+};
+
+// The first difference between two flat results (child order, leaf indices, centre bits).
+std::string ResultDiff(const TCluster* A, const TCluster* B)
+{
+    if (A->Count() != B->Count())
+        return std::to_string(A->Count()) + " clusters, expected " + std::to_string(B->Count());
+    for (int c = 0; c < A->Count(); ++c) {
+        const TCluster* a = A->Clusters(c);
+        const TCluster* b = B->Clusters(c);
+        const std::string where = "cluster " + std::to_string(c);
+        if (ChildIndices(a) != ChildIndices(b))
+            return where + ": other leaves";
+        for (double TClusterPoint::*axis :
+             {&TClusterPoint::X, &TClusterPoint::Y, &TClusterPoint::Z})
+            if (std::bit_cast<std::uint64_t>(a->Data()->*axis) !=
+                std::bit_cast<std::uint64_t>(b->Data()->*axis))
+                return where + ": another centre";
+        for (int i = 0; i < a->Count(); ++i)
+            if (a->Clusters(i)->OwnsData() || a->Clusters(i)->Count() != 0)
+                return where + ": a leaf that is not one";
+    }
+    return {};
+}
+
+// Runs long enough for many blocks of points, for points that move several times and for later
+// arrivals that leave again, with few and with many centres, records in one array or apart.
+TEST(KMeans, LargerRunsMatchTheLiteralPasses)
+{
+    struct TSetup {
+        int N;
+        double Grid;
+        int K;
+        int MaxIterations;
+    };
+    static const TSetup setups[] = {{3000, 0, 5, 1000},
+                                    {3000, 0.25, 7, 1000},
+                                    {2500, 0.5, 20, 1000},
+                                    {3000, 0, 5, 3},
+                                    {1200, 0, 40, 1000}};
+    for (const TSetup& setup : setups) {
+        RandSeed(static_cast<std::uint32_t>(setup.N + setup.K));
+        const std::vector<TClusterPoint> points = test::RandomPoints(setup.N, setup.Grid);
+        TVectorProvider together(points);
+        TScatteredProvider apart(points);
+        literal::TLiteralKMeans reference(&together);
+        reference.NumClusters = setup.K;
+        reference.MaxIterations = setup.MaxIterations;
+        RandSeed(99);
+        reference.Execute();
+        for (TVectorProvider* provider :
+             {static_cast<TVectorProvider*>(&together), static_cast<TVectorProvider*>(&apart)}) {
+            TKMeansClustering kmeans(provider);
+            kmeans.SetNumClusters(setup.K);
+            kmeans.SetMaxIterations(setup.MaxIterations);
+            RandSeed(99);
+            kmeans.Execute();
+            const std::string where = "n " + std::to_string(setup.N) + ", k " +
+                                      std::to_string(setup.K) +
+                                      (provider == &apart ? ", records apart" : "");
+            EXPECT_EQ(ResultDiff(kmeans.Root(), reference.Root()), "") << where;
+            EXPECT_EQ(kmeans.Passes(), reference.Passes) << where;
+            EXPECT_GT(kmeans.Passes(), 2) << where;
+        }
     }
 }
 
