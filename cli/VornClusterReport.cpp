@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "cli/VornLeafWalk.h"
 #include "platform/core/NumberText.h"
 
 namespace vorn {
@@ -52,7 +53,7 @@ std::string JsonPoint(const TClusterPoint& P)
 int LeafCount(const TCluster* Node)
 {
     int n = 0;
-    ForEachLeaf(Node, [&](const TCluster* Leaf) {
+    WalkLeaves(Node, [&](const TCluster* Leaf) {
         if (Leaf->Data() && Leaf->Data()->Index >= 0)
             ++n;
     });

@@ -285,6 +285,10 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
     chart.SetView3D(threeD);
     chart.AddSeries(series.get());
     TClusteringTool tool(nullptr);
+    // Only the picture shows the point colours: without one the run stores none (a colour
+    // per point and a walk over the tree saved).
+    if (O.PngFile.empty())
+        tool.SetColorEach(false);
     // The fill goes first among the chart's tools, so that the tool's markers come over it.
     std::unique_ptr<TVornCustomTool> fill;
     if (!O.PngFile.empty() && O.Fill == TFillStyle::Clusters && !O.NoBounds) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "cli/VornLeafWalk.h"
+
 namespace vorn {
 
 TRowClusters FindRowClusters(const TCluster* Root, int PointCount)
@@ -15,7 +17,7 @@ TRowClusters FindRowClusters(const TCluster* Root, int PointCount)
     for (int i = 0; i < Root->Count(); ++i) {
         const TCluster* c = Root->Clusters(i);
         const int value = c->Unclustered() ? -1 : i;
-        ForEachLeaf(c, [&](const TCluster* Leaf) {
+        WalkLeaves(c, [&](const TCluster* Leaf) {
             const int index = Leaf->Data() ? Leaf->Data()->Index : -1;
             if (index >= 0 && index < PointCount)
                 rows.Cluster[static_cast<std::size_t>(index)] = value;
@@ -85,7 +87,7 @@ double Inertia(const TCluster* Root)
         if (c->Unclustered() || !c->Data())
             continue;
         const TClusterPoint centre = *c->Data();
-        ForEachLeaf(c, [&](const TCluster* Leaf) {
+        WalkLeaves(c, [&](const TCluster* Leaf) {
             const PClusterPoint p = Leaf->Data();
             if (!p || p->Index < 0)
                 return;
