@@ -62,12 +62,18 @@ struct TLeadingSums {
     int Count = 0;
 };
 
+// The X and Y coordinates of a later arrival, kept in its cluster's child order.
+struct TPlanar {
+    double X;
+    double Y;
+};
+
 // Appends with a small reserve: a cluster's list grows by a few points a pass, if at all.
-void AppendMember(std::vector<int>& Members, int Point)
+template <class T> void AppendSmall(std::vector<T>& List, const T& Item)
 {
-    if (Members.size() == Members.capacity())
-        Members.reserve(Members.size() + Members.size() / 8 + 16);
-    Members.push_back(Point);
+    if (List.size() == List.capacity())
+        List.reserve(List.size() + List.size() / 8 + 16);
+    List.push_back(Item);
 }
 
 } // namespace
@@ -99,11 +105,21 @@ struct TKMeansClustering::TRun {
     // cluster's Count() old members.
     std::vector<std::vector<int>> Members;
     // Per cluster, the sums of its leading run of first-pass points in the pass (one slot
-    // more for the points outside every leading run).
+    // more for the points outside every leading run), and the run's length before the pass.
     std::vector<TLeadingSums> Leading;
-    // The clusters that lost points in the pass, and how many each.
+    std::vector<int> LeadingBefore;
+    // Tails[c][i]: X and Y of the later arrival at cluster c's child LeadingBefore[c] + i
+    // (during a pass, the arrivals' follow), so the centres add them in order without a look
+    // at their records, which lie anywhere among the others. TailsZ: their Z, unless every
+    // point has Z 0 (then every sum of Z is 0 too).
+    std::vector<std::vector<TPlanar>> Tails;
+    std::vector<std::vector<double>> TailsZ;
+    bool Flat = true;
+    // The clusters that lost points in the pass, how many each, and a bit for each point
+    // that left one (few bytes to look at where the lists close up).
     std::vector<int> Departed;
     std::vector<int> Departures;
+    std::vector<std::uint64_t> Left;
     int Moves = 0;
     bool OutOfMemory = false;
     // The leaves on their way between clusters: those whose points left and new ones.
@@ -132,8 +148,13 @@ void TKMeansClustering::Run()
     run.State.assign(static_cast<std::size_t>(n), NoCluster);
     run.Members.resize(static_cast<std::size_t>(k));
     run.Leading.resize(static_cast<std::size_t>(k) + 1);
+    run.LeadingBefore.assign(static_cast<std::size_t>(k), 0);
+    run.Tails.resize(static_cast<std::size_t>(k));
+    if (!run.Flat)
+        run.TailsZ.resize(static_cast<std::size_t>(k));
     run.Departures.assign(static_cast<std::size_t>(k), 0);
     run.Departed.reserve(static_cast<std::size_t>(k));
+    run.Left.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
     int moves;
     do {
         moves = AssignPoints(run, FPasses == 0);
@@ -162,8 +183,10 @@ void TKMeansClustering::FindRecords(TRun& Run)
     const PClusterPoint first = FProvider->PointData(0);
     const auto base = reinterpret_cast<std::uintptr_t>(first);
     Run.First = first;
+    bool flat = first->Z == 0;
     for (int p = 1; p < Run.N; ++p) {
         const PClusterPoint record = FProvider->PointData(p);
+        flat = flat && record->Z == 0;
         if (Run.Records.empty()) {
             if (reinterpret_cast<std::uintptr_t>(record) ==
                 base + static_cast<std::uintptr_t>(p) * sizeof(TClusterPoint))
@@ -174,6 +197,7 @@ void TKMeansClustering::FindRecords(TRun& Run)
         }
         Run.Records.push_back(record);
     }
+    Run.Flat = flat;
 }
 
 int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
@@ -291,12 +315,20 @@ void TKMeansClustering::SettleBlock(TRun& Run, int First, int Count, const int* 
         const int current = ClusterOfState(s);
         // A point that no centre reaches stays where it is.
         if (nearest >= 0 && nearest != current) {
-            if (current >= 0 && Run.Departures[current]++ == 0)
-                Run.Departed.push_back(current); // room for every cluster: no allocation
+            if (current >= 0) {
+                if (Run.Departures[current]++ == 0)
+                    Run.Departed.push_back(current); // room for every cluster: no allocation
+                const int p = First + i;
+                Run.Left[static_cast<std::size_t>(p) >> 6] |= std::uint64_t{1} << (p & 63);
+            }
             if (FirstPass) {
                 s = nearest; // the first pass lists its members after the pass
             } else {
-                AppendMember(Run.Members[nearest], First + i);
+                AppendSmall(Run.Members[nearest], First + i);
+                const TClusterPoint& r = *Records[i];
+                AppendSmall(Run.Tails[nearest], TPlanar{r.X, r.Y});
+                if (!Run.Flat)
+                    AppendSmall(Run.TailsZ[nearest], r.Z);
                 s = LaterArrivalIn(nearest);
             }
             state[i] = s;
@@ -317,8 +349,8 @@ void TKMeansClustering::MoveLeaves(TRun& Run, bool FirstPass)
     if (Run.Moves == 0)
         return;
     const int k = Run.K;
-    const int* const state = Run.State.data();
     if (FirstPass) {
+        const int* const state = Run.State.data();
         // Every member joined in this pass, in ascending order; the leaves of each cluster are
         // made together.
         for (int c = 0; c < k; ++c)
@@ -332,6 +364,7 @@ void TKMeansClustering::MoveLeaves(TRun& Run, bool FirstPass)
             cluster->SetCapacity(static_cast<int>(members.size()));
             for (const int p : members)
                 cluster->AddCluster(Run.Record(p), false);
+            Run.LeadingBefore[c] = Run.Leading[c].Count;
         }
         return;
     }
@@ -357,17 +390,39 @@ void TKMeansClustering::MoveLeaves(TRun& Run, bool FirstPass)
     for (const int c : Run.Departed) {
         TCluster* cluster = Run.Clusters[c];
         std::vector<int>& members = Run.Members[c];
+        std::vector<TPlanar>& tail = Run.Tails[c];
         TCluster** children = cluster->List();
         const int old = cluster->Count();
+        // A tail entry's place is its child's position behind the leading run; it moves only
+        // when a later arrival before it leaves.
+        const int leadingBefore = Run.LeadingBefore[c];
+        const int leading = Run.Leading[c].Count;
+        std::uint64_t* const left = Run.Left.data();
+        const auto hasLeft = [left](int p) {
+            return (left[static_cast<std::size_t>(p) >> 6] >> (p & 63)) & 1;
+        };
+        const auto stays = [left](int p) {
+            std::uint64_t& word = left[static_cast<std::size_t>(p) >> 6];
+            const std::uint64_t bit = std::uint64_t{1} << (p & 63);
+            if ((word & bit) == 0)
+                return true;
+            word &= ~bit; // each leaver is met once, in its old cluster
+            return false;
+        };
         int i = 0;
-        while (i < old && ClusterOfState(state[members[i]]) == c)
+        while (i < old && !hasLeft(members[i]))
             ++i;
         int kept = i;
         for (; i < old; ++i) {
             const int p = members[i];
-            if (ClusterOfState(state[p]) == c) {
+            if (stays(p)) {
                 members[kept] = p;
                 children[kept] = children[i];
+                if (i >= leadingBefore) {
+                    tail[kept - leading] = tail[i - leadingBefore];
+                    if (!Run.Flat)
+                        Run.TailsZ[c][kept - leading] = Run.TailsZ[c][i - leadingBefore];
+                }
                 ++kept;
             } else {
                 Run.Free.Add(children[i]);
@@ -376,10 +431,20 @@ void TKMeansClustering::MoveLeaves(TRun& Run, bool FirstPass)
         const auto arrived = members.begin() + old;
         std::copy(arrived, members.end(), members.begin() + kept);
         members.resize(static_cast<std::size_t>(kept) + (members.size() - old));
+        const auto closeUp = [&](auto& List) {
+            const auto arrivedThere = List.begin() + (old - leadingBefore);
+            std::copy(arrivedThere, List.end(), List.begin() + (kept - leading));
+            List.resize(members.size() - leading);
+        };
+        closeUp(tail);
+        if (!Run.Flat)
+            closeUp(Run.TailsZ[c]);
         cluster->SetCount(kept);
         Run.Departures[c] = 0;
     }
     Run.Departed.clear();
+    for (int c = 0; c < k; ++c)
+        Run.LeadingBefore[c] = Run.Leading[c].Count;
 
     // The arrivals take the free leaves.
     TCluster* const* free = Run.Free.List();
@@ -407,15 +472,14 @@ void TKMeansClustering::MoveCentres(TRun& Run)
         const TLeadingSums& leading = Run.Leading[c];
         // The leading run was summed in the pass; the later arrivals follow in child order.
         TChildSums sums{leading.X, leading.Y, leading.Z};
-        const int count = static_cast<int>(members.size());
-        for (int i = leading.Count; i < count; ++i) {
-            if (i + 32 < count)
-                __builtin_prefetch(Run.Record(members[i + 32]));
-            const TClusterPoint& r = *Run.Record(members[i]);
+        for (const TPlanar& r : Run.Tails[c]) {
             sums.X += r.X;
             sums.Y += r.Y;
-            sums.Z += r.Z;
         }
+        if (!Run.Flat)
+            for (const double z : Run.TailsZ[c])
+                sums.Z += z;
+        const int count = static_cast<int>(members.size());
         const TChildSumsOffer offer(cluster, count, sums);
         FProvider->CalcCenter(cluster);
     }

@@ -324,15 +324,17 @@ TEST(KMeans, LargerRunsMatchTheLiteralPasses)
         double Grid;
         int K;
         int MaxIterations;
+        bool Depth;
     };
-    static const TSetup setups[] = {{3000, 0, 5, 1000},
-                                    {3000, 0.25, 7, 1000},
-                                    {2500, 0.5, 20, 1000},
-                                    {3000, 0, 5, 3},
-                                    {1200, 0, 40, 1000}};
+    static const TSetup setups[] = {{3000, 0, 5, 1000, false},    {3000, 0.25, 7, 1000, false},
+                                    {2500, 0.5, 20, 1000, false}, {3000, 0, 5, 3, false},
+                                    {1200, 0, 40, 1000, false},   {3000, 0, 6, 1000, true}};
     for (const TSetup& setup : setups) {
         RandSeed(static_cast<std::uint32_t>(setup.N + setup.K));
-        const std::vector<TClusterPoint> points = test::RandomPoints(setup.N, setup.Grid);
+        std::vector<TClusterPoint> points = test::RandomPoints(setup.N, setup.Grid);
+        if (setup.Depth)
+            for (TClusterPoint& p : points)
+                p.Z = Random(1000) * 0.005;
         TVectorProvider together(points);
         TScatteredProvider apart(points);
         literal::TLiteralKMeans reference(&together);
@@ -348,7 +350,7 @@ TEST(KMeans, LargerRunsMatchTheLiteralPasses)
             RandSeed(99);
             kmeans.Execute();
             const std::string where = "n " + std::to_string(setup.N) + ", k " +
-                                      std::to_string(setup.K) +
+                                      std::to_string(setup.K) + (setup.Depth ? ", 3D" : "") +
                                       (provider == &apart ? ", records apart" : "");
             EXPECT_EQ(ResultDiff(kmeans.Root(), reference.Root()), "") << where;
             EXPECT_EQ(kmeans.Passes(), reference.Passes) << where;
