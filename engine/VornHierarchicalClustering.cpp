@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -71,9 +76,11 @@ private:
     // Ward: Distances for the nodes after P and WardBefore for those before it, from the
     // joined centre of C with every other node.
     void MeasureWard(TCluster* C, int P);
-    // The records through which the nodes First … Last − 1 take part in a linkage, in a row;
-    // Members[i] is node First + i's number of them.
-    void CollectMembers(int First, int Last);
+    // The second members' records of the nodes First … Last − 1 in a row (how many it
+    // returns), the node of each (from First) and per node whether it has one (all bits).
+    std::size_t CollectSeconds(int First, int Last);
+    // The second members' distances FFromA, FFromB moved to their nodes' places in FA1, FB1.
+    void SpreadSeconds(std::size_t Count);
     void Rescan(int Position);
     void Compact();
     int PositionOfSlot(int Slot) const
@@ -124,10 +131,12 @@ private:
     std::vector<PClusterPoint> FOwn;
     std::vector<PClusterPoint> FFirst;
     std::vector<PClusterPoint> FSecond;
-    std::vector<PClusterPoint> FRecords;
-    std::vector<int> FMembers;
+    std::vector<PClusterPoint> FSeconds;
+    std::vector<int> FSecondAt;
+    std::vector<std::int32_t> FTwo;
     std::vector<float> FFromA;
     std::vector<float> FFromB;
+    std::vector<float> FA0, FB0, FA1, FB1; // per node, for the linkage folds
     // Ward: the joined node of one pair (it only refers to its members, which it forgets
     // before it goes), the joined centres of one merge and the members' distances to them.
     struct TJoinedNode {
@@ -167,6 +176,17 @@ void THierarchicalClustering::TMergeRun::Fill()
             FJoinedRecords[i] = &FJoinedCentres[i];
         FOwnMembers.resize(2 * static_cast<std::size_t>(n));
     }
+    // A merge's working space at its largest, once.
+    FDistances.resize(static_cast<std::size_t>(n));
+    FWardBefore.resize(FWard ? static_cast<std::size_t>(n) : 0);
+    const std::size_t nodes = static_cast<std::size_t>(n);
+    FSeconds.resize(nodes);
+    FSecondAt.resize(nodes);
+    FTwo.resize(nodes);
+    FFromA.resize(nodes);
+    FFromB.resize(nodes);
+    for (std::vector<float>* v : {&FA0, &FB0, &FA1, &FB1})
+        v->assign(nodes, 0.0f);
     FOwn.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         FOwn[i] = provider->PointData(i);
@@ -221,88 +241,134 @@ public:
             return static_cast<float>(FValue / Pairs);
         return FValue;
     }
+    static constexpr float Start = Linkage == lmComplete ? VornMinPositiveSingle
+                                   : Linkage == lmSingle ? VornNoDistance
+                                                         : 0.0f;
 
 private:
-    float FValue = Linkage == lmComplete ? VornMinPositiveSingle
-                   : Linkage == lmSingle ? VornNoDistance
-                                         : 0.0f;
+    float FValue = Start;
 };
 
-// Per node j: its members' distances from the merged node's first part (FromA) and from
-// its second (FromB), pair order first part first.
-template <TLinkageMethod Linkage>
-void CombineAfter(const float* FromA, const float* FromB, const int* Members, int Nodes, int Parts,
-                  float* Distances)
+// The linkage of the merged node (parts a, b) with node j from the distances of j's first
+// member to a and b (A0, B0) and, where Two[j] is set (all bits), of its second (A1, B1).
+// Pairs in ClusterDistance's order: after P, a's pairs first (A0 A1 B0 B1); before P,
+// member by member (A0 B0 A1 B1). Four nodes at a time, without branches: whether a node has
+// one member or two follows no pattern, and neither do the comparisons.
+template <TLinkageMethod Linkage, bool After>
+void Fold(const float* A0, const float* A1, const float* B0, const float* B1,
+          const std::int32_t* Two, int Nodes, double Parts, float* Distances)
 {
-    std::size_t at = 0;
-    for (int j = 0; j < Nodes; ++j) {
-        const int members = Members[j];
-        TLinkageSum<Linkage> sum;
-        for (int m = 0; m < members; ++m)
-            sum.Add(FromA[at + m]);
-        for (int m = 0; m < members; ++m)
-            sum.Add(FromB[at + m]);
-        at += static_cast<std::size_t>(members);
-        Distances[j] = sum.Result(static_cast<double>(Parts) * members);
-    }
-}
-
-// Per node k: each member's distance to the first part, then to the second, member by member.
-template <TLinkageMethod Linkage>
-void CombineBefore(const float* ToA, const float* ToB, const int* Members, int Nodes, int Parts,
-                   float* Distances)
-{
-    std::size_t at = 0;
-    for (int k = 0; k < Nodes; ++k) {
-        const int members = Members[k];
-        TLinkageSum<Linkage> sum;
-        for (int m = 0; m < members; ++m) {
-            sum.Add(ToA[at + m]);
-            sum.Add(ToB[at + m]);
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128d one = _mm_set1_pd(Parts);
+    const __m128d two = _mm_set1_pd(2 * Parts);
+    for (; j + 4 <= Nodes; j += 4) {
+        const __m128 second =
+            _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Two + j)));
+        __m128 value = _mm_set1_ps(TLinkageSum<Linkage>::Start);
+        auto add = [&value](__m128 D, __m128 Valid) {
+            __m128 take;
+            if constexpr (Linkage == lmSingle) {
+                take = _mm_and_ps(_mm_cmpnge_ps(D, value), Valid); // !(D >= value)
+            } else if constexpr (Linkage == lmComplete) {
+                take = _mm_and_ps(_mm_cmpgt_ps(D, value), Valid);
+            } else {
+                take = Valid;
+                D = _mm_add_ps(value, D);
+            }
+            value = _mm_or_ps(_mm_and_ps(take, D), _mm_andnot_ps(take, value));
+        };
+        const __m128 a0 = _mm_loadu_ps(A0 + j);
+        const __m128 a1 = _mm_loadu_ps(A1 + j);
+        const __m128 b0 = _mm_loadu_ps(B0 + j);
+        const __m128 b1 = _mm_loadu_ps(B1 + j);
+        if constexpr (After) {
+            add(a0, all);
+            add(a1, second);
+            add(b0, all);
+            add(b1, second);
+        } else {
+            add(a0, all);
+            add(b0, all);
+            add(a1, second);
+            add(b1, second);
         }
-        at += static_cast<std::size_t>(members);
-        Distances[k] = sum.Result(static_cast<double>(members) * Parts);
+        if constexpr (Linkage == lmAverage) {
+            // The Single sum over the pairs, divided in Double.
+            const __m128i wide = _mm_castps_si128(second);
+            const __m128d low = _mm_castsi128_pd(_mm_unpacklo_epi32(wide, wide));
+            const __m128d high = _mm_castsi128_pd(_mm_unpackhi_epi32(wide, wide));
+            const __m128d pairsLow = _mm_or_pd(_mm_and_pd(low, two), _mm_andnot_pd(low, one));
+            const __m128d pairsHigh = _mm_or_pd(_mm_and_pd(high, two), _mm_andnot_pd(high, one));
+            const __m128 resultLow = _mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(value), pairsLow));
+            const __m128 resultHigh =
+                _mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(value, value)), pairsHigh));
+            value = _mm_movelh_ps(resultLow, resultHigh);
+        }
+        _mm_storeu_ps(Distances + j, value);
+    }
+#endif
+    for (; j < Nodes; ++j) {
+        const bool second = Two[j] != 0;
+        TLinkageSum<Linkage> sum;
+        sum.Add(A0[j]);
+        if (After && second)
+            sum.Add(A1[j]);
+        sum.Add(B0[j]);
+        if (!After && second)
+            sum.Add(A1[j]);
+        if (second)
+            sum.Add(B1[j]);
+        Distances[j] = sum.Result(second ? 2 * Parts : Parts);
     }
 }
 
-void Combine(bool After, TLinkageMethod Linkage, const float* FromA, const float* FromB,
-             const int* Members, int Nodes, int Parts, float* Distances)
+void Fold(bool After, TLinkageMethod Linkage, const float* A0, const float* A1, const float* B0,
+          const float* B1, const std::int32_t* Two, int Nodes, double Parts, float* Distances)
 {
     switch (Linkage) {
     case lmSingle:
-        (After ? CombineAfter<lmSingle> : CombineBefore<lmSingle>)(FromA, FromB, Members, Nodes,
-                                                                   Parts, Distances);
+        (After ? Fold<lmSingle, true> : Fold<lmSingle, false>)(A0, A1, B0, B1, Two, Nodes, Parts,
+                                                               Distances);
         break;
     case lmComplete:
-        (After ? CombineAfter<lmComplete> : CombineBefore<lmComplete>)(FromA, FromB, Members, Nodes,
-                                                                       Parts, Distances);
+        (After ? Fold<lmComplete, true> : Fold<lmComplete, false>)(A0, A1, B0, B1, Two, Nodes,
+                                                                   Parts, Distances);
         break;
     default:
-        (After ? CombineAfter<lmAverage> : CombineBefore<lmAverage>)(FromA, FromB, Members, Nodes,
-                                                                     Parts, Distances);
+        (After ? Fold<lmAverage, true> : Fold<lmAverage, false>)(A0, A1, B0, B1, Two, Nodes, Parts,
+                                                                 Distances);
         break;
     }
 }
 
 } // namespace
 
-void THierarchicalClustering::TMergeRun::CollectMembers(int First, int Last)
+std::size_t THierarchicalClustering::TMergeRun::CollectSeconds(int First, int Last)
 {
-    FRecords.resize(2 * static_cast<std::size_t>(Last - First));
-    FMembers.resize(static_cast<std::size_t>(Last - First));
-    PClusterPoint* records = FRecords.data();
-    int* members = FMembers.data();
-    const PClusterPoint* first = FFirst.data();
+    PClusterPoint* seconds = FSeconds.data();
+    int* at = FSecondAt.data();
+    std::int32_t* two = FTwo.data();
     const PClusterPoint* second = FSecond.data();
     std::size_t count = 0;
     for (int j = First; j < Last; ++j) {
-        records[count++] = first[j];
         const bool merged = second[j] != nullptr;
-        records[count] = second[j];
+        seconds[count] = second[j];
+        at[count] = j - First;
         count += merged;
-        members[j - First] = 1 + merged;
+        two[j - First] = -static_cast<std::int32_t>(merged);
     }
-    FRecords.resize(count);
+    return count;
+}
+
+void THierarchicalClustering::TMergeRun::SpreadSeconds(std::size_t Count)
+{
+    const int* at = FSecondAt.data();
+    for (std::size_t i = 0; i < Count; ++i) {
+        FA1[at[i]] = FFromA[i];
+        FB1[at[i]] = FFromB[i];
+    }
 }
 
 namespace {
@@ -355,7 +421,6 @@ void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
     }
     const int last = static_cast<int>(FLive.size());
     const int nodes = last - P - 1;
-    FDistances.resize(static_cast<std::size_t>(nodes > 0 ? nodes : 0));
     if (nodes <= 0)
         return;
     const TLinkageMethod linkage = FOwner.FLinkage;
@@ -363,15 +428,18 @@ void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
         From(C->Data(), FOwn.data() + P + 1, static_cast<std::size_t>(nodes), FDistances.data());
         return;
     }
-    // The merged node's members are its two parts; each pairs with every member of node j,
-    // the first part's pairs first.
-    CollectMembers(P + 1, last);
-    FFromA.resize(FRecords.size());
-    FFromB.resize(FRecords.size());
-    From(C->Clusters(0)->Data(), FRecords.data(), FRecords.size(), FFromA.data());
-    From(C->Clusters(1)->Data(), FRecords.data(), FRecords.size(), FFromB.data());
-    Combine(true, linkage, FFromA.data(), FFromB.data(), FMembers.data(), nodes, C->Count(),
-            FDistances.data());
+    // The merged node's members are its two parts; each pairs with every member of node j.
+    const PClusterPoint a = C->Clusters(0)->Data();
+    const PClusterPoint b = C->Clusters(1)->Data();
+    const PClusterPoint* firsts = FFirst.data() + P + 1;
+    From(a, firsts, static_cast<std::size_t>(nodes), FA0.data());
+    From(b, firsts, static_cast<std::size_t>(nodes), FB0.data());
+    const std::size_t seconds = CollectSeconds(P + 1, last);
+    From(a, FSeconds.data(), seconds, FFromA.data());
+    From(b, FSeconds.data(), seconds, FFromB.data());
+    SpreadSeconds(seconds);
+    Fold(true, linkage, FA0.data(), FA1.data(), FB0.data(), FB1.data(), FTwo.data(), nodes,
+         C->Count(), FDistances.data());
 }
 
 void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
@@ -380,7 +448,6 @@ void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
         FDistances.swap(FWardBefore); // measured with the nodes after P
         return;
     }
-    FDistances.resize(static_cast<std::size_t>(P));
     if (P == 0)
         return;
     const TLinkageMethod linkage = FOwner.FLinkage;
@@ -389,13 +456,17 @@ void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
         return;
     }
     // Each member of node k (outer) pairs with the merged node's two parts (inner).
-    CollectMembers(0, P);
-    FFromA.resize(FRecords.size());
-    FFromB.resize(FRecords.size());
-    To(FRecords.data(), FRecords.size(), C->Clusters(0)->Data(), FFromA.data());
-    To(FRecords.data(), FRecords.size(), C->Clusters(1)->Data(), FFromB.data());
-    Combine(false, linkage, FFromA.data(), FFromB.data(), FMembers.data(), P, C->Count(),
-            FDistances.data());
+    const PClusterPoint a = C->Clusters(0)->Data();
+    const PClusterPoint b = C->Clusters(1)->Data();
+    const std::size_t nodes = static_cast<std::size_t>(P);
+    To(FFirst.data(), nodes, a, FA0.data());
+    To(FFirst.data(), nodes, b, FB0.data());
+    const std::size_t seconds = CollectSeconds(0, P);
+    To(FSeconds.data(), seconds, a, FFromA.data());
+    To(FSeconds.data(), seconds, b, FFromB.data());
+    SpreadSeconds(seconds);
+    Fold(false, linkage, FA0.data(), FA1.data(), FB0.data(), FB1.data(), FTwo.data(), P, C->Count(),
+         FDistances.data());
 }
 
 void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
@@ -442,8 +513,6 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     joined->SetData(nullptr);
 
     const std::size_t count = static_cast<std::size_t>(nodes);
-    FFromA.resize(count);
-    FFromB.resize(count);
     From(parts[0]->Data(), FJoinedRecords.data(), count, FFromA.data());
     From(parts[1]->Data(), FJoinedRecords.data(), count, FFromB.data());
     // Each other node's members to its own joined centre, pair by pair.
@@ -464,7 +533,6 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
         return d * d;
     };
     const double sumC = FSums[P];
-    FDistances.resize(after);
     for (std::size_t i = 0; i < after; ++i) {
         const int j = P + 1 + static_cast<int>(i);
         double sum = 0;
@@ -476,7 +544,6 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
         const float joinedSum = static_cast<float>(sum);
         FDistances[i] = static_cast<float>(static_cast<double>(joinedSum) - (sumC + FSums[j]));
     }
-    FWardBefore.resize(static_cast<std::size_t>(P));
     for (int k = 0; k < P; ++k) {
         const std::size_t i = after + static_cast<std::size_t>(k);
         double sum = 0;
@@ -510,19 +577,56 @@ void THierarchicalClustering::TMergeRun::Rescan(int Position)
     FDirty[Position] = 0;
 }
 
+namespace {
+
+// The position of the first smallest value below the no-distance mark, −1 when there is none:
+// the row a pass of "take it when it is smaller than the best so far" from the mark would end
+// on. NaN is never taken. In vectors: the smallest value first, then its first position.
+int FirstSmallest(const float* Values, int Count)
+{
+    int i = 0;
+    float lowest = VornNoDistance;
+#if defined(__SSE2__)
+    // minps keeps its second operand when the first is NaN, so NaN never gets in.
+    __m128 m0 = _mm_set1_ps(VornNoDistance);
+    __m128 m1 = m0, m2 = m0, m3 = m0;
+    for (; i + 16 <= Count; i += 16) {
+        m0 = _mm_min_ps(_mm_loadu_ps(Values + i), m0);
+        m1 = _mm_min_ps(_mm_loadu_ps(Values + i + 4), m1);
+        m2 = _mm_min_ps(_mm_loadu_ps(Values + i + 8), m2);
+        m3 = _mm_min_ps(_mm_loadu_ps(Values + i + 12), m3);
+    }
+    __m128 m = _mm_min_ps(_mm_min_ps(m0, m1), _mm_min_ps(m2, m3));
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+    lowest = _mm_cvtss_f32(m);
+#endif
+    for (; i < Count; ++i)
+        if (Values[i] < lowest)
+            lowest = Values[i];
+    if (!(lowest < VornNoDistance))
+        return -1;
+    i = 0;
+#if defined(__SSE2__)
+    const __m128 target = _mm_set1_ps(lowest);
+    for (; i + 4 <= Count; i += 4) {
+        const int hits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(Values + i), target));
+        if (hits != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    for (; i < Count; ++i)
+        if (Values[i] == lowest)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 bool THierarchicalClustering::TMergeRun::Merge()
 {
     // Closest pair from the cached row minima; the lowest row wins a tie.
-    const int count = static_cast<int>(FLive.size());
-    float best = VornNoDistance;
-    int p = -1;
-    const float* minValue = FMinValue.data();
-    for (int i = 0; i < count; ++i) {
-        if (best > minValue[i]) {
-            best = minValue[i];
-            p = i;
-        }
-    }
+    const int p = FirstSmallest(FMinValue.data(), static_cast<int>(FLive.size()));
     if (p < 0)
         return false;
     const int slotP = FLive[p];
@@ -587,16 +691,23 @@ bool THierarchicalClustering::TMergeRun::Merge()
 
     // Column P in the rows above it: the merged node comes second.
     MeasureBefore(c, p);
-    for (int k = 0; k < p; ++k) {
-        const float d = FDistances[k];
-        triangle[RowBase(FLive[k]) + slotP] = d;
-        if (FDirty[k])
-            continue;
-        if (!(d >= FMinValue[k])) {
-            FMinValue[k] = d;
-            FMinTarget[k] = slotP;
-        } else if (FMinTarget[k] == slotP) {
-            FDirty[k] = 1; // the minimum was overwritten by a larger value
+    {
+        const float* distances = FDistances.data();
+        const int* slots = FLive.data();
+        float* minValues = FMinValue.data();
+        int* minTargets = FMinTarget.data();
+        std::uint8_t* dirty = FDirty.data();
+        for (int k = 0; k < p; ++k) {
+            const float d = distances[k];
+            triangle[RowBase(slots[k]) + slotP] = d;
+            if (dirty[k])
+                continue;
+            if (!(d >= minValues[k])) {
+                minValues[k] = d;
+                minTargets[k] = slotP;
+            } else if (minTargets[k] == slotP) {
+                dirty[k] = 1; // the minimum was overwritten by a larger value
+            }
         }
     }
 
