@@ -53,8 +53,12 @@ void KMeansIndices(benchmark::State& State)
     RandSeed(7);
     kmeans.Execute();
     TClusterIndices indices;
+    const long long before = provider.Distances;
     for (auto _ : State)
         indices = TBaseClustering::CalcIndices(&provider, kmeans.Root());
+    State.counters["distances"] =
+        benchmark::Counter(static_cast<double>(provider.Distances - before),
+                           benchmark::Counter::kAvgIterations);
     State.counters["DaviesBouldin"] = indices.DaviesBouldin;
     State.counters["Dunn"] = indices.Dunn;
 }

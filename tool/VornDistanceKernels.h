@@ -338,34 +338,119 @@ void EuclideanBatchSSE2(const TClusterPoint* A, const PClusterPoint* B, std::siz
     return _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(inRange, clear))) == 0xF;
 }
 
+// (X, Y) of four records as an X and a Y vector, two records per 16-byte load.
+[[gnu::target("avx2")]] inline void LoadXY4(const PClusterPoint* B, __m256d& X, __m256d& Y)
+{
+    const __m256d t0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&B[0]->X)),
+                                            _mm_loadu_pd(&B[2]->X), 1);
+    const __m256d t1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&B[1]->X)),
+                                            _mm_loadu_pd(&B[3]->X), 1);
+    X = _mm256_unpacklo_pd(t0, t1);
+    Y = _mm256_unpackhi_pd(t0, t1);
+}
+
+// Z of four records (each 16-byte load takes Z and the index beside it).
+[[gnu::target("avx2")]] inline __m256d LoadZ4(const PClusterPoint* B)
+{
+    const __m256d t0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&B[0]->Z)),
+                                            _mm_loadu_pd(&B[2]->Z), 1);
+    const __m256d t1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&B[1]->Z)),
+                                            _mm_loadu_pd(&B[3]->Z), 1);
+    return _mm256_unpacklo_pd(t0, t1);
+}
+
+// The sums of squares of four pairs, in the order the single kernel adds them.
+template <bool ThreeD, bool Reversed>
+[[gnu::target("avx2")]] inline __m256d SquareSums4(__m256d AX, __m256d AY, __m256d AZ,
+                                                   const PClusterPoint* B)
+{
+    __m256d bx, by;
+    LoadXY4(B, bx, by);
+    const __m256d dx = Reversed ? _mm256_sub_pd(bx, AX) : _mm256_sub_pd(AX, bx);
+    const __m256d dy = Reversed ? _mm256_sub_pd(by, AY) : _mm256_sub_pd(AY, by);
+    __m256d sum = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+    if constexpr (ThreeD) {
+        const __m256d bz = LoadZ4(B);
+        const __m256d dz = Reversed ? _mm256_sub_pd(bz, AZ) : _mm256_sub_pd(AZ, bz);
+        sum = _mm256_add_pd(sum, _mm256_mul_pd(dz, dz));
+    }
+    return sum;
+}
+
+// A lane the fast path could not decide: the single kernel's own steps from its sum of
+// squares S. A zero sum means every difference squared to zero in double, so each is below
+// 2^-537 and the distance rounds to +0.
+template <bool ThreeD, bool Reversed>
+[[gnu::noinline]] inline float EuclideanLane(double S, const TClusterPoint* A,
+                                             const TClusterPoint* B)
+{
+    if (S == 0)
+        return 0.0f;
+    const double d = Root(S);
+    if (RoundsAlike(d))
+        return static_cast<float>(d);
+    constexpr auto extended = ThreeD ? Euclidean3DExtended : Euclidean2DExtended;
+    return Reversed ? extended(B, A) : extended(A, B);
+}
+
+// Whether no float rounding boundary lies within 2^-41 of any of the four double values D,
+// given that each is at least 2^-126 (then the 29 bits below the float mantissa show how far
+// the value lies from the half-way mark 2^28; see RoundsAlike). Those bits lie in the low
+// half of each lane; the high half of each lane always passes.
+[[gnu::target("avx2")]] inline __m256i ClearOfBoundaries4(__m256d D)
+{
+    const __m256i low29 = _mm256_set1_epi64x((1 << 29) - 1);
+    const __m256i halfway = _mm256_set1_epi64x(static_cast<long long>(
+        (std::uint64_t{static_cast<std::uint32_t>(-(1 << 30))} << 32) | (1u << 28)));
+    return _mm256_cmpgt_epi32(_mm256_abs_epi32(_mm256_sub_epi32(
+                                  _mm256_and_si256(_mm256_castpd_si256(D), low29), halfway)),
+                              _mm256_set1_epi32(1 << 12));
+}
+
+// Eight pairs at a time: the single kernel's double values, its test on each (no rounding
+// boundary within 2^-41), and its long double path for a lane that fails. The range part of
+// the test reads the rounded floats: one in [2^-125, 2^127] comes from a double in the normal
+// float range, clear of the overflow threshold.
 template <bool ThreeD, bool Reversed>
 [[gnu::target("avx2")]] void EuclideanBatchAVX2(const TClusterPoint* A, const PClusterPoint* B,
                                                 std::size_t Count, float* Result)
 {
-    constexpr auto extended = ThreeD ? Euclidean3DExtended : Euclidean2DExtended;
     const __m256d ax = _mm256_set1_pd(A->X);
     const __m256d ay = _mm256_set1_pd(A->Y);
     const __m256d az = _mm256_set1_pd(A->Z);
-    alignas(32) double values[4];
+    const __m256 lowest = _mm256_set1_ps(0x1p-125f);
+    const __m256 highest = _mm256_set1_ps(0x1p127f);
     std::size_t i = 0;
-    for (; i + 4 <= Count; i += 4) {
-        const __m256d bx = _mm256_set_pd(B[i + 3]->X, B[i + 2]->X, B[i + 1]->X, B[i]->X);
-        const __m256d by = _mm256_set_pd(B[i + 3]->Y, B[i + 2]->Y, B[i + 1]->Y, B[i]->Y);
-        const __m256d dx = Reversed ? _mm256_sub_pd(bx, ax) : _mm256_sub_pd(ax, bx);
-        const __m256d dy = Reversed ? _mm256_sub_pd(by, ay) : _mm256_sub_pd(ay, by);
-        __m256d sum = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-        if constexpr (ThreeD) {
-            const __m256d bz = _mm256_set_pd(B[i + 3]->Z, B[i + 2]->Z, B[i + 1]->Z, B[i]->Z);
-            const __m256d dz = Reversed ? _mm256_sub_pd(bz, az) : _mm256_sub_pd(az, bz);
-            sum = _mm256_add_pd(sum, _mm256_mul_pd(dz, dz));
+    for (; i + 8 <= Count; i += 8) {
+        const __m256d s0 = SquareSums4<ThreeD, Reversed>(ax, ay, az, B + i);
+        const __m256d s1 = SquareSums4<ThreeD, Reversed>(ax, ay, az, B + i + 4);
+        const __m256d d0 = _mm256_sqrt_pd(s0);
+        const __m256d d1 = _mm256_sqrt_pd(s1);
+        const __m256 f = _mm256_set_m128(_mm256_cvtpd_ps(d1), _mm256_cvtpd_ps(d0));
+        _mm256_storeu_ps(Result + i, f);
+        const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(f, lowest, _CMP_GE_OQ),
+                                             _mm256_cmp_ps(f, highest, _CMP_LE_OQ));
+        const __m256i clear = _mm256_and_si256(ClearOfBoundaries4(d0), ClearOfBoundaries4(d1));
+        if (_mm256_movemask_ps(_mm256_and_ps(inRange, _mm256_castsi256_ps(clear))) != 0xFF)
+            [[unlikely]] {
+            alignas(32) double sums[8];
+            _mm256_store_pd(sums, s0);
+            _mm256_store_pd(sums + 4, s1);
+            for (int l = 0; l < 8; ++l)
+                Result[i + l] = EuclideanLane<ThreeD, Reversed>(sums[l], A, B[i + l]);
         }
-        const __m256d root = _mm256_sqrt_pd(sum);
+    }
+    for (; i + 4 <= Count; i += 4) {
+        const __m256d s = SquareSums4<ThreeD, Reversed>(ax, ay, az, B + i);
+        alignas(32) double sums[4];
+        _mm256_store_pd(sums, s);
+        const __m256d root = _mm256_sqrt_pd(s);
         if (RoundAlike4(root)) [[likely]] {
             _mm_storeu_ps(Result + i, _mm256_cvtpd_ps(root));
             continue;
         }
-        _mm256_store_pd(values, root);
-        FinishLanes<extended, Reversed>(values, 4, A, B + i, Result + i);
+        for (int l = 0; l < 4; ++l)
+            Result[i + l] = EuclideanLane<ThreeD, Reversed>(sums[l], A, B[i + l]);
     }
     EuclideanBatchSSE2<ThreeD, Reversed>(A, B + i, Count - i, Result + i);
 }

@@ -524,8 +524,8 @@ TEST(DistanceKernels, TheExampleDataRarelyNeedsLongDouble)
 }
 
 // The batch forms against the single kernel, lane by lane: every vector level, both argument
-// orders, batches of every length up to a few vectors with the drawn pair at every lane and
-// the tail, on the same hard pairs as above.
+// orders, batches of every length up to a few vectors (a block of eight, a block of four and
+// the tail after them) with the drawn pair at every lane, on the same hard pairs as above.
 TEST(DistanceKernels, BatchFormsGiveTheSingleKernelsResultsBitForBit)
 {
     using TDraw = void (TPairSource::*)(TClusterPoint&, TClusterPoint&);
@@ -533,7 +533,7 @@ TEST(DistanceKernels, BatchFormsGiveTheSingleKernelsResultsBitForBit)
                            &TPairSource::NearlyEqual, &TPairSource::Specials,
                            &TPairSource::Midpoints};
     TPairSource source(99);
-    std::vector<TClusterPoint> others(16);
+    std::vector<TClusterPoint> others(20);
     std::vector<PClusterPoint> batch;
     std::vector<float> result;
     int wrong = 0;
@@ -549,11 +549,11 @@ TEST(DistanceKernels, BatchFormsGiveTheSingleKernelsResultsBitForBit)
                     TClusterPoint unused;
                     (source.*draws[round % 5])(unused, o);
                 }
-                const std::size_t length = 1 + static_cast<std::size_t>(round % 11);
+                const std::size_t length = 1 + static_cast<std::size_t>(round % 19);
                 batch.assign(length, nullptr);
                 for (std::size_t l = 0; l < length; ++l)
                     batch[l] = &others[l];
-                batch[static_cast<std::size_t>(round / 11) % length] = &b;
+                batch[static_cast<std::size_t>(round / 19) % length] = &b;
                 for (bool reversed : {false, true}) {
                     result.assign(length, 0);
                     (reversed ? forms.Reversed : forms.Forward)(&a, batch.data(), length,
@@ -573,6 +573,53 @@ TEST(DistanceKernels, BatchFormsGiveTheSingleKernelsResultsBitForBit)
         }
     }
     EXPECT_EQ(wrong, 0) << "first " << first;
+}
+
+// Every lane of a block of eight taking the exact path in turn, beside ordinary lanes: equal
+// points, NaN, infinity, distances too small or too large for the block's own test, and a
+// denormal one.
+TEST(DistanceKernels, EuclideanBatchLanesOutsideTheBlockTestTakeTheExactPath)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const TClusterPoint a = P(1.25, -0.5, 2);
+    TClusterPoint odd[] = {
+        a,                                   // zero
+        P(1.25, -0.5, -2),                   // zero in 2D only
+        P(nan, 0, 0),                        // NaN
+        P(inf, 0, 0),                        // infinity
+        P(1.25 + 1e-30, -0.5, 2),            // below the block's range
+        P(1e30, 1e30, 0),                    // above it
+        P(1.25, -0.5 + 0x1p-140, 2),         // a denormal float
+        P(1.25 + 0x1p-30, -0.5 - 0x1p-31, 2) // an ordinary small one
+    };
+    std::vector<TClusterPoint> plain(19);
+    for (std::size_t k = 0; k < plain.size(); ++k)
+        plain[k] = P(0.5 * static_cast<double>(k), 3 - 0.25 * static_cast<double>(k), 1);
+    for (TDistanceKernel kernel : {TDistanceKernel{Euclidean2D}, TDistanceKernel{Euclidean3D}}) {
+        const TDistanceBatch forms = DistanceBatchFor(kernel);
+        for (TClusterPoint& o : odd)
+            for (std::size_t lane = 0; lane < plain.size(); ++lane) {
+                std::vector<PClusterPoint> batch;
+                for (auto& p : plain)
+                    batch.push_back(&p);
+                batch[lane] = &o;
+                for (bool reversed : {false, true}) {
+                    std::vector<float> got(batch.size());
+                    (reversed ? forms.Reversed : forms.Forward)(&a, batch.data(), batch.size(),
+                                                                got.data());
+                    for (std::size_t l = 0; l < batch.size(); ++l) {
+                        const float want = reversed ? kernel(batch[l], &a) : kernel(&a, batch[l]);
+                        if (std::isnan(want))
+                            EXPECT_TRUE(std::isnan(got[l])) << "lane " << l;
+                        else
+                            EXPECT_EQ(std::bit_cast<std::uint32_t>(got[l]),
+                                      std::bit_cast<std::uint32_t>(want))
+                                << Describe(a, *batch[l], got[l], want) << " lane " << l;
+                    }
+                }
+            }
+    }
 }
 
 } // namespace
