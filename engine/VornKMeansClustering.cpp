@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <new>
 #include <span>
 #include <utility>
 #include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
@@ -120,8 +126,11 @@ struct TKMeansClustering::TRun {
     std::vector<int> Departed;
     std::vector<int> Departures;
     std::vector<std::uint64_t> Left;
+    // Each point's nearest centre in the pass, when the distances run on several threads: in
+    // a byte while the centres are few.
+    std::vector<std::int8_t> NearestFew;
+    std::vector<int> Nearest;
     int Moves = 0;
-    bool OutOfMemory = false;
     // The leaves on their way between clusters: those whose points left and new ones.
     TFastObjectList<TCluster> Free;
 
@@ -200,103 +209,152 @@ void TKMeansClustering::FindRecords(TRun& Run)
     Run.Flat = flat;
 }
 
-int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
+// The working space of one thread for one block of points.
+struct TKMeansClustering::TBlock {
+    std::vector<float> Distances;
+    std::vector<float> Bests;
+    std::vector<int> Nearest;
+    std::vector<PClusterPoint> Records;
+
+    TBlock(int Centres, int Size, bool ByCentre)
+        : Distances(static_cast<std::size_t>(Centres) * (ByCentre ? Size : 1)),
+          Bests(static_cast<std::size_t>(Size)), Nearest(static_cast<std::size_t>(Size)),
+          Records(static_cast<std::size_t>(Size))
+    {
+    }
+};
+
+int TKMeansClustering::MaxThreads()
+{
+#ifdef _OPENMP
+    return omp_get_max_threads();
+#else
+    return 1;
+#endif
+}
+
+const PClusterPoint* TKMeansClustering::BlockRecords(const TRun& Run, int First, int Count,
+                                                     TBlock& Block)
+{
+    if (!Run.Records.empty())
+        return Run.Records.data() + First;
+    for (int i = 0; i < Count; ++i)
+        Block.Records[i] = Run.First + First + i;
+    return Block.Records.data();
+}
+
+void TKMeansClustering::FindNearest(const TRun& Run, int Count, TBlock& Block,
+                                    const PClusterPoint* Records) const
 {
     TClusterProvider* provider = FProvider;
+    const int k = Run.K;
+    const std::span<const PClusterPoint> centres(Run.Centres);
+    int* const nearest = Block.Nearest.data();
+    if (k < ManyCentres) {
+        // Centre by centre over the block (long batches), then the comparisons several
+        // points at a time without branches; each point still takes its centres in order.
+        const std::size_t stride = Block.Bests.size();
+        float* const distances = Block.Distances.data();
+        for (int c = 0; c < k; ++c)
+            provider->PointDistancesTo({Records, static_cast<std::size_t>(Count)}, centres[c],
+                                       distances + c * stride);
+        float* const best = Block.Bests.data();
+        for (int i = 0; i < Count; ++i) {
+            best[i] = VornNoDistance;
+            nearest[i] = -1;
+        }
+        for (int c = 0; c < k; ++c) {
+            const float* const d = distances + c * stride;
+            for (int i = 0; i < Count; ++i) {
+                const bool closer = !(d[i] >= best[i]); // the lower position keeps a tie
+                best[i] = closer ? d[i] : best[i];
+                nearest[i] = closer ? c : nearest[i];
+            }
+        }
+        return;
+    }
+    // Many centres: point by point over the centres.
+    const float* const d = Block.Distances.data();
+    for (int i = 0; i < Count; ++i) {
+        provider->PointDistances(Records[i], centres, Block.Distances.data());
+        float best = VornNoDistance;
+        int near = -1;
+        for (int c = 0; c < k; ++c) {
+            if (!(d[c] >= best)) { // the lower position keeps a tie
+                best = d[c];
+                near = c;
+            }
+        }
+        nearest[i] = near;
+    }
+}
+
+int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
+{
     const int n = Run.N;
     const int k = Run.K;
     std::fill(Run.Leading.begin(), Run.Leading.end(), TLeadingSums{});
     Run.Moves = 0;
-    // A block of points against every centre: with few centres, centre by centre over the
-    // block (long batches); with many, point by point over the centres. Each point then takes
-    // its centres in order. The blocks' distances are independent, so they may run on several
-    // threads; their moves and sums are settled block after block in point order.
-    const bool byCentre = k < 16;
+    const bool byCentre = k < ManyCentres;
     const int block = byCentre ? 512 : 64;
     const int blocks = (n + block - 1) / block;
-    const std::span<const PClusterPoint> centres(Run.Centres);
-    const bool parallel =
-        provider->ConcurrentDistances() && blocks > 1 && static_cast<double>(n) * k > 20000.0;
-#pragma omp parallel if (parallel)
-    {
-        std::vector<float> distances, bests;
-        std::vector<int> nearestOf;
-        std::vector<PClusterPoint> blockRecords;
-        bool ready = true;
-        try {
-            distances.resize(static_cast<std::size_t>(k) * (byCentre ? block : 1));
-            bests.resize(static_cast<std::size_t>(block));
-            nearestOf.resize(static_cast<std::size_t>(block));
-            blockRecords.resize(static_cast<std::size_t>(block));
-        } catch (const std::bad_alloc&) {
-            ready = false;
+    const bool parallel = FProvider->ConcurrentDistances() && blocks > 1 &&
+                          static_cast<double>(n) * k > 20000.0 && MaxThreads() > 1;
+    if (!parallel) {
+        // Block by block: the moves and sums of a block follow its distances while its
+        // records are at hand.
+        TBlock work(k, block, byCentre);
+        for (int first = 0; first < n; first += block) {
+            const int count = std::min(block, n - first);
+            const PClusterPoint* records = BlockRecords(Run, first, count, work);
+            FindNearest(Run, count, work, records);
+            SettleBlock(Run, first, count, work.Nearest.data(), records, FirstPass);
         }
-#pragma omp for ordered schedule(dynamic, 4)
+        return Run.Moves;
+    }
+
+    // The blocks' distances are independent, so they run on several threads into the nearest
+    // table; the moves and sums then follow on this thread in point order.
+    const bool few = k <= std::numeric_limits<std::int8_t>::max();
+    if (few)
+        Run.NearestFew.resize(static_cast<std::size_t>(n));
+    else
+        Run.Nearest.resize(static_cast<std::size_t>(n));
+    bool failed = false;
+#pragma omp parallel
+    {
+        std::unique_ptr<TBlock> work;
+        try {
+            work = std::make_unique<TBlock>(k, block, byCentre);
+        } catch (const std::bad_alloc&) {
+#pragma omp atomic write
+            failed = true;
+        }
+#pragma omp for schedule(dynamic, 4)
         for (int b = 0; b < blocks; ++b) {
+            if (!work)
+                continue;
             const int first = b * block;
-            const int count = n - first < block ? n - first : block;
-            const PClusterPoint* records = nullptr;
-            if (ready) {
-                if (Run.Records.empty()) {
-                    for (int i = 0; i < count; ++i)
-                        blockRecords[i] = Run.First + first + i;
-                    records = blockRecords.data();
-                } else {
-                    records = Run.Records.data() + first;
-                }
-                int* const nearest = nearestOf.data();
-                if (byCentre) {
-                    for (int c = 0; c < k; ++c)
-                        provider->PointDistancesTo({records, static_cast<std::size_t>(count)},
-                                                   centres[c], distances.data() + c * block);
-                    // Centre by centre over the block, so the comparisons run several points
-                    // at a time without branches; each point still takes its centres in order.
-                    float* const best = bests.data();
-                    for (int i = 0; i < count; ++i) {
-                        best[i] = VornNoDistance;
-                        nearest[i] = -1;
-                    }
-                    for (int c = 0; c < k; ++c) {
-                        const float* const d = distances.data() + c * block;
-                        for (int i = 0; i < count; ++i) {
-                            const bool closer =
-                                !(d[i] >= best[i]); // the lower position keeps a tie
-                            best[i] = closer ? d[i] : best[i];
-                            nearest[i] = closer ? c : nearest[i];
-                        }
-                    }
-                } else {
-                    const float* const d = distances.data();
-                    for (int i = 0; i < count; ++i) {
-                        provider->PointDistances(records[i], centres, distances.data());
-                        float best = VornNoDistance;
-                        int near = -1;
-                        for (int c = 0; c < k; ++c) {
-                            if (!(d[c] >= best)) { // the lower position keeps a tie
-                                best = d[c];
-                                near = c;
-                            }
-                        }
-                        nearest[i] = near;
-                    }
-                }
-            }
-#pragma omp ordered
-            {
-                if (!ready)
-                    Run.OutOfMemory = true;
-                if (!Run.OutOfMemory) {
-                    try {
-                        SettleBlock(Run, first, count, nearestOf.data(), records, FirstPass);
-                    } catch (const std::bad_alloc&) {
-                        Run.OutOfMemory = true;
-                    }
-                }
-            }
+            const int count = std::min(block, n - first);
+            FindNearest(Run, count, *work, BlockRecords(Run, first, count, *work));
+            if (few)
+                std::copy_n(work->Nearest.data(), count, Run.NearestFew.data() + first);
+            else
+                std::copy_n(work->Nearest.data(), count, Run.Nearest.data() + first);
         }
     }
-    if (Run.OutOfMemory)
+    if (failed)
         throw std::bad_alloc();
+    TBlock work(0, block, byCentre);
+    for (int first = 0; first < n; first += block) {
+        const int count = std::min(block, n - first);
+        const int* nearest = work.Nearest.data();
+        if (few)
+            std::copy_n(Run.NearestFew.data() + first, count, work.Nearest.data());
+        else
+            nearest = Run.Nearest.data() + first;
+        SettleBlock(Run, first, count, nearest, BlockRecords(Run, first, count, work), FirstPass);
+    }
     return Run.Moves;
 }
 

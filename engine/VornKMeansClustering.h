@@ -33,6 +33,10 @@ public:
 
 private:
     struct TRun;
+    struct TBlock;
+    // From this many centres on, a block's points are measured point by point.
+    static constexpr int ManyCentres = 16;
+    static int MaxThreads();
     void Run();
     // Draws NumClusters seed points and makes a cluster on a copy of each, in draw order.
     void Seed(TRun& Run);
@@ -40,6 +44,10 @@ private:
     void FindRecords(TRun& Run);
     // One pass: every point finds its nearest centre; returns the number of points moved.
     int AssignPoints(TRun& Run, bool FirstPass);
+    // The records of a block of points, listed in Block when the run does not keep them.
+    static const PClusterPoint* BlockRecords(const TRun& Run, int First, int Count, TBlock& Block);
+    // The nearest centre of each point of a block (−1: none reached), into Block.
+    void FindNearest(const TRun& Run, int Count, TBlock& Block, const PClusterPoint* Records) const;
     // The moves of one block of points, in point order.
     void SettleBlock(TRun& Run, int First, int Count, const int* Nearest,
                      const PClusterPoint* Records, bool FirstPass);

@@ -292,6 +292,20 @@ private:
     std::vector<std::unique_ptr<TClusterPoint>> FRecords;
 };
 
+// The same distances without the counter, so the run may measure on several threads.
+class TConcurrentProvider : public test::TVectorProvider {
+public:
+    using TVectorProvider::TVectorProvider;
+    float PointDistance(PClusterPoint A, PClusterPoint B) override
+    {
+        const long double dx = static_cast<long double>(A->X) - B->X;
+        const long double dy = static_cast<long double>(A->Y) - B->Y;
+        const long double dz = static_cast<long double>(A->Z) - B->Z;
+        return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    bool ConcurrentDistances() const override { return true; }
+};
+
 // The first difference between two flat results (child order, leaf indices, centre bits).
 std::string ResultDiff(const TCluster* A, const TCluster* B)
 {
@@ -316,7 +330,8 @@ std::string ResultDiff(const TCluster* A, const TCluster* B)
 }
 
 // Runs long enough for many blocks of points, for points that move several times and for later
-// arrivals that leave again, with few and with many centres, records in one array or apart.
+// arrivals that leave again, with few and with many centres, records in one array or apart,
+// measured on one thread or several.
 TEST(KMeans, LargerRunsMatchTheLiteralPasses)
 {
     struct TSetup {
@@ -328,7 +343,8 @@ TEST(KMeans, LargerRunsMatchTheLiteralPasses)
     };
     static const TSetup setups[] = {{3000, 0, 5, 1000, false},    {3000, 0.25, 7, 1000, false},
                                     {2500, 0.5, 20, 1000, false}, {3000, 0, 5, 3, false},
-                                    {1200, 0, 40, 1000, false},   {3000, 0, 6, 1000, true}};
+                                    {1200, 0, 40, 1000, false},   {3000, 0, 6, 1000, true},
+                                    {900, 0, 130, 1000, false}};
     for (const TSetup& setup : setups) {
         RandSeed(static_cast<std::uint32_t>(setup.N + setup.K));
         std::vector<TClusterPoint> points = test::RandomPoints(setup.N, setup.Grid);
@@ -337,13 +353,15 @@ TEST(KMeans, LargerRunsMatchTheLiteralPasses)
                 p.Z = Random(1000) * 0.005;
         TVectorProvider together(points);
         TScatteredProvider apart(points);
+        TConcurrentProvider concurrent(points);
         literal::TLiteralKMeans reference(&together);
         reference.NumClusters = setup.K;
         reference.MaxIterations = setup.MaxIterations;
         RandSeed(99);
         reference.Execute();
         for (TVectorProvider* provider :
-             {static_cast<TVectorProvider*>(&together), static_cast<TVectorProvider*>(&apart)}) {
+             {static_cast<TVectorProvider*>(&together), static_cast<TVectorProvider*>(&apart),
+              static_cast<TVectorProvider*>(&concurrent)}) {
             TKMeansClustering kmeans(provider);
             kmeans.SetNumClusters(setup.K);
             kmeans.SetMaxIterations(setup.MaxIterations);
@@ -351,7 +369,9 @@ TEST(KMeans, LargerRunsMatchTheLiteralPasses)
             kmeans.Execute();
             const std::string where = "n " + std::to_string(setup.N) + ", k " +
                                       std::to_string(setup.K) + (setup.Depth ? ", 3D" : "") +
-                                      (provider == &apart ? ", records apart" : "");
+                                      (provider == &apart        ? ", records apart"
+                                       : provider == &concurrent ? ", several threads"
+                                                                 : "");
             EXPECT_EQ(ResultDiff(kmeans.Root(), reference.Root()), "") << where;
             EXPECT_EQ(kmeans.Passes(), reference.Passes) << where;
             EXPECT_GT(kmeans.Passes(), 2) << where;
