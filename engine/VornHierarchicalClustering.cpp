@@ -137,6 +137,7 @@ private:
     std::vector<float> FFromA;
     std::vector<float> FFromB;
     std::vector<float> FA0, FB0, FA1, FB1; // per node, for the linkage folds
+    std::vector<float> FGathered;          // a row's live entries, for a rescan
     // Ward: the joined node of one pair (it only refers to its members, which it forgets
     // before it goes), the joined centres of one merge and the members' distances to them.
     struct TJoinedNode {
@@ -153,6 +154,84 @@ private:
     std::vector<float> FOwnMembers;
     std::vector<float> FWardBefore;
 };
+
+namespace {
+
+// The first position of the smallest value below the no-distance mark, −1 when there is none
+// (Lowest is then the mark); NaN is skipped, and Unordered tells whether there was any. In
+// vectors: the smallest value first, then its first position.
+int FirstSmallest(const float* Values, int Count, float& Lowest, bool& Unordered)
+{
+    int i = 0;
+    float lowest = VornNoDistance;
+    bool unordered = false;
+#if defined(__SSE2__)
+    // minps keeps its second operand when the first is NaN, so NaN never gets in.
+    __m128 m0 = _mm_set1_ps(VornNoDistance);
+    __m128 m1 = m0;
+    __m128 nan = _mm_setzero_ps();
+    for (; i + 8 <= Count; i += 8) {
+        const __m128 v0 = _mm_loadu_ps(Values + i);
+        const __m128 v1 = _mm_loadu_ps(Values + i + 4);
+        m0 = _mm_min_ps(v0, m0);
+        m1 = _mm_min_ps(v1, m1);
+        nan = _mm_or_ps(nan, _mm_cmpunord_ps(v0, v1));
+    }
+    __m128 m = _mm_min_ps(m0, m1);
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+    lowest = _mm_cvtss_f32(m);
+    unordered = _mm_movemask_ps(nan) != 0;
+#endif
+    for (; i < Count; ++i) {
+        if (Values[i] < lowest)
+            lowest = Values[i];
+        unordered |= Values[i] != Values[i];
+    }
+    Unordered = unordered;
+    Lowest = lowest;
+    if (!(lowest < VornNoDistance)) {
+        Lowest = VornNoDistance;
+        return -1;
+    }
+    i = 0;
+#if defined(__SSE2__)
+    const __m128 target = _mm_set1_ps(lowest);
+    for (; i + 4 <= Count; i += 4) {
+        const int hits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(Values + i), target));
+        if (hits != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    for (; i < Count; ++i)
+        if (Values[i] == lowest)
+            return i;
+    return -1;
+}
+
+// The entry a pass over a row ends on when it takes every entry that is not greater than or
+// equal to the minimum so far, starting from the no-distance mark (a smaller entry or NaN
+// takes the minimum, an equal one does not); −1 when it takes none. Value gets the minimum.
+// Without NaN that is the first smallest entry below the mark; a row with NaN is walked.
+int RowMinimum(const float* Values, int Count, float& Value)
+{
+    bool unordered = false;
+    const int first = FirstSmallest(Values, Count, Value, unordered);
+    if (!unordered)
+        return first;
+    float minValue = VornNoDistance;
+    int minEntry = -1;
+    for (int e = 0; e < Count; ++e) {
+        if (!(Values[e] >= minValue)) {
+            minValue = Values[e];
+            minEntry = e;
+        }
+    }
+    Value = minValue;
+    return minEntry;
+}
+
+} // namespace
 
 void THierarchicalClustering::TMergeRun::Fill()
 {
@@ -185,6 +264,7 @@ void THierarchicalClustering::TMergeRun::Fill()
     FTwo.resize(nodes);
     FFromA.resize(nodes);
     FFromB.resize(nodes);
+    FGathered.resize(nodes);
     for (std::vector<float>* v : {&FA0, &FB0, &FA1, &FB1})
         v->assign(nodes, 0.0f);
     FOwn.resize(static_cast<std::size_t>(n));
@@ -203,15 +283,8 @@ void THierarchicalClustering::TMergeRun::Fill()
         const int entries = n - i - 1;
         provider->PointDistances(FOwn[i], {FOwn.data() + i + 1, static_cast<std::size_t>(entries)},
                                  row);
-        float minValue = VornNoDistance;
-        int minEntry = -1;
-        for (int e = 0; e < entries; ++e) {
-            if (!(row[e] >=
-                  minValue)) { // a smaller entry or NaN takes the minimum; an equal one not
-                minValue = row[e];
-                minEntry = e;
-            }
-        }
+        float minValue;
+        const int minEntry = RowMinimum(row, entries, minValue);
         FMinValue[i] = minValue;
         FMinTarget[i] = minEntry < 0 ? -1 : i + 1 + minEntry;
     }
@@ -561,72 +634,25 @@ void THierarchicalClustering::TMergeRun::Rescan(int Position)
 {
     const float* const triangle = FTriangle.get();
     const std::size_t row = RowBase(FLive[Position]);
-    const int* live = FLive.data();
-    const int count = static_cast<int>(FLive.size());
-    float minValue = VornNoDistance;
-    int minTarget = -1;
-    for (int j = Position + 1; j < count; ++j) {
-        const float d = triangle[row + live[j]];
-        if (!(d >= minValue)) {
-            minValue = d;
-            minTarget = live[j];
-        }
-    }
+    const int* live = FLive.data() + Position + 1;
+    const int entries = static_cast<int>(FLive.size()) - Position - 1;
+    // The live entries in a row first, then one pass over them.
+    float* gathered = FGathered.data();
+    for (int e = 0; e < entries; ++e)
+        gathered[e] = triangle[row + live[e]];
+    float minValue;
+    const int minEntry = RowMinimum(gathered, entries, minValue);
     FMinValue[Position] = minValue;
-    FMinTarget[Position] = minTarget;
+    FMinTarget[Position] = minEntry < 0 ? -1 : live[minEntry];
     FDirty[Position] = 0;
 }
 
-namespace {
-
-// The position of the first smallest value below the no-distance mark, −1 when there is none:
-// the row a pass of "take it when it is smaller than the best so far" from the mark would end
-// on. NaN is never taken. In vectors: the smallest value first, then its first position.
-int FirstSmallest(const float* Values, int Count)
-{
-    int i = 0;
-    float lowest = VornNoDistance;
-#if defined(__SSE2__)
-    // minps keeps its second operand when the first is NaN, so NaN never gets in.
-    __m128 m0 = _mm_set1_ps(VornNoDistance);
-    __m128 m1 = m0, m2 = m0, m3 = m0;
-    for (; i + 16 <= Count; i += 16) {
-        m0 = _mm_min_ps(_mm_loadu_ps(Values + i), m0);
-        m1 = _mm_min_ps(_mm_loadu_ps(Values + i + 4), m1);
-        m2 = _mm_min_ps(_mm_loadu_ps(Values + i + 8), m2);
-        m3 = _mm_min_ps(_mm_loadu_ps(Values + i + 12), m3);
-    }
-    __m128 m = _mm_min_ps(_mm_min_ps(m0, m1), _mm_min_ps(m2, m3));
-    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
-    lowest = _mm_cvtss_f32(m);
-#endif
-    for (; i < Count; ++i)
-        if (Values[i] < lowest)
-            lowest = Values[i];
-    if (!(lowest < VornNoDistance))
-        return -1;
-    i = 0;
-#if defined(__SSE2__)
-    const __m128 target = _mm_set1_ps(lowest);
-    for (; i + 4 <= Count; i += 4) {
-        const int hits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(Values + i), target));
-        if (hits != 0)
-            return i + __builtin_ctz(static_cast<unsigned>(hits));
-    }
-#endif
-    for (; i < Count; ++i)
-        if (Values[i] == lowest)
-            return i;
-    return -1;
-}
-
-} // namespace
-
 bool THierarchicalClustering::TMergeRun::Merge()
 {
-    // Closest pair from the cached row minima; the lowest row wins a tie.
-    const int p = FirstSmallest(FMinValue.data(), static_cast<int>(FLive.size()));
+    // Closest pair from the cached row minima; the lowest row wins a tie, NaN never.
+    float best;
+    bool unordered;
+    const int p = FirstSmallest(FMinValue.data(), static_cast<int>(FLive.size()), best, unordered);
     if (p < 0)
         return false;
     const int slotP = FLive[p];
@@ -649,8 +675,12 @@ bool THierarchicalClustering::TMergeRun::Merge()
     provider->CalcCenter(c);
 
     // Slot Q dies: rows above whose minimum it was must be rescanned.
-    for (int i = 0; i < q; ++i)
-        FDirty[i] = FMinTarget[i] == slotQ;
+    {
+        const int* targets = FMinTarget.data();
+        std::uint8_t* dirty = FDirty.data();
+        for (int i = 0; i < q; ++i)
+            dirty[i] = targets[i] == slotQ;
+    }
     Erase(FLive, q);
     Erase(FMinValue, q);
     Erase(FMinTarget, q);
@@ -671,21 +701,16 @@ bool THierarchicalClustering::TMergeRun::Merge()
     float* const triangle = FTriangle.get();
     {
         const std::size_t row = RowBase(slotP);
-        float rowMin = VornNoDistance;
-        int rowTarget = -1;
         MeasureAfter(c, p);
         const float* distances = FDistances.data();
-        for (int j = p + 1; j < live; ++j) {
-            const int slot = FLive[j];
-            const float d = distances[j - p - 1];
-            triangle[row + slot] = d;
-            if (!(d >= rowMin)) {
-                rowMin = d;
-                rowTarget = slot;
-            }
-        }
+        const int* slots = FLive.data() + p + 1;
+        const int entries = live - p - 1;
+        for (int e = 0; e < entries; ++e)
+            triangle[row + slots[e]] = distances[e];
+        float rowMin;
+        const int rowEntry = RowMinimum(distances, entries, rowMin);
         FMinValue[p] = rowMin;
-        FMinTarget[p] = rowTarget;
+        FMinTarget[p] = rowEntry < 0 ? -1 : slots[rowEntry];
         FDirty[p] = 0;
     }
 
@@ -711,7 +736,21 @@ bool THierarchicalClustering::TMergeRun::Merge()
         }
     }
 
-    for (int i = 0; i < q; ++i)
+    // Few rows are dirty: their flags are looked at sixteen at a time.
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= q; i += 16) {
+        const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FDirty.data() + i));
+        unsigned set =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128()))) &
+            0xFFFFu;
+        while (set != 0) {
+            Rescan(i + __builtin_ctz(set));
+            set &= set - 1;
+        }
+    }
+#endif
+    for (; i < q; ++i)
         if (FDirty[i])
             Rescan(i);
 
