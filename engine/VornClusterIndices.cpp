@@ -4,9 +4,164 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorn {
+namespace {
+
+// The smallest of Count values, NaN skipped; +infinity when every value is NaN or +infinity.
+// Equal values have equal bits except the two zeros, so the value is the first smallest one
+// unless it is a zero, which the caller looks up.
+float SmallestValue(const float* D, std::size_t Count)
+{
+    std::size_t k = 0;
+    float least = std::numeric_limits<float>::infinity();
+#if defined(__SSE2__)
+    // min(d, m) is d < m ? d : m, lane by lane, so a NaN d leaves m.
+    __m128 m0 = _mm_set1_ps(least);
+    __m128 m1 = m0;
+    for (; k + 8 <= Count; k += 8) {
+        m0 = _mm_min_ps(_mm_loadu_ps(D + k), m0);
+        m1 = _mm_min_ps(_mm_loadu_ps(D + k + 4), m1);
+    }
+    alignas(16) float lanes[8];
+    _mm_store_ps(lanes, m0);
+    _mm_store_ps(lanes + 4, m1);
+    for (const float v : lanes)
+        least = v < least ? v : least;
+#endif
+    for (; k < Count; ++k)
+        least = D[k] < least ? D[k] : least;
+    return least;
+}
+
+// The largest of Count values and 0, NaN skipped.
+float LargestValue(const float* D, std::size_t Count, float Start)
+{
+    std::size_t k = 0;
+    float most = Start;
+#if defined(__SSE2__)
+    // max(d, m) is d > m ? d : m, lane by lane.
+    __m128 m0 = _mm_set1_ps(most);
+    __m128 m1 = m0;
+    for (; k + 8 <= Count; k += 8) {
+        m0 = _mm_max_ps(_mm_loadu_ps(D + k), m0);
+        m1 = _mm_max_ps(_mm_loadu_ps(D + k + 4), m1);
+    }
+    alignas(16) float lanes[8];
+    _mm_store_ps(lanes, m0);
+    _mm_store_ps(lanes + 4, m1);
+    for (const float v : lanes)
+        most = v > most ? v : most;
+#endif
+    for (; k < Count; ++k)
+        most = D[k] > most ? D[k] : most;
+    return most;
+}
+
+// The closest member of other clusters seen so far by one cluster: the first smallest
+// distance in the order the pairs are visited, NaN skipped.
+struct TNearest {
+    bool Any = false;
+    float Value = 0;
+
+    // Takes the next run of distances.
+    void Add(const float* D, std::size_t Count)
+    {
+        float least = SmallestValue(D, Count);
+        if (least == std::numeric_limits<float>::infinity()) {
+            // Only NaN and +infinity: +infinity counts when there is one.
+            if (std::all_of(D, D + Count, [](float V) { return std::isnan(V); }))
+                return;
+        } else if (least == 0) {
+            least = *std::find(D, D + Count, 0.0f); // +0 or -0, whichever comes first
+        }
+        Take(least);
+    }
+    // Takes a distance, or the result of a later run, that comes after those seen.
+    void Take(float V)
+    {
+        if (!Any || V < Value) {
+            Value = V;
+            Any = true;
+        }
+    }
+};
+
+// Sum += d² for each run of distances in order, up to four sums side by side: each sum is its
+// own chain of additions in its own order, and the chains hide one another's latency.
+void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* Sums, int Count)
+{
+    const float* row[4] = {};
+    std::size_t left[4] = {};
+    double sum[4] = {};
+    int slot[4] = {};
+    int active = 0;
+    for (int c = 0; c < Count; ++c)
+        if (Lengths[c] > 0) {
+            row[active] = Rows[c];
+            left[active] = Lengths[c];
+            sum[active] = Sums[c];
+            slot[active] = c;
+            ++active;
+        }
+    while (active > 0) {
+        std::size_t common = left[0];
+        for (int c = 1; c < active; ++c)
+            common = std::min(common, left[c]);
+        auto sq = [](float V) { return static_cast<double>(V) * V; };
+        switch (active) {
+        case 4:
+            for (std::size_t k = 0; k < common; ++k) {
+                sum[0] += sq(row[0][k]);
+                sum[1] += sq(row[1][k]);
+                sum[2] += sq(row[2][k]);
+                sum[3] += sq(row[3][k]);
+            }
+            break;
+        case 3:
+            for (std::size_t k = 0; k < common; ++k) {
+                sum[0] += sq(row[0][k]);
+                sum[1] += sq(row[1][k]);
+                sum[2] += sq(row[2][k]);
+            }
+            break;
+        case 2:
+            for (std::size_t k = 0; k < common; ++k) {
+                sum[0] += sq(row[0][k]);
+                sum[1] += sq(row[1][k]);
+            }
+            break;
+        default:
+            for (std::size_t k = 0; k < common; ++k)
+                sum[0] += sq(row[0][k]);
+            break;
+        }
+        // Drop the runs that ended, keeping the others in their places' order.
+        int kept = 0;
+        for (int c = 0; c < active; ++c) {
+            row[c] += common;
+            left[c] -= common;
+            if (left[c] == 0) {
+                Sums[slot[c]] = sum[c];
+                continue;
+            }
+            row[kept] = row[c];
+            left[kept] = left[c];
+            sum[kept] = sum[c];
+            slot[kept] = slot[c];
+            ++kept;
+        }
+        active = kept;
+    }
+}
+
+} // namespace
 
 TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot)
 {
@@ -19,6 +174,7 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
     // when it has none.
     std::vector<std::vector<PClusterPoint>> members(static_cast<std::size_t>(n));
     std::size_t largest = 0;
+    std::size_t total = 0;
     for (int i = 0; i < n; ++i) {
         const TCluster* c = ARoot->Clusters(i);
         std::vector<PClusterPoint>& m = members[i];
@@ -27,6 +183,7 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
         for (int k = 0; k < c->Count(); ++k)
             m.push_back(c->Clusters(k)->Data());
         largest = std::max(largest, m.size());
+        total += m.size();
     }
 
     // Each cluster's share, measured on its own: its spread, its widest pair (Dunn), and its
@@ -36,9 +193,9 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
     std::vector<double> spread(static_cast<std::size_t>(n));
     std::vector<double> worst(static_cast<std::size_t>(n));
     std::vector<float> widest(static_cast<std::size_t>(n));
-    std::vector<float> closest(static_cast<std::size_t>(n));
-    std::vector<std::uint8_t> separated(static_cast<std::size_t>(n));
-    const bool parallel = AProvider->ConcurrentDistances() && n > 1;
+    std::vector<TNearest> closest(static_cast<std::size_t>(n));
+    // Threads pay off only beyond a few hundred members.
+    const bool parallel = AProvider->ConcurrentDistances() && n > 1 && total > 256;
 
 #pragma omp parallel if (parallel)
     {
@@ -56,70 +213,95 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
             float wide = 0;
             const int m = c->Count();
             for (int a = 0; a + 1 < m; ++a) {
-                AProvider->PointDistances(
-                    members[i][a], {members[i].data() + a + 1, static_cast<std::size_t>(m - a - 1)},
-                    d.data());
-                for (int b = 0; b < m - a - 1; ++b)
-                    if (d[b] > wide)
-                        wide = d[b];
+                const std::size_t count = static_cast<std::size_t>(m - a - 1);
+                AProvider->PointDistances(members[i][a], {members[i].data() + a + 1, count},
+                                          d.data());
+                wide = LargestValue(d.data(), count, wide);
             }
             widest[i] = wide;
         }
+
+        // The separations: each member a of cluster i in turn measures the members of every
+        // other cluster j, one row each; the (i, j) sums take their rows in pair order (a,
+        // then b), four sums side by side.
+        std::vector<float> rows(total);
+        std::vector<float*> row(static_cast<std::size_t>(n));
+        std::vector<double> sums(static_cast<std::size_t>(n));
+        std::vector<TNearest> nearest(static_cast<std::size_t>(n));
+        std::vector<int> others;
+        std::vector<int> summed;
 #pragma omp for schedule(dynamic, 1)
         for (int i = 0; i < n; ++i) {
             const TCluster* ci = ARoot->Clusters(i);
-            double worstRatio = 0;
-            bool anySeparated = false;
-            float nearest = 0;
+            others.clear();
+            summed.clear();
+            std::size_t offset = 0;
             for (int j = 0; j < n; ++j) {
                 if (j == i)
                     continue;
+                others.push_back(j);
+                row[j] = rows.data() + offset;
+                offset += members[j].size();
+                sums[j] = 0;
+                nearest[j] = TNearest{};
+                // Only pairs of clusters that both have children add to a sum.
+                if (ci->Count() > 0 && ARoot->Clusters(j)->Count() > 0)
+                    summed.push_back(j);
+            }
+            for (const PClusterPoint a : members[i]) {
+                for (const int j : others) {
+                    AProvider->PointDistances(a, members[j], row[j]);
+                    nearest[j].Add(row[j], members[j].size());
+                }
+                for (std::size_t g = 0; g < summed.size(); g += 4) {
+                    const int count = static_cast<int>(std::min<std::size_t>(4, summed.size() - g));
+                    const float* groupRows[4];
+                    std::size_t groupLengths[4];
+                    double groupSums[4];
+                    for (int c = 0; c < count; ++c) {
+                        const int j = summed[g + static_cast<std::size_t>(c)];
+                        groupRows[c] = row[j];
+                        groupLengths[c] = members[j].size();
+                        groupSums[c] = sums[j];
+                    }
+                    AddSquares(groupRows, groupLengths, groupSums, count);
+                    for (int c = 0; c < count; ++c)
+                        sums[summed[g + static_cast<std::size_t>(c)]] = groupSums[c];
+                }
+            }
+            double worstRatio = 0;
+            TNearest near;
+            for (const int j : others) {
                 const TCluster* cj = ARoot->Clusters(j);
                 const bool both = ci->Count() > 0 && cj->Count() > 0;
-                const std::vector<PClusterPoint>& mj = members[j];
-                double sum = 0;
-                for (const PClusterPoint a : members[i]) {
-                    AProvider->PointDistances(a, mj, d.data());
-                    for (std::size_t b = 0; b < mj.size(); ++b) {
-                        const float dist = d[b];
-                        if (both)
-                            sum += static_cast<double>(dist) * dist;
-                        if (!std::isnan(dist) && (!anySeparated || dist < nearest)) {
-                            nearest = dist;
-                            anySeparated = true;
-                        }
-                    }
-                }
+                if (nearest[j].Any)
+                    near.Take(nearest[j].Value);
                 // A member-less side has no pairs: 0/0, NaN, which never becomes the worst.
                 const double pairs = static_cast<double>(ci->Count()) * cj->Count();
-                const double separation = std::sqrt((both ? sum : 0.0) / pairs);
+                const double separation = std::sqrt((both ? sums[j] : 0.0) / pairs);
                 const double r = (spread[j] + spread[i]) / separation;
                 if (r > worstRatio)
                     worstRatio = r;
             }
             worst[i] = worstRatio;
-            separated[i] = anySeparated;
-            closest[i] = nearest;
+            closest[i] = near;
         }
     }
 
-    double total = 0;
-    bool anySeparated = false;
-    float nearest = 0;
+    double sumOfWorst = 0;
+    TNearest nearest;
     float wide = 0;
     for (int i = 0; i < n; ++i) {
-        total += worst[i];
+        sumOfWorst += worst[i];
         if (widest[i] > wide)
             wide = widest[i];
-        if (separated[i] && (!anySeparated || closest[i] < nearest)) {
-            nearest = closest[i];
-            anySeparated = true;
-        }
+        if (closest[i].Any)
+            nearest.Take(closest[i].Value);
     }
-    result.DaviesBouldin = total / n;
+    result.DaviesBouldin = sumOfWorst / n;
     // Dunn: the closest members of two clusters over the widest cluster, NaN ignored.
-    if (n >= 2 && anySeparated && wide > 0)
-        result.Dunn = static_cast<double>(nearest) / static_cast<double>(wide);
+    if (n >= 2 && nearest.Any && wide > 0)
+        result.Dunn = static_cast<double>(nearest.Value) / static_cast<double>(wide);
     return result;
 }
 
