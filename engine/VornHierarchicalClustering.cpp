@@ -151,7 +151,12 @@ private:
     std::unique_ptr<TJoinedNode> FJoined;
     std::vector<TClusterPoint> FJoinedCentres;
     std::vector<PClusterPoint> FJoinedRecords;
-    std::vector<float> FOwnMembers;
+    std::vector<float> FOwnFirst;  // per pair: the other node's first member to the centre
+    std::vector<float> FOwnSecond; // and its second, where it has one
+    // Per position: the nodes through which a node joins (itself for a leaf; a merged node's
+    // two parts, the second null for a leaf).
+    std::vector<TCluster*> FFirstNode;
+    std::vector<TCluster*> FSecondNode;
     std::vector<float> FWardBefore;
 };
 
@@ -231,6 +236,67 @@ int RowMinimum(const float* Values, int Count, float& Value)
     return minEntry;
 }
 
+// Ward's increase for each pair of the merged node (parts a, b) with another node: the sum
+// of the squared distances of the joined node's members to its centre, in child order and
+// in Double, rounded to a Single, less the two nodes' own sums. After P the joined node is
+// a, b, then the other node's members (A B F S); before P, the other's members first
+// (F S A B). S counts only where Two is set; adding 0 in its place changes no sum, which
+// is never −0. Two pairs at a time.
+template <bool After>
+void WardFold(const float* A, const float* B, const float* F, const float* S,
+              const std::int32_t* Two, const double* Sums, double SumC, int Pairs, float* Result)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d sumC = _mm_set1_pd(SumC);
+    for (; i + 2 <= Pairs; i += 2) {
+        auto load = [i](const float* V) {
+            return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(V + i))));
+        };
+        const __m128d a = load(A);
+        const __m128d b = load(B);
+        const __m128d f = load(F);
+        const __m128d s = load(S);
+        const __m128i mask32 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Two + i));
+        const __m128d second = _mm_castsi128_pd(_mm_unpacklo_epi32(mask32, mask32));
+        const __m128d ss = _mm_and_pd(_mm_mul_pd(s, s), second);
+        __m128d sum;
+        if constexpr (After) {
+            sum = _mm_add_pd(
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b)), _mm_mul_pd(f, f)), ss);
+        } else {
+            sum = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(f, f), ss), _mm_mul_pd(a, a)),
+                             _mm_mul_pd(b, b));
+        }
+        const __m128d joined = _mm_cvtps_pd(_mm_cvtpd_ps(sum));
+        const __m128d parts = _mm_add_pd(sumC, _mm_loadu_pd(Sums + i));
+        const __m128 result = _mm_cvtpd_ps(_mm_sub_pd(joined, parts));
+        _mm_store_sd(reinterpret_cast<double*>(Result + i), _mm_castps_pd(result));
+    }
+#endif
+    auto square = [](float D) {
+        const double d = D;
+        return d * d;
+    };
+    for (; i < Pairs; ++i) {
+        const double s = Two[i] != 0 ? square(S[i]) : 0.0;
+        double sum = 0;
+        if constexpr (After) {
+            sum += square(A[i]);
+            sum += square(B[i]);
+            sum += square(F[i]);
+            sum += s;
+        } else {
+            sum += square(F[i]);
+            sum += s;
+            sum += square(A[i]);
+            sum += square(B[i]);
+        }
+        const float joined = static_cast<float>(sum);
+        Result[i] = static_cast<float>(static_cast<double>(joined) - (SumC + Sums[i]));
+    }
+}
+
 } // namespace
 
 void THierarchicalClustering::TMergeRun::Fill()
@@ -253,7 +319,10 @@ void THierarchicalClustering::TMergeRun::Fill()
         FJoinedRecords.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)
             FJoinedRecords[i] = &FJoinedCentres[i];
-        FOwnMembers.resize(2 * static_cast<std::size_t>(n));
+        FOwnFirst.assign(static_cast<std::size_t>(n), 0.0f);
+        FOwnSecond.assign(static_cast<std::size_t>(n), 0.0f);
+        FFirstNode.assign(FRoot->List(), FRoot->List() + n);
+        FSecondNode.assign(static_cast<std::size_t>(n), nullptr);
     }
     // A merge's working space at its largest, once.
     FDistances.resize(static_cast<std::size_t>(n));
@@ -555,27 +624,25 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     TCluster* joined = &FJoined->Node;
     TCluster** slots = joined->List();
     TCluster* const* parts = C->List();
-    TCluster* const* top = FRoot->List();
-    // A top-level node is a leaf or a merged node of two parts.
-    auto members = [](TCluster* Node, TCluster** To) {
-        if (Node->Count() == 0) {
-            To[0] = Node;
-            return 1;
-        }
-        To[0] = Node->Clusters(0);
-        To[1] = Node->Clusters(1);
-        return 2;
-    };
+    TCluster* const* firstNodes = FFirstNode.data();
+    TCluster* const* secondNodes = FSecondNode.data();
+    // Pair i is the node after P at P + 1 + i, or for i ≥ after the node before P at i − after.
+    // No branch on whether that node is a leaf: the order of leaves and merged nodes follows
+    // no pattern.
     int e = 0;
     slots[0] = parts[0];
     slots[1] = parts[1];
     for (int j = P + 1; j < live; ++j, ++e) {
-        joined->SetCount(2 + members(top[j], slots + 2));
+        slots[2] = firstNodes[j];
+        slots[3] = secondNodes[j];
+        joined->SetCount(3 + (secondNodes[j] != nullptr));
         joined->SetData(FJoinedRecords[e]);
         provider->CalcCenter(joined);
     }
     for (int k = 0; k < P; ++k, ++e) {
-        const int m = members(top[k], slots);
+        const int m = 1 + (secondNodes[k] != nullptr);
+        slots[0] = firstNodes[k];
+        slots[1] = secondNodes[k];
         slots[m] = parts[0];
         slots[m + 1] = parts[1];
         joined->SetCount(m + 2);
@@ -586,48 +653,37 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     joined->SetData(nullptr);
 
     const std::size_t count = static_cast<std::size_t>(nodes);
-    From(parts[0]->Data(), FJoinedRecords.data(), count, FFromA.data());
-    From(parts[1]->Data(), FJoinedRecords.data(), count, FFromB.data());
-    // Each other node's members to its own joined centre, pair by pair.
-    float* own = FOwnMembers.data();
-    for (int j = 0; j < live; ++j) {
-        if (j == P)
-            continue;
-        const std::size_t i = j > P ? static_cast<std::size_t>(j - P - 1) : after + j;
-        const PClusterPoint centre = FJoinedRecords[i];
-        own[2 * i] = provider->PointDistance(FFirst[j], centre);
-        if (FSecond[j] != nullptr)
-            own[2 * i + 1] = provider->PointDistance(FSecond[j], centre);
+    const PClusterPoint* centres = FJoinedRecords.data();
+    From(parts[0]->Data(), centres, count, FFromA.data());
+    From(parts[1]->Data(), centres, count, FFromB.data());
+    // Each other node's members to its own joined centre, pair by pair: the first members,
+    // then the second ones, gathered first.
+    float* ownFirst = FOwnFirst.data();
+    float* ownSecond = FOwnSecond.data();
+    const PClusterPoint* first = FFirst.data();
+    const PClusterPoint* second = FSecond.data();
+    std::int32_t* two = FTwo.data();
+    PClusterPoint* seconds = FSeconds.data();
+    int* at = FSecondAt.data();
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int j = i < after ? P + 1 + static_cast<int>(i) : static_cast<int>(i - after);
+        ownFirst[i] = provider->PointDistance(first[j], centres[i]);
+        const bool merged = second[j] != nullptr;
+        seconds[pairs] = second[j];
+        at[pairs] = static_cast<int>(i);
+        pairs += merged;
+        two[i] = -static_cast<std::int32_t>(merged);
     }
+    for (std::size_t s = 0; s < pairs; ++s)
+        ownSecond[at[s]] = provider->PointDistance(seconds[s], centres[at[s]]);
 
     // Ward's increase: the joined sum rounded to a Single, less the parts' sums.
-    auto square = [](float D) {
-        const double d = D;
-        return d * d;
-    };
     const double sumC = FSums[P];
-    for (std::size_t i = 0; i < after; ++i) {
-        const int j = P + 1 + static_cast<int>(i);
-        double sum = 0;
-        sum += square(FFromA[i]);
-        sum += square(FFromB[i]);
-        sum += square(own[2 * i]);
-        if (FSecond[j] != nullptr)
-            sum += square(own[2 * i + 1]);
-        const float joinedSum = static_cast<float>(sum);
-        FDistances[i] = static_cast<float>(static_cast<double>(joinedSum) - (sumC + FSums[j]));
-    }
-    for (int k = 0; k < P; ++k) {
-        const std::size_t i = after + static_cast<std::size_t>(k);
-        double sum = 0;
-        sum += square(own[2 * i]);
-        if (FSecond[k] != nullptr)
-            sum += square(own[2 * i + 1]);
-        sum += square(FFromA[i]);
-        sum += square(FFromB[i]);
-        const float joinedSum = static_cast<float>(sum);
-        FWardBefore[k] = static_cast<float>(static_cast<double>(joinedSum) - (FSums[k] + sumC));
-    }
+    WardFold<true>(FFromA.data(), FFromB.data(), ownFirst, ownSecond, two, FSums.data() + P + 1,
+                   sumC, static_cast<int>(after), FDistances.data());
+    WardFold<false>(FFromA.data() + after, FFromB.data() + after, ownFirst + after,
+                    ownSecond + after, two + after, FSums.data(), sumC, P, FWardBefore.data());
 }
 
 void THierarchicalClustering::TMergeRun::Rescan(int Position)
@@ -693,7 +749,11 @@ bool THierarchicalClustering::TMergeRun::Merge()
     FSecond[p] = b->Data();
     if (FWard) {
         Erase(FSums, q);
+        Erase(FFirstNode, q);
+        Erase(FSecondNode, q);
         FSums[p] = FOwner.SumOfSquares(c);
+        FFirstNode[p] = a;
+        FSecondNode[p] = b;
     }
 
     // Row P is refilled: the merged node comes first for the nodes after it.
