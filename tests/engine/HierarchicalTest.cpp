@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -282,6 +283,40 @@ TEST(Hierarchical, MatchesAPlainModelOnRandomAndTiedData)
             for (int i = 0; i < root->Count(); ++i)
                 merges += merged(root->Clusters(i));
             ASSERT_EQ(merges, n - root->Count()) << where.str();
+        }
+    }
+}
+
+// Rows long enough for the vector scans, with entries that decide a row's minimum in unusual
+// ways: NaN (taken by a scan, then replaced by whatever comes next; never the closest pair),
+// infinity and values at or above the no-distance mark (never taken), zeros and many ties.
+TEST(Hierarchical, RowMinimaWithNaNInfinityAndTiesMatchThePlainModel)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {1, 2, 2, 3, 0, nan, inf, VornNoDistance, 3.4e38f, 0.5f};
+    for (int run = 0; run < 24; ++run) {
+        const int n = 17 + run * 3;
+        TVectorProvider provider(test::RandomPoints(n, run % 2 ? 1.0 : 0));
+        // Symmetric, so each unordered pair has one value whichever way it is asked.
+        const int salt = run * 7 + 1;
+        const int kinds = run % 3 == 0 ? 5 : 10; // some runs without NaN and the far values
+        provider.Table = [&values, salt, kinds](int A, int B) {
+            const int lo = std::min(A, B), hi = std::max(A, B);
+            return values[static_cast<unsigned>(lo * 31 + hi * 17 + salt) % kinds];
+        };
+        for (TLinkageMethod linkage : {lmNone, lmSingle, lmComplete, lmAverage, lmWard}) {
+            for (int k : {1, 4}) {
+                THierarchicalClustering h(&provider);
+                h.SetLinkage(linkage);
+                h.SetNumClusters(k);
+                TCluster* root = h.Execute();
+                TReferenceMerge reference(provider, linkage, k);
+                std::ostringstream where;
+                where << "run " << run << " n " << n << " linkage " << linkage << " k " << k;
+                ExpectSameTree(root, &reference.Run(), where.str());
+                ASSERT_TRUE(test::EachPointOnce(root, n)) << where.str();
+            }
         }
     }
 }
