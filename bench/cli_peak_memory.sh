@@ -4,7 +4,7 @@
 # Writes ROWS random 2D rows (default 1,000,000) to a temporary CSV, runs
 # vorncluster FILE --seed 1 --csv --max-iterations 3 EXTRA... under /usr/bin/time -v, and prints
 # the peak resident size, the points' own size (ROWS x 2 doubles) and their ratio, also net of
-# the process's own start-up size (a one-row run).
+# the process's own start-up size (a one-row run), and that net peak in bytes per row.
 set -euo pipefail
 build=${1:-build}
 rows=${2:-1000000}
@@ -21,4 +21,5 @@ run_kb=$(peak "$dir/points.csv" --seed 1 --csv --max-iterations 3 "$@")
 points_kb=$(( rows * 16 / 1024 ))
 awk -v r="$rows" -v run="$run_kb" -v base="$base_kb" -v pts="$points_kb" 'BEGIN {
     printf "rows %d: peak %.1f MB, start-up %.1f MB, points %.1f MB\n", r, run / 1024, base / 1024, pts / 1024
-    printf "peak / points %.2f, (peak - start-up) / points %.2f\n", run / pts, (run - base) / pts }'
+    printf "peak / points %.2f, (peak - start-up) / points %.2f\n", run / pts, (run - base) / pts
+    printf "(peak - start-up) per row: %.1f bytes (the point itself: 16)\n", (run - base) * 1024 / r }'
