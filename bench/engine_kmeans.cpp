@@ -44,7 +44,8 @@ void KMeansFirstPass(benchmark::State& State)
 BENCHMARK(KMeansFirstPass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The quality indices of a k-means result: every pair of members of two clusters (both
-// orders) and of one cluster, so about 1.2 n² distances.
+// orders) and of one cluster, n² less half the sum of the squared cluster sizes: about 0.9 n²
+// distances for these five clusters (the distances counter).
 void KMeansIndices(benchmark::State& State)
 {
     const int n = static_cast<int>(State.range(0));
