@@ -224,7 +224,11 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
         // The separations: each member a of cluster i in turn measures the members of every
         // other cluster j, one row each; the (i, j) sums take their rows in pair order (a,
         // then b), four sums side by side.
-        std::vector<float> rows(total);
+        // A few members at a time share each stretch of the other clusters' records while it
+        // is at hand in the cache.
+        constexpr std::size_t block = 4;
+        constexpr std::size_t stretch = 1024;
+        std::vector<float> rows(block * total);
         std::vector<float*> row(static_cast<std::size_t>(n));
         std::vector<double> sums(static_cast<std::size_t>(n));
         std::vector<TNearest> nearest(static_cast<std::size_t>(n));
@@ -248,11 +252,11 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
                 if (ci->Count() > 0 && ARoot->Clusters(j)->Count() > 0)
                     summed.push_back(j);
             }
-            for (const PClusterPoint a : members[i]) {
-                for (const int j : others) {
-                    AProvider->PointDistances(a, members[j], row[j]);
-                    nearest[j].Add(row[j], members[j].size());
-                }
+            // One member's rows, Shift floats into the buffer: the closest pairs, then the sums
+            // in pair order.
+            auto addRows = [&](std::size_t Shift) {
+                for (const int j : others)
+                    nearest[j].Add(row[j] + Shift, members[j].size());
                 for (std::size_t g = 0; g < summed.size(); g += 4) {
                     const int count = static_cast<int>(std::min<std::size_t>(4, summed.size() - g));
                     const float* groupRows[4];
@@ -260,7 +264,7 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
                     double groupSums[4];
                     for (int c = 0; c < count; ++c) {
                         const int j = summed[g + static_cast<std::size_t>(c)];
-                        groupRows[c] = row[j];
+                        groupRows[c] = row[j] + Shift;
                         groupLengths[c] = members[j].size();
                         groupSums[c] = sums[j];
                     }
@@ -268,6 +272,21 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
                     for (int c = 0; c < count; ++c)
                         sums[summed[g + static_cast<std::size_t>(c)]] = groupSums[c];
                 }
+            };
+            const std::vector<PClusterPoint>& mi = members[i];
+            for (std::size_t first = 0; first < mi.size(); first += block) {
+                const std::size_t taken = std::min(block, mi.size() - first);
+                for (const int j : others) {
+                    const std::vector<PClusterPoint>& mj = members[j];
+                    for (std::size_t b = 0; b < mj.size(); b += stretch) {
+                        const std::size_t count = std::min(stretch, mj.size() - b);
+                        for (std::size_t k = 0; k < taken; ++k)
+                            AProvider->PointDistances(mi[first + k], {mj.data() + b, count},
+                                                      row[j] + k * total + b);
+                    }
+                }
+                for (std::size_t k = 0; k < taken; ++k)
+                    addRows(k * total);
             }
             double worstRatio = 0;
             TNearest near;

@@ -175,6 +175,30 @@ TEST(Indices, MatchThePairByPairSumsBitForBit)
     }
 }
 
+// Clusters of more than a thousand members (rows measured in stretches, members taken a few
+// at a time, a last block that is not full).
+TEST(Indices, LargeClustersMatchThePairByPairSums)
+{
+    for (const std::uint32_t seed : {1u, 2u, 3u}) {
+        std::mt19937 gen(seed);
+        const int count = 700;
+        TTableProvider provider(count, seed == 2, gen);
+        TCluster root(true);
+        root.SetData(provider.NewData(nullptr));
+        for (const int size : {2051, 1030, 7, 0, 1025}) {
+            PClusterPoint centre = provider.NewData(nullptr);
+            centre->X = static_cast<double>(gen() % count);
+            TCluster* node = root.AddCluster(centre, true);
+            for (int k = 0; k < size; ++k)
+                node->AddCluster(provider.PointData(static_cast<int>(gen() % count)), false);
+        }
+        const TClusterIndices got = TBaseClustering::CalcIndices(&provider, &root);
+        const TClusterIndices want = PlainIndices(provider, root);
+        EXPECT_EQ(Bits(got.DaviesBouldin), Bits(want.DaviesBouldin)) << "seed " << seed;
+        EXPECT_EQ(Bits(got.Dunn), Bits(want.Dunn)) << "seed " << seed;
+    }
+}
+
 // The first of two zeros decides the sign of a zero Dunn index, wherever in a long run of
 // distances it lies and whichever cluster pair it belongs to.
 TEST(Indices, TheFirstZeroBetweenClustersGivesDunnItsSign)
