@@ -48,7 +48,7 @@ private:
     static const PClusterPoint* BlockRecords(const TRun& Run, int First, int Count, TBlock& Block);
     // The nearest centre of each point of a block (−1: none reached), into Block.
     void FindNearest(const TRun& Run, int Count, TBlock& Block, const PClusterPoint* Records) const;
-    // The moves of one block of points, in point order.
+    // The moves of one block of points and the sums of its leading members, in point order.
     void SettleBlock(TRun& Run, int First, int Count, const int* Nearest,
                      const PClusterPoint* Records, bool FirstPass);
     // The child lists follow the moves of the pass.
