@@ -195,7 +195,7 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
     std::vector<float> widest(static_cast<std::size_t>(n));
     std::vector<TNearest> closest(static_cast<std::size_t>(n));
     // Threads pay off only beyond a few hundred members.
-    const bool parallel = AProvider->ConcurrentDistances() && n > 1 && total > 256;
+    [[maybe_unused]] const bool parallel = AProvider->ConcurrentDistances() && n > 1 && total > 256;
 
 #pragma omp parallel if (parallel)
     {
