@@ -251,7 +251,9 @@ void WardFold(const float* A, const float* B, const float* F, const float* S,
     const __m128d sumC = _mm_set1_pd(SumC);
     for (; i + 2 <= Pairs; i += 2) {
         auto load = [i](const float* V) {
-            return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(V + i))));
+            // Two floats through an integer load: no double is read from float storage.
+            return _mm_cvtps_pd(
+                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(V + i))));
         };
         const __m128d a = load(A);
         const __m128d b = load(B);
@@ -271,7 +273,7 @@ void WardFold(const float* A, const float* B, const float* F, const float* S,
         const __m128d joined = _mm_cvtps_pd(_mm_cvtpd_ps(sum));
         const __m128d parts = _mm_add_pd(sumC, _mm_loadu_pd(Sums + i));
         const __m128 result = _mm_cvtpd_ps(_mm_sub_pd(joined, parts));
-        _mm_store_sd(reinterpret_cast<double*>(Result + i), _mm_castps_pd(result));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(Result + i), _mm_castps_si128(result));
     }
 #endif
     auto square = [](float D) {
