@@ -16,7 +16,8 @@ namespace vorn::bench {
 
 // 2D Euclidean over an array, measured by the chart tool's own kernel (p·sqrt(1 + (q/p)²) in
 // extended precision rounded once to a Single, decided in double where that is safe). Counts
-// its distances.
+// its distances when asked to: the count is a locked addition, which the series provider
+// does not pay, so the timed runs leave it off.
 class TArrayProvider final : public TClusterProvider {
 public:
     explicit TArrayProvider(std::vector<TClusterPoint> Points) : FPoints(std::move(Points))
@@ -26,18 +27,21 @@ public:
     }
     float PointDistance(PClusterPoint A, PClusterPoint B) override
     {
-        ++Distances;
+        if (CountDistances)
+            ++Distances;
         return Euclidean2D(A, B);
     }
     // The batch forms as the series provider has them: the kernel inlined, vectorised.
     void PointDistances(PClusterPoint A, std::span<const PClusterPoint> B, float* Result) override
     {
-        Distances.fetch_add(static_cast<long long>(B.size()), std::memory_order_relaxed);
+        if (CountDistances)
+            Distances.fetch_add(static_cast<long long>(B.size()), std::memory_order_relaxed);
         FBatch.Forward(A, B.data(), B.size(), Result);
     }
     void PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B, float* Result) override
     {
-        Distances.fetch_add(static_cast<long long>(A.size()), std::memory_order_relaxed);
+        if (CountDistances)
+            Distances.fetch_add(static_cast<long long>(A.size()), std::memory_order_relaxed);
         FBatch.Reversed(B, A.data(), A.size(), Result);
     }
     PClusterPoint PointData(int Index) override
@@ -46,6 +50,7 @@ public:
     }
     int PointCount() override { return static_cast<int>(FPoints.size()); }
 
+    bool CountDistances = false;
     std::atomic<long long> Distances = 0;
     bool ConcurrentDistances() const override { return true; }
 

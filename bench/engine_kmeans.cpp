@@ -54,6 +54,7 @@ void KMeansIndices(benchmark::State& State)
     RandSeed(7);
     kmeans.Execute();
     TClusterIndices indices;
+    provider.CountDistances = true;
     const long long before = provider.Distances;
     for (auto _ : State)
         indices = TBaseClustering::CalcIndices(&provider, kmeans.Root());
