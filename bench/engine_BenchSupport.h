@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -44,6 +45,14 @@ public:
             Distances.fetch_add(static_cast<long long>(A.size()), std::memory_order_relaxed);
         FBatch.Reversed(B, A.data(), A.size(), Result);
     }
+    void PointDistancePairs(std::span<const PClusterPoint> A, std::span<const PClusterPoint> B,
+                            float* Result) override
+    {
+        const std::size_t count = std::min(A.size(), B.size());
+        if (CountDistances)
+            Distances.fetch_add(static_cast<long long>(count), std::memory_order_relaxed);
+        FPairs(A.data(), B.data(), count, Result);
+    }
     PClusterPoint PointData(int Index) override
     {
         return &FPoints[static_cast<std::size_t>(Index)];
@@ -57,6 +66,7 @@ public:
 private:
     std::vector<TClusterPoint> FPoints;
     TDistanceBatch FBatch = DistanceBatchFor(Euclidean2D);
+    TDistancePairsKernel FPairs = DistancePairsFor(Euclidean2D);
 };
 
 // The example's random points: each coordinate r × 0.005 with r uniform in 0 … 999.

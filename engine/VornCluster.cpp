@@ -1,5 +1,7 @@
 #include "engine/VornCluster.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 // TCluster
@@ -114,6 +116,14 @@ void TClusterProvider::PointDistancesTo(std::span<const PClusterPoint> A, PClust
 {
     for (std::size_t i = 0; i < A.size(); ++i)
         Result[i] = PointDistance(A[i], B);
+}
+
+void TClusterProvider::PointDistancePairs(std::span<const PClusterPoint> A,
+                                          std::span<const PClusterPoint> B, float* Result)
+{
+    const std::size_t count = std::min(A.size(), B.size());
+    for (std::size_t i = 0; i < count; ++i)
+        Result[i] = PointDistance(A[i], B[i]);
 }
 
 } // namespace vorn

@@ -140,11 +140,14 @@ public:
     virtual int PointCount() = 0;
 
     // Batch forms of PointDistance with the same results: Result[i] := PointDistance(A,
-    // B[i]), and for the second form Result[i] := PointDistance(A[i], B). The base measures
+    // B[i]), for the second form Result[i] := PointDistance(A[i], B), and for the third
+    // Result[i] := PointDistance(A[i], B[i]) over the shorter of A and B. The base measures
     // the pairs one by one in order; a provider whose metric allows it measures them in one
-    // go. Result holds at least as many values as the span.
+    // go. Result holds at least as many values as the pairs.
     virtual void PointDistances(PClusterPoint A, std::span<const PClusterPoint> B, float* Result);
     virtual void PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B, float* Result);
+    virtual void PointDistancePairs(std::span<const PClusterPoint> A,
+                                    std::span<const PClusterPoint> B, float* Result);
     // Whether the batch forms may run on several threads at once, each with its own
     // records and results (they only read the provider). False in the base: the engine then
     // asks from the calling thread only.

@@ -153,6 +153,8 @@ private:
     std::vector<PClusterPoint> FJoinedRecords;
     std::vector<float> FOwnFirst;  // per pair: the other node's first member to the centre
     std::vector<float> FOwnSecond; // and its second, where it has one
+    std::vector<PClusterPoint> FSecondCentres; // the gathered second members' centres
+    std::vector<float> FSecondDistances;       // and their distances
     // Per position: the nodes through which a node joins (itself for a leaf; a merged node's
     // two parts, the second null for a leaf).
     std::vector<TCluster*> FFirstNode;
@@ -323,6 +325,8 @@ void THierarchicalClustering::TMergeRun::Fill()
             FJoinedRecords[i] = &FJoinedCentres[i];
         FOwnFirst.assign(static_cast<std::size_t>(n), 0.0f);
         FOwnSecond.assign(static_cast<std::size_t>(n), 0.0f);
+        FSecondCentres.resize(static_cast<std::size_t>(n));
+        FSecondDistances.resize(static_cast<std::size_t>(n));
         FFirstNode.assign(FRoot->List(), FRoot->List() + n);
         FSecondNode.assign(static_cast<std::size_t>(n), nullptr);
     }
@@ -658,27 +662,34 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     const PClusterPoint* centres = FJoinedRecords.data();
     From(parts[0]->Data(), centres, count, FFromA.data());
     From(parts[1]->Data(), centres, count, FFromB.data());
-    // Each other node's members to its own joined centre, pair by pair: the first members,
-    // then the second ones, gathered first.
+    // Each other node's members to its own joined centre, pair by pair: the first members
+    // (those after P, then those before, as the centres lie), then the second ones gathered
+    // with their centres.
     float* ownFirst = FOwnFirst.data();
     float* ownSecond = FOwnSecond.data();
     const PClusterPoint* first = FFirst.data();
     const PClusterPoint* second = FSecond.data();
+    provider->PointDistancePairs({first + P + 1, after}, {centres, after}, ownFirst);
+    provider->PointDistancePairs({first, static_cast<std::size_t>(P)},
+                                 {centres + after, count - after}, ownFirst + after);
     std::int32_t* two = FTwo.data();
     PClusterPoint* seconds = FSeconds.data();
+    PClusterPoint* secondCentres = FSecondCentres.data();
     int* at = FSecondAt.data();
     std::size_t pairs = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const int j = i < after ? P + 1 + static_cast<int>(i) : static_cast<int>(i - after);
-        ownFirst[i] = provider->PointDistance(first[j], centres[i]);
         const bool merged = second[j] != nullptr;
         seconds[pairs] = second[j];
+        secondCentres[pairs] = centres[i];
         at[pairs] = static_cast<int>(i);
         pairs += merged;
         two[i] = -static_cast<std::int32_t>(merged);
     }
+    float* secondDistances = FSecondDistances.data();
+    provider->PointDistancePairs({seconds, pairs}, {secondCentres, pairs}, secondDistances);
     for (std::size_t s = 0; s < pairs; ++s)
-        ownSecond[at[s]] = provider->PointDistance(seconds[s], centres[at[s]]);
+        ownSecond[at[s]] = secondDistances[s];
 
     // Ward's increase: the joined sum rounded to a Single, less the parts' sums.
     const double sumC = FSums[P];

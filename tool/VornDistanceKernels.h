@@ -521,6 +521,83 @@ inline TDistanceBatch DistanceBatchFor(TDistanceKernel Kernel, int VectorLevel =
     return {};
 }
 
+// The pair form of a kernel: Result[i] := Kernel(A[i], B[i]), the kernel inlined into the
+// loop.
+using TDistancePairsKernel = void (*)(const PClusterPoint* A, const PClusterPoint* B,
+                                      std::size_t Count, float* Result);
+
+namespace detail {
+
+template <TDistanceKernel Kernel>
+void KernelPairs(const PClusterPoint* A, const PClusterPoint* B, std::size_t Count, float* Result)
+{
+    for (std::size_t i = 0; i < Count; ++i)
+        Result[i] = Kernel(A[i], B[i]);
+}
+
+#if defined(__SSE2__)
+// Four pairs at a time, each lane as the single kernel computes it (A − B, squares added
+// in coordinate order), with its fall-back path for a lane too close to call.
+template <bool ThreeD>
+[[gnu::target("avx2")]] void EuclideanPairsAVX2(const PClusterPoint* A, const PClusterPoint* B,
+                                                std::size_t Count, float* Result)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= Count; i += 4) {
+        __m256d ax, ay, bx, by;
+        LoadXY4(A + i, ax, ay);
+        LoadXY4(B + i, bx, by);
+        const __m256d dx = _mm256_sub_pd(ax, bx);
+        const __m256d dy = _mm256_sub_pd(ay, by);
+        __m256d sum = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        if constexpr (ThreeD) {
+            const __m256d dz = _mm256_sub_pd(LoadZ4(A + i), LoadZ4(B + i));
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(dz, dz));
+        }
+        const __m256d root = _mm256_sqrt_pd(sum);
+        if (RoundAlike4(root)) [[likely]] {
+            _mm_storeu_ps(Result + i, _mm256_cvtpd_ps(root));
+            continue;
+        }
+        alignas(32) double sums[4];
+        _mm256_store_pd(sums, sum);
+        for (int l = 0; l < 4; ++l)
+            Result[i + l] = EuclideanLane<ThreeD, false>(sums[l], A[i + l], B[i + l]);
+    }
+    KernelPairs<ThreeD ? Euclidean3D : Euclidean2D>(A + i, B + i, Count - i, Result + i);
+}
+#endif
+
+} // namespace detail
+
+// Vectorised for Euclidean where the processor has AVX2 (VectorLevel as for the batches).
+inline TDistancePairsKernel DistancePairsFor(TDistanceKernel Kernel, int VectorLevel = 2)
+{
+#if defined(__SSE2__)
+    if (VectorLevel > 1 && detail::HasAVX2()) {
+        if (Kernel == Euclidean2D)
+            return detail::EuclideanPairsAVX2<false>;
+        if (Kernel == Euclidean3D)
+            return detail::EuclideanPairsAVX2<true>;
+    }
+#endif
+#define VORN_PAIRS(K)                                                                              \
+    if (Kernel == K)                                                                               \
+        return detail::KernelPairs<K>;
+    VORN_PAIRS(Euclidean2D)
+    VORN_PAIRS(Euclidean3D)
+    VORN_PAIRS(SquaredEuclidean2D)
+    VORN_PAIRS(SquaredEuclidean3D)
+    VORN_PAIRS(Manhattan2D)
+    VORN_PAIRS(Manhattan3D)
+    VORN_PAIRS(Chebyshev2D)
+    VORN_PAIRS(Chebyshev3D)
+    VORN_PAIRS(Sorensen2D)
+    VORN_PAIRS(Sorensen3D)
+#undef VORN_PAIRS
+    return nullptr;
+}
+
 // An exponent of RealPower prepared once, so that the inner loop does not test it again.
 class TRealExponent {
 public:

@@ -2,6 +2,8 @@
 
 #include "chart/series/VornSeries.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 const TEnumInfo DistanceMethodInfo{"TDistanceMethod",
@@ -43,6 +45,18 @@ void TSeriesProvider::PointDistancesTo(std::span<const PClusterPoint> A, PCluste
         return;
     }
     FBatch.Reversed(B, A.data(), A.size(), Result);
+}
+
+void TSeriesProvider::PointDistancePairs(std::span<const PClusterPoint> A,
+                                         std::span<const PClusterPoint> B, float* Result)
+{
+    const std::size_t count = std::min(A.size(), B.size());
+    if (FDistanceMethod == dmMinkowski) {
+        for (std::size_t i = 0; i < count; ++i)
+            Result[i] = MinkowskiDistance(A[i], B[i], FLambdaExponent, FInvLambdaExponent, FIs3D);
+        return;
+    }
+    FPairs(A.data(), B.data(), count, Result);
 }
 
 void TSeriesProvider::SetDistanceMethod(TDistanceMethod Value)
@@ -102,6 +116,7 @@ void TSeriesProvider::SelectKernel()
         break;
     }
     FBatch = DistanceBatchFor(FKernel);
+    FPairs = DistancePairsFor(FKernel);
 }
 
 void TSeriesProvider::AddScreenPoints(const TCluster* Node, TPointArray& Target) const

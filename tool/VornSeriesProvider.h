@@ -47,6 +47,8 @@ public:
     void PointDistances(PClusterPoint A, std::span<const PClusterPoint> B, float* Result) override;
     void PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B,
                           float* Result) override;
+    void PointDistancePairs(std::span<const PClusterPoint> A, std::span<const PClusterPoint> B,
+                            float* Result) override;
     // The batches only read the cache, so a run may spread them over threads.
     bool ConcurrentDistances() const override { return true; }
     // No range check: callers keep 0 ≤ Index < PointCount.
@@ -103,6 +105,7 @@ private:
     bool FIs3D = false;
     TDistanceKernel FKernel = Euclidean2D;
     TDistanceBatch FBatch = DistanceBatchFor(Euclidean2D);
+    TDistancePairsKernel FPairs = DistancePairsFor(Euclidean2D);
     // Lambda and InvLambda prepared for the power function.
     TRealExponent FLambdaExponent;
     TRealExponent FInvLambdaExponent;

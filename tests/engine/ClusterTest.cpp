@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "tests/engine/EngineTestSupport.h"
 
 namespace vorn {
@@ -128,6 +131,38 @@ TEST(Provider, CalcCenterTakesOfferedSumsOnlyForTheirClusterAndCount)
     provider.CalcCenter(&a); // the offer has gone with its scope
     EXPECT_EQ(a.Data()->X, 2);
     EXPECT_EQ(a.Data()->Index, -1);
+}
+
+// The base's batch forms ask PointDistance pair by pair, in order and with the arguments in
+// the form's order; the pair form stops at the shorter span.
+TEST(Provider, BatchFormsAskThePairsInOrder)
+{
+    struct TRecording : TClusterProvider {
+        std::vector<std::pair<int, int>> Asked;
+        std::vector<TClusterPoint> Points{{0, 0, 0, 0}, {3, 4, 0, 1}, {6, 8, 0, 2}, {0, 1, 0, 3}};
+        float PointDistance(PClusterPoint A, PClusterPoint B) override
+        {
+            Asked.emplace_back(A->Index, B->Index);
+            return static_cast<float>(10 * A->Index + B->Index);
+        }
+        PClusterPoint PointData(int Index) override { return &Points[Index]; }
+        int PointCount() override { return static_cast<int>(Points.size()); }
+    } provider;
+    const std::vector<PClusterPoint> a{provider.PointData(2), provider.PointData(0),
+                                       provider.PointData(3)};
+    const std::vector<PClusterPoint> b{provider.PointData(1), provider.PointData(1),
+                                       provider.PointData(2), provider.PointData(0)};
+    std::vector<float> result(4, -1.0f);
+    provider.PointDistancePairs(a, b, result.data());
+    EXPECT_EQ(provider.Asked, (std::vector<std::pair<int, int>>{{2, 1}, {0, 1}, {3, 2}}));
+    EXPECT_EQ(result, (std::vector<float>{21, 1, 32, -1}));
+
+    provider.Asked.clear();
+    provider.PointDistancePairs(b, a, result.data());
+    EXPECT_EQ(provider.Asked, (std::vector<std::pair<int, int>>{{1, 2}, {1, 0}, {2, 3}}));
+    provider.Asked.clear();
+    provider.PointDistancePairs({}, b, result.data());
+    EXPECT_TRUE(provider.Asked.empty());
 }
 
 } // namespace

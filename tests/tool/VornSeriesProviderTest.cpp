@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "chart/series/VornSeries.h"
 #include "tool/ToolFixture.h"
 
@@ -59,6 +66,71 @@ TEST(SeriesProvider, LoadsTwoAndThreeDimensionalSeries)
     p.SetDistanceMethod(dmManhattan);
     p.SetSeries(&flat);
     EXPECT_EQ(p.Kernel(), &Manhattan2D);
+}
+
+// The pair form against PointDistance on every metric, flat and deep, bit for bit: runs of
+// every length up to a few vectors with each odd pair (NaN, infinity, overflow, equal points,
+// distances too small or too large for the vector test) at every position beside plain pairs.
+TEST(SeriesProvider, PointDistancePairsEqualsPointDistanceOnEveryMetric)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const TClusterPoint odd[][2] = {
+        {{1.25, -0.5, 2, -1}, {1.25, -0.5, 2, -1}},           // equal
+        {{1.25, -0.5, 2, -1}, {1.25, -0.5, -2, -1}},          // equal in 2D only
+        {{nan, 0, 0, -1}, {1, 1, 1, -1}},                     // NaN
+        {{inf, 0, 0, -1}, {1, 1, 1, -1}},                     // infinity
+        {{-inf, 0, 0, -1}, {inf, 0, 0, -1}},                  // infinity less infinity
+        {{1e300, -1e300, 1e300, -1}, {-1e300, 1e300, 0, -1}}, // squares overflow
+        {{1e30, 1e30, 0, -1}, {-1e30, 0, 0, -1}},             // beyond the float range
+        {{0, 0, 0, -1}, {1e-40, 0, 1e-40, -1}},               // a denormal float
+        {{0, 0, 0, -1}, {1e-50, -1e-50, 0, -1}},              // below every float
+        {{0, 0, 0, -1}, {1 + 0x1p-24, 0x1p-28, 0, -1}},       // a float midpoint in double only
+        {{-3, 2, 1, -1}, {3, -2, -1, -1}},                    // a zero Sorensen denominator
+    };
+    std::vector<TClusterPoint> plainA, plainB;
+    for (int k = 0; k < 11; ++k) {
+        plainA.push_back({0.5 * k, 3 - 0.25 * k, 1 + 0.125 * k, k});
+        plainB.push_back({1.0 / (k + 1), 0.75 * k, -0.5 * k, k});
+    }
+    TPointSeries flat(nullptr);
+    flat.AddPoint(0, 0);
+    TPoint3DSeries deep(nullptr);
+    deep.AddPoint3D(0, 0, 0);
+    TSeriesProvider p;
+    for (TChartSeries* series :
+         {static_cast<TChartSeries*>(&flat), static_cast<TChartSeries*>(&deep)})
+        for (int method = dmEuclidean; method <= dmChebyshev; ++method) {
+            p.SetDistanceMethod(static_cast<TDistanceMethod>(method));
+            p.SetLambda(3);
+            p.SetInvLambda(1.0f / 3);
+            p.SetSeries(series);
+            const std::string name =
+                std::string(DistanceMethodInfo.Names[method]) + (p.Is3D() ? " 3D" : " 2D");
+            for (const auto& pair : odd)
+                for (std::size_t length = 1; length <= plainA.size(); ++length)
+                    for (std::size_t at = 0; at < length; ++at) {
+                        std::vector<PClusterPoint> a, b;
+                        for (std::size_t k = 0; k < length; ++k) {
+                            a.push_back(&plainA[k]);
+                            b.push_back(&plainB[k]);
+                        }
+                        a[at] = const_cast<PClusterPoint>(&pair[0]);
+                        b[at] = const_cast<PClusterPoint>(&pair[1]);
+                        std::vector<float> got(length + 1, -7.0f);
+                        p.PointDistancePairs(a, b, got.data());
+                        EXPECT_EQ(got[length], -7.0f) << name; // nothing past the pairs
+                        for (std::size_t k = 0; k < length; ++k) {
+                            const float want = p.PointDistance(a[k], b[k]);
+                            if (std::isnan(want))
+                                EXPECT_TRUE(std::isnan(got[k])) << name << " at " << k;
+                            else
+                                EXPECT_EQ(std::bit_cast<std::uint32_t>(got[k]),
+                                          std::bit_cast<std::uint32_t>(want))
+                                    << name << " at " << k << " of " << length;
+                        }
+                    }
+        }
 }
 
 TEST(SeriesProvider, ReloadsOnlyWhenTheCountChanged)
