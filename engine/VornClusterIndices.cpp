@@ -14,54 +14,35 @@
 namespace vorn {
 namespace {
 
-// The smallest of Count values, NaN skipped; +infinity when every value is NaN or +infinity.
-// Equal values have equal bits except the two zeros, so the value is the first smallest one
-// unless it is a zero, which the caller looks up.
-float SmallestValue(const float* D, std::size_t Count)
+// The smallest (Largest false) or the largest of Start and Count values, NaN skipped. Equal
+// values have equal bits except the two zeros, so the value is the first extreme one unless it
+// is a zero, which a caller that cares looks up.
+template <bool Largest> float ExtremeValue(const float* D, std::size_t Count, float Start)
 {
     std::size_t k = 0;
-    float least = std::numeric_limits<float>::infinity();
+    float best = Start;
+    auto better = [](float V, float Best) { return Largest ? V > Best : V < Best; };
 #if defined(__SSE2__)
-    // min(d, m) is d < m ? d : m, lane by lane, so a NaN d leaves m.
-    __m128 m0 = _mm_set1_ps(least);
+    // min(d, m) is d < m ? d : m and max(d, m) is d > m ? d : m, lane by lane, so a NaN d
+    // leaves m.
+    auto pick = [](__m128 V, __m128 Best) {
+        return Largest ? _mm_max_ps(V, Best) : _mm_min_ps(V, Best);
+    };
+    __m128 m0 = _mm_set1_ps(best);
     __m128 m1 = m0;
     for (; k + 8 <= Count; k += 8) {
-        m0 = _mm_min_ps(_mm_loadu_ps(D + k), m0);
-        m1 = _mm_min_ps(_mm_loadu_ps(D + k + 4), m1);
+        m0 = pick(_mm_loadu_ps(D + k), m0);
+        m1 = pick(_mm_loadu_ps(D + k + 4), m1);
     }
     alignas(16) float lanes[8];
     _mm_store_ps(lanes, m0);
     _mm_store_ps(lanes + 4, m1);
     for (const float v : lanes)
-        least = v < least ? v : least;
+        best = better(v, best) ? v : best;
 #endif
     for (; k < Count; ++k)
-        least = D[k] < least ? D[k] : least;
-    return least;
-}
-
-// The largest of Count values and 0, NaN skipped.
-float LargestValue(const float* D, std::size_t Count, float Start)
-{
-    std::size_t k = 0;
-    float most = Start;
-#if defined(__SSE2__)
-    // max(d, m) is d > m ? d : m, lane by lane.
-    __m128 m0 = _mm_set1_ps(most);
-    __m128 m1 = m0;
-    for (; k + 8 <= Count; k += 8) {
-        m0 = _mm_max_ps(_mm_loadu_ps(D + k), m0);
-        m1 = _mm_max_ps(_mm_loadu_ps(D + k + 4), m1);
-    }
-    alignas(16) float lanes[8];
-    _mm_store_ps(lanes, m0);
-    _mm_store_ps(lanes + 4, m1);
-    for (const float v : lanes)
-        most = v > most ? v : most;
-#endif
-    for (; k < Count; ++k)
-        most = D[k] > most ? D[k] : most;
-    return most;
+        best = better(D[k], best) ? D[k] : best;
+    return best;
 }
 
 // The closest member of other clusters seen so far by one cluster: the first smallest
@@ -73,7 +54,7 @@ struct TNearest {
     // Takes the next run of distances.
     void Add(const float* D, std::size_t Count)
     {
-        float least = SmallestValue(D, Count);
+        float least = ExtremeValue<false>(D, Count, std::numeric_limits<float>::infinity());
         if (least == std::numeric_limits<float>::infinity()) {
             // Only NaN and +infinity: +infinity counts when there is one.
             if (std::all_of(D, D + Count, [](float V) { return std::isnan(V); }))
@@ -216,7 +197,7 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
                 const std::size_t count = static_cast<std::size_t>(m - a - 1);
                 AProvider->PointDistances(members[i][a], {members[i].data() + a + 1, count},
                                           d.data());
-                wide = LargestValue(d.data(), count, wide);
+                wide = ExtremeValue<true>(d.data(), count, wide);
             }
             widest[i] = wide;
         }
