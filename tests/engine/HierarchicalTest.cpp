@@ -248,6 +248,23 @@ void ExpectSameTree(const TCluster* A, const TCluster* B, const std::string& Whe
         ExpectSameTree(A->Clusters(i), B->Clusters(i), Where);
 }
 
+// Runs H down to K clusters and expects the plain model's tree and every point once; returns
+// the root, and the case's description in Where.
+TCluster* ExpectPlainModelTree(THierarchicalClustering& H, TVectorProvider& Provider,
+                               TLinkageMethod Linkage, int K, int Run, int N, std::string& Where)
+{
+    H.SetLinkage(Linkage);
+    H.SetNumClusters(K);
+    TCluster* root = H.Execute();
+    TReferenceMerge reference(Provider, Linkage, K);
+    std::ostringstream where;
+    where << "run " << Run << " n " << N << " linkage " << Linkage << " k " << K;
+    Where = where.str();
+    ExpectSameTree(root, &reference.Run(), Where);
+    EXPECT_TRUE(test::EachPointOnce(root, N)) << Where;
+    return root;
+}
+
 TEST(Hierarchical, MatchesAPlainModelOnRandomAndTiedData)
 {
     RandSeed(2024);
@@ -262,17 +279,13 @@ TEST(Hierarchical, MatchesAPlainModelOnRandomAndTiedData)
         for (TLinkageMethod linkage : linkages) {
             const int k = Random(6);
             THierarchicalClustering h(&provider);
-            h.SetLinkage(linkage);
-            h.SetNumClusters(k);
-            TCluster* root = h.Execute();
-            TReferenceMerge reference(provider, linkage, k);
-            std::ostringstream where;
-            where << "run " << run << " n " << n << " linkage " << linkage << " k " << k;
-            ExpectSameTree(root, &reference.Run(), where.str());
-            ASSERT_TRUE(test::EachPointOnce(root, n)) << where.str();
+            std::string where;
+            TCluster* root = ExpectPlainModelTree(h, provider, linkage, k, run, n, where);
+            if (::testing::Test::HasFailure())
+                return;
             // n leaves, n − k merged nodes of two children each below k top-level nodes.
             // (at least one merge happens, even when k ≥ n)
-            ASSERT_EQ(root->Count(), std::max(1, std::min(k, n - 1))) << where.str();
+            ASSERT_EQ(root->Count(), std::max(1, std::min(k, n - 1))) << where;
             std::function<int(const TCluster*)> merged = [&](const TCluster* c) {
                 if (c->Count() == 0)
                     return 0;
@@ -282,7 +295,7 @@ TEST(Hierarchical, MatchesAPlainModelOnRandomAndTiedData)
             int merges = 0;
             for (int i = 0; i < root->Count(); ++i)
                 merges += merged(root->Clusters(i));
-            ASSERT_EQ(merges, n - root->Count()) << where.str();
+            ASSERT_EQ(merges, n - root->Count()) << where;
         }
     }
 }
@@ -308,14 +321,10 @@ TEST(Hierarchical, RowMinimaWithNaNInfinityAndTiesMatchThePlainModel)
         for (TLinkageMethod linkage : {lmNone, lmSingle, lmComplete, lmAverage, lmWard}) {
             for (int k : {1, 4}) {
                 THierarchicalClustering h(&provider);
-                h.SetLinkage(linkage);
-                h.SetNumClusters(k);
-                TCluster* root = h.Execute();
-                TReferenceMerge reference(provider, linkage, k);
-                std::ostringstream where;
-                where << "run " << run << " n " << n << " linkage " << linkage << " k " << k;
-                ExpectSameTree(root, &reference.Run(), where.str());
-                ASSERT_TRUE(test::EachPointOnce(root, n)) << where.str();
+                std::string where;
+                ExpectPlainModelTree(h, provider, linkage, k, run, n, where);
+                if (::testing::Test::HasFailure())
+                    return;
             }
         }
     }
