@@ -152,19 +152,32 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
         return result;
 
     // The records through which each cluster takes part in a pair: its children's, or its own
-    // when it has none.
+    // when it has none. They are measured through whole copies laid out cluster by cluster
+    // (the index too, so the provider sees equal records): a cluster's records then lie side
+    // by side in the cache instead of spread over every point's.
+    std::size_t total = 0;
+    for (int i = 0; i < n; ++i)
+        total += static_cast<std::size_t>(std::max(ARoot->Clusters(i)->Count(), 1));
+    std::vector<TClusterPoint> copies;
+    copies.reserve(total); // the members' pointers below stay valid
     std::vector<std::vector<PClusterPoint>> members(static_cast<std::size_t>(n));
     std::size_t largest = 0;
-    std::size_t total = 0;
     for (int i = 0; i < n; ++i) {
         const TCluster* c = ARoot->Clusters(i);
         std::vector<PClusterPoint>& m = members[i];
+        auto add = [&](PClusterPoint Record) {
+            if (Record == nullptr) { // nothing to copy; the provider gets what it gave
+                m.push_back(nullptr);
+                return;
+            }
+            copies.push_back(*Record);
+            m.push_back(&copies.back());
+        };
         if (c->Count() == 0)
-            m.push_back(c->Data());
+            add(c->Data());
         for (int k = 0; k < c->Count(); ++k)
-            m.push_back(c->Clusters(k)->Data());
+            add(c->Clusters(k)->Data());
         largest = std::max(largest, m.size());
-        total += m.size();
     }
 
     // Each cluster's share, measured on its own: its spread, its widest pair (Dunn), and its
