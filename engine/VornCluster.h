@@ -111,6 +111,12 @@ public:
 
     // The sums offered on this thread for Cluster with Count children, null when none are.
     static const TChildSums* For(const TCluster* Cluster, int Count);
+    // Offers other sums for the same cluster, once its children have changed to Count of them.
+    void Reset(int Count, const TChildSums& Sums)
+    {
+        FCount = Count;
+        FSums = Sums;
+    }
 
 private:
     const TCluster* FCluster;

@@ -635,24 +635,47 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     // Pair i is the node after P at P + 1 + i, or for i ≥ after the node before P at i − after.
     // No branch on whether that node is a leaf: the order of leaves and merged nodes follows
     // no pattern.
+    // Each joined node's coordinate sums are offered to the provider base, made here from the
+    // members' records as it would make them: from 0 in child order, in Double. A node without
+    // a second member adds −0, which changes no sum. A provider with a centre of its own walks
+    // the children, which are set as ever.
+    const PClusterPoint* first = FFirst.data();
+    const PClusterPoint* second = FSecond.data();
+    const TClusterPoint none{-0.0, -0.0, -0.0, -1};
+    const TClusterPoint* const pa = parts[0]->Data();
+    const TClusterPoint* const pb = parts[1]->Data();
+    const double abX = (0.0 + pa->X) + pb->X;
+    const double abY = (0.0 + pa->Y) + pb->Y;
+    const double abZ = (0.0 + pa->Z) + pb->Z;
+    TChildSumsOffer offer(joined, 0, TChildSums{});
     int e = 0;
     slots[0] = parts[0];
     slots[1] = parts[1];
     for (int j = P + 1; j < live; ++j, ++e) {
+        const bool two = secondNodes[j] != nullptr;
         slots[2] = firstNodes[j];
         slots[3] = secondNodes[j];
-        joined->SetCount(3 + (secondNodes[j] != nullptr));
+        joined->SetCount(3 + two);
         joined->SetData(FJoinedRecords[e]);
+        const TClusterPoint* f = first[j];
+        const TClusterPoint* s = two ? second[j] : &none;
+        offer.Reset(3 + two, {(abX + f->X) + s->X, (abY + f->Y) + s->Y, (abZ + f->Z) + s->Z});
         provider->CalcCenter(joined);
     }
     for (int k = 0; k < P; ++k, ++e) {
-        const int m = 1 + (secondNodes[k] != nullptr);
+        const bool two = secondNodes[k] != nullptr;
+        const int m = 1 + two;
         slots[0] = firstNodes[k];
         slots[1] = secondNodes[k];
         slots[m] = parts[0];
         slots[m + 1] = parts[1];
         joined->SetCount(m + 2);
         joined->SetData(FJoinedRecords[e]);
+        const TClusterPoint* f = first[k];
+        const TClusterPoint* s = two ? second[k] : &none;
+        offer.Reset(m + 2, {(((0.0 + f->X) + s->X) + pa->X) + pb->X,
+                            (((0.0 + f->Y) + s->Y) + pa->Y) + pb->Y,
+                            (((0.0 + f->Z) + s->Z) + pa->Z) + pb->Z});
         provider->CalcCenter(joined);
     }
     joined->SetCount(0);
@@ -667,8 +690,6 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     // with their centres.
     float* ownFirst = FOwnFirst.data();
     float* ownSecond = FOwnSecond.data();
-    const PClusterPoint* first = FFirst.data();
-    const PClusterPoint* second = FSecond.data();
     provider->PointDistancePairs({first + P + 1, after}, {centres, after}, ownFirst);
     provider->PointDistancePairs({first, static_cast<std::size_t>(P)},
                                  {centres + after, count - after}, ownFirst + after);

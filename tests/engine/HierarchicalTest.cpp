@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
 #include <sstream>
 
 #include "tests/engine/EngineTestSupport.h"
@@ -327,6 +330,56 @@ TEST(Hierarchical, RowMinimaWithNaNInfinityAndTiesMatchThePlainModel)
                     return;
             }
         }
+    }
+}
+
+// Ward's joined centres: whatever sums the run hands the provider base, each centre must be
+// the one a walk over the joined node's children gives, from 0 in child order, bit for bit.
+// Coordinates of very different sizes make the sums depend on their order, and −0 and
+// 3D points check the signs of zeros and the third coordinate.
+class TWalkedCentreProvider : public TVectorProvider {
+public:
+    using TVectorProvider::TVectorProvider;
+    void CalcCenter(TCluster* Cluster) override
+    {
+        double x = 0, y = 0, z = 0;
+        const int n = Cluster->Count();
+        for (int i = 0; i < n; ++i) {
+            x += Cluster->Clusters(i)->Data()->X;
+            y += Cluster->Clusters(i)->Data()->Y;
+            z += Cluster->Clusters(i)->Data()->Z;
+        }
+        TVectorProvider::CalcCenter(Cluster);
+        ++Centres;
+        const TClusterPoint& c = *Cluster->Data();
+        if (n > 0 && (std::bit_cast<std::uint64_t>(c.X) != std::bit_cast<std::uint64_t>(x / n) ||
+                      std::bit_cast<std::uint64_t>(c.Y) != std::bit_cast<std::uint64_t>(y / n) ||
+                      std::bit_cast<std::uint64_t>(c.Z) != std::bit_cast<std::uint64_t>(z / n)))
+            ++Wrong;
+    }
+    long Centres = 0;
+    long Wrong = 0;
+};
+
+TEST(Hierarchical, WardJoinedCentresAreTheChildWalksMeans)
+{
+    const double values[] = {-0.0, 0.0, 1e16, -1e16, 1.0, 0.1, -3.0, 1e-300, 2.5e15};
+    std::mt19937 g(11);
+    for (int run = 0; run < 12; ++run) {
+        const int n = 20 + run * 5;
+        std::vector<TClusterPoint> points(static_cast<std::size_t>(n));
+        for (TClusterPoint& p : points) {
+            p.X = values[g() % 9];
+            p.Y = values[g() % 9];
+            p.Z = run % 2 ? values[g() % 9] : (g() % 2 ? -0.0 : 0.0);
+        }
+        TWalkedCentreProvider provider(points);
+        THierarchicalClustering h(&provider);
+        h.SetLinkage(lmWard);
+        h.SetNumClusters(1 + run % 3);
+        h.Execute();
+        EXPECT_GT(provider.Centres, n) << "run " << run;
+        EXPECT_EQ(provider.Wrong, 0) << "run " << run;
     }
 }
 
