@@ -407,10 +407,30 @@ template <bool ThreeD, bool Reversed>
                               _mm256_set1_epi32(1 << 12));
 }
 
-// Eight pairs at a time: the single kernel's double values, its test on each (no rounding
-// boundary within 2^-41), and its long double path for a lane that fails. The range part of
-// the test reads the rounded floats: one in [2^-125, 2^127] comes from a double in the normal
-// float range, clear of the overflow threshold.
+// Eight pairs' roots D0 and D1 rounded to float and stored, with the single kernel's test on
+// each (no rounding boundary within 2^-41), and the single kernel itself for a lane that
+// fails. The range part of the test reads the rounded floats: one in [2^-125, 2^127] comes
+// from a double in the normal float range, clear of the overflow threshold.
+template <bool ThreeD, bool Reversed>
+[[gnu::target("avx2")]] inline void FinishEight(const TClusterPoint* A, const PClusterPoint* B,
+                                                __m256d D0, __m256d D1, float* Result)
+{
+    const __m256 f = _mm256_set_m128(_mm256_cvtpd_ps(D1), _mm256_cvtpd_ps(D0));
+    _mm256_storeu_ps(Result, f);
+    const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(f, _mm256_set1_ps(0x1p-125f), _CMP_GE_OQ),
+                                         _mm256_cmp_ps(f, _mm256_set1_ps(0x1p127f), _CMP_LE_OQ));
+    const __m256i clear = _mm256_and_si256(ClearOfBoundaries4(D0), ClearOfBoundaries4(D1));
+    if (_mm256_movemask_ps(_mm256_and_ps(inRange, _mm256_castsi256_ps(clear))) != 0xFF)
+        [[unlikely]] {
+        constexpr auto kernel = ThreeD ? Euclidean3D : Euclidean2D;
+        for (int l = 0; l < 8; ++l)
+            Result[l] = Reversed ? kernel(B[l], A) : kernel(A, B[l]);
+    }
+}
+
+// Eight pairs a step, in three stages a step apart: the sums of squares two steps ahead, their
+// roots one step ahead, the rounding and the test of the step's own pairs. A root takes
+// longer than a step's other work, and the stages keep it from holding up what follows.
 template <bool ThreeD, bool Reversed>
 [[gnu::target("avx2")]] void EuclideanBatchAVX2(const TClusterPoint* A, const PClusterPoint* B,
                                                 std::size_t Count, float* Result)
@@ -418,28 +438,33 @@ template <bool ThreeD, bool Reversed>
     const __m256d ax = _mm256_set1_pd(A->X);
     const __m256d ay = _mm256_set1_pd(A->Y);
     const __m256d az = _mm256_set1_pd(A->Z);
-    const __m256 lowest = _mm256_set1_ps(0x1p-125f);
-    const __m256 highest = _mm256_set1_ps(0x1p127f);
     std::size_t i = 0;
-    for (; i + 8 <= Count; i += 8) {
-        const __m256d s0 = SquareSums4<ThreeD, Reversed>(ax, ay, az, B + i);
-        const __m256d s1 = SquareSums4<ThreeD, Reversed>(ax, ay, az, B + i + 4);
-        const __m256d d0 = _mm256_sqrt_pd(s0);
-        const __m256d d1 = _mm256_sqrt_pd(s1);
-        const __m256 f = _mm256_set_m128(_mm256_cvtpd_ps(d1), _mm256_cvtpd_ps(d0));
-        _mm256_storeu_ps(Result + i, f);
-        const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(f, lowest, _CMP_GE_OQ),
-                                             _mm256_cmp_ps(f, highest, _CMP_LE_OQ));
-        const __m256i clear = _mm256_and_si256(ClearOfBoundaries4(d0), ClearOfBoundaries4(d1));
-        if (_mm256_movemask_ps(_mm256_and_ps(inRange, _mm256_castsi256_ps(clear))) != 0xFF)
-            [[unlikely]] {
-            alignas(32) double sums[8];
-            _mm256_store_pd(sums, s0);
-            _mm256_store_pd(sums + 4, s1);
-            for (int l = 0; l < 8; ++l)
-                Result[i + l] = EuclideanLane<ThreeD, Reversed>(sums[l], A, B[i + l]);
+    if (Count >= 24) {
+        // At the top of each step: the roots of the pairs from i, the sums of those from i + 8.
+        __m256d d0 = _mm256_sqrt_pd(SquareSums4<ThreeD, Reversed>(ax, ay, az, B));
+        __m256d d1 = _mm256_sqrt_pd(SquareSums4<ThreeD, Reversed>(ax, ay, az, B + 4));
+        __m256d s0 = SquareSums4<ThreeD, Reversed>(ax, ay, az, B + 8);
+        __m256d s1 = SquareSums4<ThreeD, Reversed>(ax, ay, az, B + 12);
+        for (; i + 24 <= Count; i += 8) {
+            const __m256d n0 = SquareSums4<ThreeD, Reversed>(ax, ay, az, B + i + 16);
+            const __m256d n1 = SquareSums4<ThreeD, Reversed>(ax, ay, az, B + i + 20);
+            const __m256d e0 = _mm256_sqrt_pd(s0);
+            const __m256d e1 = _mm256_sqrt_pd(s1);
+            FinishEight<ThreeD, Reversed>(A, B + i, d0, d1, Result + i);
+            d0 = e0;
+            d1 = e1;
+            s0 = n0;
+            s1 = n1;
         }
+        FinishEight<ThreeD, Reversed>(A, B + i, d0, d1, Result + i);
+        FinishEight<ThreeD, Reversed>(A, B + i + 8, _mm256_sqrt_pd(s0), _mm256_sqrt_pd(s1),
+                                      Result + i + 8);
+        i += 16;
     }
+    for (; i + 8 <= Count; i += 8)
+        FinishEight<ThreeD, Reversed>(
+            A, B + i, _mm256_sqrt_pd(SquareSums4<ThreeD, Reversed>(ax, ay, az, B + i)),
+            _mm256_sqrt_pd(SquareSums4<ThreeD, Reversed>(ax, ay, az, B + i + 4)), Result + i);
     for (; i + 4 <= Count; i += 4) {
         const __m256d s = SquareSums4<ThreeD, Reversed>(ax, ay, az, B + i);
         alignas(32) double sums[4];

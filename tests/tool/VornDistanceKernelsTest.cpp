@@ -524,8 +524,9 @@ TEST(DistanceKernels, TheExampleDataRarelyNeedsLongDouble)
 }
 
 // The batch forms against the single kernel, lane by lane: every vector level, both argument
-// orders, batches of every length up to a few vectors (a block of eight, a block of four and
-// the tail after them) with the drawn pair at every lane, on the same hard pairs as above.
+// orders, batches of every length up to a few vectors (the staged blocks of eight from 24 on,
+// the last two of them, a plain block of eight, a block of four and the tail after them) with
+// the drawn pair at every lane, on the same hard pairs as above.
 TEST(DistanceKernels, BatchFormsGiveTheSingleKernelsResultsBitForBit)
 {
     using TDraw = void (TPairSource::*)(TClusterPoint&, TClusterPoint&);
@@ -533,7 +534,8 @@ TEST(DistanceKernels, BatchFormsGiveTheSingleKernelsResultsBitForBit)
                            &TPairSource::NearlyEqual, &TPairSource::Specials,
                            &TPairSource::Midpoints};
     TPairSource source(99);
-    std::vector<TClusterPoint> others(20);
+    constexpr int lengths = 41;
+    std::vector<TClusterPoint> others(lengths);
     std::vector<PClusterPoint> batch;
     std::vector<float> result;
     int wrong = 0;
@@ -549,11 +551,11 @@ TEST(DistanceKernels, BatchFormsGiveTheSingleKernelsResultsBitForBit)
                     TClusterPoint unused;
                     (source.*draws[round % 5])(unused, o);
                 }
-                const std::size_t length = 1 + static_cast<std::size_t>(round % 19);
+                const std::size_t length = 1 + static_cast<std::size_t>(round % lengths);
                 batch.assign(length, nullptr);
                 for (std::size_t l = 0; l < length; ++l)
                     batch[l] = &others[l];
-                batch[static_cast<std::size_t>(round / 19) % length] = &b;
+                batch[static_cast<std::size_t>(round / lengths) % length] = &b;
                 for (bool reversed : {false, true}) {
                     result.assign(length, 0);
                     (reversed ? forms.Reversed : forms.Forward)(&a, batch.data(), length,
@@ -593,32 +595,37 @@ TEST(DistanceKernels, EuclideanBatchLanesOutsideTheBlockTestTakeTheExactPath)
         P(1.25, -0.5 + 0x1p-140, 2),         // a denormal float
         P(1.25 + 0x1p-30, -0.5 - 0x1p-31, 2) // an ordinary small one
     };
-    std::vector<TClusterPoint> plain(19);
+    // Lengths that end in a block of four and a tail, in blocks of eight, and in the staged
+    // blocks with their last two, a block of four and a tail.
+    std::vector<TClusterPoint> plain(45);
     for (std::size_t k = 0; k < plain.size(); ++k)
         plain[k] = P(0.5 * static_cast<double>(k), 3 - 0.25 * static_cast<double>(k), 1);
     for (TDistanceKernel kernel : {TDistanceKernel{Euclidean2D}, TDistanceKernel{Euclidean3D}}) {
         const TDistanceBatch forms = DistanceBatchFor(kernel);
         for (TClusterPoint& o : odd)
-            for (std::size_t lane = 0; lane < plain.size(); ++lane) {
-                std::vector<PClusterPoint> batch;
-                for (auto& p : plain)
-                    batch.push_back(&p);
-                batch[lane] = &o;
-                for (bool reversed : {false, true}) {
-                    std::vector<float> got(batch.size());
-                    (reversed ? forms.Reversed : forms.Forward)(&a, batch.data(), batch.size(),
-                                                                got.data());
-                    for (std::size_t l = 0; l < batch.size(); ++l) {
-                        const float want = reversed ? kernel(batch[l], &a) : kernel(&a, batch[l]);
-                        if (std::isnan(want))
-                            EXPECT_TRUE(std::isnan(got[l])) << "lane " << l;
-                        else
-                            EXPECT_EQ(std::bit_cast<std::uint32_t>(got[l]),
-                                      std::bit_cast<std::uint32_t>(want))
-                                << Describe(a, *batch[l], got[l], want) << " lane " << l;
+            for (const std::size_t length : {19u, 20u, 45u})
+                for (std::size_t lane = 0; lane < length; ++lane) {
+                    std::vector<PClusterPoint> batch;
+                    for (std::size_t k = 0; k < length; ++k)
+                        batch.push_back(&plain[k]);
+                    batch[lane] = &o;
+                    for (bool reversed : {false, true}) {
+                        std::vector<float> got(batch.size());
+                        (reversed ? forms.Reversed : forms.Forward)(&a, batch.data(), batch.size(),
+                                                                    got.data());
+                        for (std::size_t l = 0; l < batch.size(); ++l) {
+                            const float want =
+                                reversed ? kernel(batch[l], &a) : kernel(&a, batch[l]);
+                            if (std::isnan(want))
+                                EXPECT_TRUE(std::isnan(got[l])) << "lane " << l << " of " << length;
+                            else
+                                EXPECT_EQ(std::bit_cast<std::uint32_t>(got[l]),
+                                          std::bit_cast<std::uint32_t>(want))
+                                    << Describe(a, *batch[l], got[l], want) << " lane " << l
+                                    << " of " << length;
+                        }
                     }
                 }
-            }
     }
 }
 
