@@ -28,15 +28,24 @@ template <bool Largest> float ExtremeValue(const float* D, std::size_t Count, fl
     auto pick = [](__m128 V, __m128 Best) {
         return Largest ? _mm_max_ps(V, Best) : _mm_min_ps(V, Best);
     };
+    // Four vectors side by side, so that each waits on its own chain only.
     __m128 m0 = _mm_set1_ps(best);
     __m128 m1 = m0;
-    for (; k + 8 <= Count; k += 8) {
+    __m128 m2 = m0;
+    __m128 m3 = m0;
+    for (; k + 16 <= Count; k += 16) {
         m0 = pick(_mm_loadu_ps(D + k), m0);
         m1 = pick(_mm_loadu_ps(D + k + 4), m1);
+        m2 = pick(_mm_loadu_ps(D + k + 8), m2);
+        m3 = pick(_mm_loadu_ps(D + k + 12), m3);
     }
-    alignas(16) float lanes[8];
+    for (; k + 4 <= Count; k += 4)
+        m0 = pick(_mm_loadu_ps(D + k), m0);
+    alignas(16) float lanes[16];
     _mm_store_ps(lanes, m0);
     _mm_store_ps(lanes + 4, m1);
+    _mm_store_ps(lanes + 8, m2);
+    _mm_store_ps(lanes + 12, m3);
     for (const float v : lanes)
         best = better(v, best) ? v : best;
 #endif
