@@ -479,6 +479,80 @@ template <bool ThreeD, bool Reversed>
     }
     EuclideanBatchSSE2<ThreeD, Reversed>(A, B + i, Count - i, Result + i);
 }
+
+// The same in AVX-512 (F and VL): eight pairs a step, their sums of squares in two halves of
+// four as above, one root and one rounding for all eight, the test read into masks. The
+// zero-masked forms with every lane set are the plain instructions; unlike those, they leave
+// nothing undefined for the compiler to warn about.
+constexpr __mmask8 AllLanes8 = 0xFF;
+constexpr __mmask16 AllLanes16 = 0xFFFF;
+
+[[gnu::target("avx2,avx512f,avx512vl")]] inline __m512d Root8(__m512d S)
+{
+    return _mm512_maskz_sqrt_pd(AllLanes8, S);
+}
+
+template <bool ThreeD, bool Reversed>
+[[gnu::target("avx2,avx512f,avx512vl")]] inline __m512d
+SquareSums8(__m256d AX, __m256d AY, __m256d AZ, const PClusterPoint* B)
+{
+    return _mm512_maskz_insertf64x4(
+        AllLanes8, _mm512_castpd256_pd512(SquareSums4<ThreeD, Reversed>(AX, AY, AZ, B)),
+        SquareSums4<ThreeD, Reversed>(AX, AY, AZ, B + 4), 1);
+}
+
+// FinishEight for the eight roots in D.
+template <bool ThreeD, bool Reversed>
+[[gnu::target("avx2,avx512f,avx512vl")]] inline void
+FinishEight512(const TClusterPoint* A, const PClusterPoint* B, __m512d D, float* Result)
+{
+    const __m256 f = _mm512_maskz_cvtpd_ps(AllLanes8, D);
+    _mm256_storeu_ps(Result, f);
+    const __mmask8 inRange = _mm256_cmp_ps_mask(f, _mm256_set1_ps(0x1p-125f), _CMP_GE_OQ) &
+                             _mm256_cmp_ps_mask(f, _mm256_set1_ps(0x1p127f), _CMP_LE_OQ);
+    // ClearOfBoundaries4 on eight lanes.
+    const __m512i low29 = _mm512_set1_epi64((1 << 29) - 1);
+    const __m512i halfway = _mm512_set1_epi64(static_cast<long long>(
+        (std::uint64_t{static_cast<std::uint32_t>(-(1 << 30))} << 32) | (1u << 28)));
+    const __mmask16 clear = _mm512_cmpgt_epi32_mask(
+        _mm512_maskz_abs_epi32(
+            AllLanes16, _mm512_sub_epi32(_mm512_and_si512(_mm512_castpd_si512(D), low29), halfway)),
+        _mm512_set1_epi32(1 << 12));
+    if (inRange != 0xFF || clear != 0xFFFF) [[unlikely]] {
+        constexpr auto kernel = ThreeD ? Euclidean3D : Euclidean2D;
+        for (int l = 0; l < 8; ++l)
+            Result[l] = Reversed ? kernel(B[l], A) : kernel(A, B[l]);
+    }
+}
+
+// EuclideanBatchAVX2's stages with one 512-bit root for eight pairs, which takes the divider
+// for less time than two 256-bit ones.
+template <bool ThreeD, bool Reversed>
+[[gnu::target("avx2,avx512f,avx512vl")]] void EuclideanBatchAVX512(const TClusterPoint* A,
+                                                                   const PClusterPoint* B,
+                                                                   std::size_t Count, float* Result)
+{
+    const __m256d ax = _mm256_set1_pd(A->X);
+    const __m256d ay = _mm256_set1_pd(A->Y);
+    const __m256d az = _mm256_set1_pd(A->Z);
+    std::size_t i = 0;
+    if (Count >= 24) {
+        // At the top of each step: the roots of the pairs from i, the sums of those from i + 8.
+        __m512d d = Root8(SquareSums8<ThreeD, Reversed>(ax, ay, az, B));
+        __m512d s = SquareSums8<ThreeD, Reversed>(ax, ay, az, B + 8);
+        for (; i + 24 <= Count; i += 8) {
+            const __m512d next = SquareSums8<ThreeD, Reversed>(ax, ay, az, B + i + 16);
+            const __m512d root = Root8(s);
+            FinishEight512<ThreeD, Reversed>(A, B + i, d, Result + i);
+            d = root;
+            s = next;
+        }
+        FinishEight512<ThreeD, Reversed>(A, B + i, d, Result + i);
+        FinishEight512<ThreeD, Reversed>(A, B + i + 8, Root8(s), Result + i + 8);
+        i += 16;
+    }
+    EuclideanBatchAVX2<ThreeD, Reversed>(A, B + i, Count - i, Result + i);
+}
 #endif
 
 // Whether this processor runs the AVX2 forms; asked once.
@@ -492,17 +566,29 @@ inline bool HasAVX2()
 #endif
 }
 
+// Whether it runs the AVX-512 forms (F and VL); asked once.
+inline bool HasAVX512()
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    static const bool has =
+        HasAVX2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return has;
+#else
+    return false;
+#endif
+}
+
 } // namespace detail
 
 // The batch forms of a kernel (one of the ten above): Forward measures (A, B[i]), Reversed
 // (B[i], A). Vectorised where the kernel has a vector form (VectorLevel 0 forces the plain
-// loop, 1 at most SSE2, 2 AVX2 where present).
+// loop, 1 at most SSE2, 2 AVX2 where present, 3 AVX-512 where present).
 struct TDistanceBatch {
     TDistanceBatchKernel Forward = nullptr;
     TDistanceBatchKernel Reversed = nullptr;
 };
 
-inline TDistanceBatch DistanceBatchFor(TDistanceKernel Kernel, int VectorLevel = 2)
+inline TDistanceBatch DistanceBatchFor(TDistanceKernel Kernel, int VectorLevel = 3)
 {
 #define VORN_BATCH(K)                                                                              \
     {                                                                                              \
@@ -511,6 +597,11 @@ inline TDistanceBatch DistanceBatchFor(TDistanceKernel Kernel, int VectorLevel =
 #if defined(__SSE2__)
     if (VectorLevel > 0 && (Kernel == Euclidean2D || Kernel == Euclidean3D)) {
         const bool deep = Kernel == Euclidean3D;
+        if (VectorLevel > 2 && detail::HasAVX512())
+            return deep ? TDistanceBatch{detail::EuclideanBatchAVX512<true, false>,
+                                         detail::EuclideanBatchAVX512<true, true>}
+                        : TDistanceBatch{detail::EuclideanBatchAVX512<false, false>,
+                                         detail::EuclideanBatchAVX512<false, true>};
         if (VectorLevel > 1 && detail::HasAVX2())
             return deep ? TDistanceBatch{detail::EuclideanBatchAVX2<true, false>,
                                          detail::EuclideanBatchAVX2<true, true>}

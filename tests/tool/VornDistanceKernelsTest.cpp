@@ -541,7 +541,7 @@ TEST(DistanceKernels, BatchFormsGiveTheSingleKernelsResultsBitForBit)
     int wrong = 0;
     std::string first;
     for (const auto& kernel : KernelPairs) {
-        for (int level = 0; level <= 2; ++level) {
+        for (int level = 0; level <= 3; ++level) {
             const TDistanceBatch forms = DistanceBatchFor(kernel.Kernel, level);
             ASSERT_NE(forms.Forward, nullptr) << kernel.Name;
             for (int round = 0; round < 6000; ++round) {
@@ -600,33 +600,35 @@ TEST(DistanceKernels, EuclideanBatchLanesOutsideTheBlockTestTakeTheExactPath)
     std::vector<TClusterPoint> plain(45);
     for (std::size_t k = 0; k < plain.size(); ++k)
         plain[k] = P(0.5 * static_cast<double>(k), 3 - 0.25 * static_cast<double>(k), 1);
-    for (TDistanceKernel kernel : {TDistanceKernel{Euclidean2D}, TDistanceKernel{Euclidean3D}}) {
-        const TDistanceBatch forms = DistanceBatchFor(kernel);
-        for (TClusterPoint& o : odd)
-            for (const std::size_t length : {19u, 20u, 45u})
-                for (std::size_t lane = 0; lane < length; ++lane) {
-                    std::vector<PClusterPoint> batch;
-                    for (std::size_t k = 0; k < length; ++k)
-                        batch.push_back(&plain[k]);
-                    batch[lane] = &o;
-                    for (bool reversed : {false, true}) {
-                        std::vector<float> got(batch.size());
-                        (reversed ? forms.Reversed : forms.Forward)(&a, batch.data(), batch.size(),
-                                                                    got.data());
-                        for (std::size_t l = 0; l < batch.size(); ++l) {
-                            const float want =
-                                reversed ? kernel(batch[l], &a) : kernel(&a, batch[l]);
-                            if (std::isnan(want))
-                                EXPECT_TRUE(std::isnan(got[l])) << "lane " << l << " of " << length;
-                            else
-                                EXPECT_EQ(std::bit_cast<std::uint32_t>(got[l]),
-                                          std::bit_cast<std::uint32_t>(want))
-                                    << Describe(a, *batch[l], got[l], want) << " lane " << l
-                                    << " of " << length;
+    for (TDistanceKernel kernel : {TDistanceKernel{Euclidean2D}, TDistanceKernel{Euclidean3D}})
+        for (const int level : {2, 3}) {
+            const TDistanceBatch forms = DistanceBatchFor(kernel, level);
+            for (TClusterPoint& o : odd)
+                for (const std::size_t length : {19u, 20u, 45u})
+                    for (std::size_t lane = 0; lane < length; ++lane) {
+                        std::vector<PClusterPoint> batch;
+                        for (std::size_t k = 0; k < length; ++k)
+                            batch.push_back(&plain[k]);
+                        batch[lane] = &o;
+                        for (bool reversed : {false, true}) {
+                            std::vector<float> got(batch.size());
+                            (reversed ? forms.Reversed : forms.Forward)(&a, batch.data(),
+                                                                        batch.size(), got.data());
+                            for (std::size_t l = 0; l < batch.size(); ++l) {
+                                const float want =
+                                    reversed ? kernel(batch[l], &a) : kernel(&a, batch[l]);
+                                if (std::isnan(want))
+                                    EXPECT_TRUE(std::isnan(got[l]))
+                                        << "lane " << l << " of " << length;
+                                else
+                                    EXPECT_EQ(std::bit_cast<std::uint32_t>(got[l]),
+                                              std::bit_cast<std::uint32_t>(want))
+                                        << Describe(a, *batch[l], got[l], want) << " lane " << l
+                                        << " of " << length << " level " << level;
+                            }
                         }
                     }
-                }
-    }
+        }
 }
 
 } // namespace
