@@ -8,7 +8,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace vorn {
@@ -83,6 +83,37 @@ struct TNearest {
     }
 };
 
+#if defined(__SSE2__) && defined(__GNUC__)
+// Four sums side by side in the lanes of one vector: four distances of each run are turned
+// into one vector per step, and each lane still adds its own run's squares in order.
+[[gnu::target("avx2")]] void AddSquares4(const float* const* Rows, double* Sums, std::size_t Count)
+{
+    __m256d sum = _mm256_loadu_pd(Sums);
+    std::size_t k = 0;
+    for (; k + 4 <= Count; k += 4) {
+        __m128 r0 = _mm_loadu_ps(Rows[0] + k);
+        __m128 r1 = _mm_loadu_ps(Rows[1] + k);
+        __m128 r2 = _mm_loadu_ps(Rows[2] + k);
+        __m128 r3 = _mm_loadu_ps(Rows[3] + k);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        for (const __m128 r : {r0, r1, r2, r3}) {
+            const __m256d v = _mm256_cvtps_pd(r);
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(v, v));
+        }
+    }
+    _mm256_storeu_pd(Sums, sum);
+    for (; k < Count; ++k)
+        for (int c = 0; c < 4; ++c)
+            Sums[c] += static_cast<double>(Rows[c][k]) * Rows[c][k];
+}
+
+bool HasAVX2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // Sum += d² for each run of distances in order, up to four sums side by side: each sum is its
 // own chain of additions in its own order, and the chains hide one another's latency.
 void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* Sums, int Count)
@@ -107,6 +138,12 @@ void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* Su
         auto sq = [](float V) { return static_cast<double>(V) * V; };
         switch (active) {
         case 4:
+#if defined(__SSE2__) && defined(__GNUC__)
+            if (HasAVX2()) {
+                AddSquares4(row, sum, common);
+                break;
+            }
+#endif
             for (std::size_t k = 0; k < common; ++k) {
                 sum[0] += sq(row[0][k]);
                 sum[1] += sq(row[1][k]);
