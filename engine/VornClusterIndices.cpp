@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
+#if defined(_OPENMP)
+#include <omp.h>
+#endif
 
 namespace vorn {
 namespace {
@@ -107,6 +110,39 @@ struct TNearest {
             Sums[c] += static_cast<double>(Rows[c][k]) * Rows[c][k];
 }
 
+// Eight sums in the lanes of two vectors, as AddSquares4.
+[[gnu::target("avx2")]] void AddSquares8(const float* const* Rows, double* Sums, std::size_t Count)
+{
+    __m256d low = _mm256_loadu_pd(Sums);
+    __m256d high = _mm256_loadu_pd(Sums + 4);
+    std::size_t k = 0;
+    for (; k + 4 <= Count; k += 4) {
+        __m128 r0 = _mm_loadu_ps(Rows[0] + k);
+        __m128 r1 = _mm_loadu_ps(Rows[1] + k);
+        __m128 r2 = _mm_loadu_ps(Rows[2] + k);
+        __m128 r3 = _mm_loadu_ps(Rows[3] + k);
+        __m128 r4 = _mm_loadu_ps(Rows[4] + k);
+        __m128 r5 = _mm_loadu_ps(Rows[5] + k);
+        __m128 r6 = _mm_loadu_ps(Rows[6] + k);
+        __m128 r7 = _mm_loadu_ps(Rows[7] + k);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(r4, r5, r6, r7);
+        const __m128 lows[] = {r0, r1, r2, r3};
+        const __m128 highs[] = {r4, r5, r6, r7};
+        for (int step = 0; step < 4; ++step) {
+            const __m256d v = _mm256_cvtps_pd(lows[step]);
+            const __m256d w = _mm256_cvtps_pd(highs[step]);
+            low = _mm256_add_pd(low, _mm256_mul_pd(v, v));
+            high = _mm256_add_pd(high, _mm256_mul_pd(w, w));
+        }
+    }
+    _mm256_storeu_pd(Sums, low);
+    _mm256_storeu_pd(Sums + 4, high);
+    for (; k < Count; ++k)
+        for (int c = 0; c < 8; ++c)
+            Sums[c] += static_cast<double>(Rows[c][k]) * Rows[c][k];
+}
+
 bool HasAVX2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -114,14 +150,17 @@ bool HasAVX2()
 }
 #endif
 
-// Sum += d² for each run of distances in order, up to four sums side by side: each sum is its
-// own chain of additions in its own order, and the chains hide one another's latency.
+// Sum += d² for each run of distances in order, up to eight sums side by side: each sum is
+// its own chain of additions in its own order, and the chains hide one another's latency.
+// Runs of different lengths share their common length, then the ones left go on.
+constexpr int MaxRuns = 8;
+
 void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* Sums, int Count)
 {
-    const float* row[4] = {};
-    std::size_t left[4] = {};
-    double sum[4] = {};
-    int slot[4] = {};
+    const float* row[MaxRuns] = {};
+    std::size_t left[MaxRuns] = {};
+    double sum[MaxRuns] = {};
+    int slot[MaxRuns] = {};
     int active = 0;
     for (int c = 0; c < Count; ++c)
         if (Lengths[c] > 0) {
@@ -131,43 +170,64 @@ void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* Su
             slot[active] = c;
             ++active;
         }
+    auto sq = [](float V) { return static_cast<double>(V) * V; };
+    // Runs First … First + Count − 1 for Length steps, one loop for each count up to four.
+    auto scalar = [&](int First, int Count, std::size_t Length) {
+        const float* const* r = row + First;
+        double* t = sum + First;
+        switch (Count) {
+        case 4:
+            for (std::size_t k = 0; k < Length; ++k) {
+                t[0] += sq(r[0][k]);
+                t[1] += sq(r[1][k]);
+                t[2] += sq(r[2][k]);
+                t[3] += sq(r[3][k]);
+            }
+            break;
+        case 3:
+            for (std::size_t k = 0; k < Length; ++k) {
+                t[0] += sq(r[0][k]);
+                t[1] += sq(r[1][k]);
+                t[2] += sq(r[2][k]);
+            }
+            break;
+        case 2:
+            for (std::size_t k = 0; k < Length; ++k) {
+                t[0] += sq(r[0][k]);
+                t[1] += sq(r[1][k]);
+            }
+            break;
+        default:
+            for (std::size_t k = 0; k < Length; ++k)
+                t[0] += sq(r[0][k]);
+            break;
+        }
+    };
     while (active > 0) {
         std::size_t common = left[0];
         for (int c = 1; c < active; ++c)
             common = std::min(common, left[c]);
-        auto sq = [](float V) { return static_cast<double>(V) * V; };
-        switch (active) {
-        case 4:
 #if defined(__SSE2__) && defined(__GNUC__)
-            if (HasAVX2()) {
+        if (active >= 4 && HasAVX2()) {
+            if (active == 4) {
                 AddSquares4(row, sum, common);
-                break;
+            } else {
+                // Lanes beyond the runs read the first run again and are dropped.
+                const float* lanes[MaxRuns];
+                double laneSums[MaxRuns];
+                for (int c = 0; c < MaxRuns; ++c) {
+                    lanes[c] = row[c < active ? c : 0];
+                    laneSums[c] = sum[c < active ? c : 0];
+                }
+                AddSquares8(lanes, laneSums, common);
+                std::copy(laneSums, laneSums + active, sum);
             }
+        } else
 #endif
-            for (std::size_t k = 0; k < common; ++k) {
-                sum[0] += sq(row[0][k]);
-                sum[1] += sq(row[1][k]);
-                sum[2] += sq(row[2][k]);
-                sum[3] += sq(row[3][k]);
-            }
-            break;
-        case 3:
-            for (std::size_t k = 0; k < common; ++k) {
-                sum[0] += sq(row[0][k]);
-                sum[1] += sq(row[1][k]);
-                sum[2] += sq(row[2][k]);
-            }
-            break;
-        case 2:
-            for (std::size_t k = 0; k < common; ++k) {
-                sum[0] += sq(row[0][k]);
-                sum[1] += sq(row[1][k]);
-            }
-            break;
-        default:
-            for (std::size_t k = 0; k < common; ++k)
-                sum[0] += sq(row[0][k]);
-            break;
+        {
+            // The chains are independent, so they may run four at a time.
+            for (int c = 0; c < active; c += 4)
+                scalar(c, std::min(4, active - c), common);
         }
         // Drop the runs that ended, keeping the others in their places' order.
         int kept = 0;
@@ -187,6 +247,42 @@ void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* Su
         active = kept;
     }
 }
+
+// One cluster's separations in progress on one thread: each member a of cluster I in turn
+// measures the members of every other cluster j, one row each; the (I, j) sums take their
+// rows in pair order (a, then b), and the closest pairs are met in the same order.
+struct TSeparations {
+    int I = -1;
+    std::vector<int> Others;
+    std::vector<int> Summed; // the others with which both have children: only they add sums
+    std::vector<float*> Row;
+    std::vector<double> Sums;
+    std::vector<TNearest> Nearest;
+    std::vector<float> Rows; // Block members' rows, Total floats apart
+
+    void Begin(int Cluster, const TCluster* Root, const std::vector<std::vector<PClusterPoint>>& M,
+               std::size_t Block, std::size_t Total)
+    {
+        const int n = Root->Count();
+        I = Cluster;
+        Rows.resize(Block * Total);
+        Row.assign(static_cast<std::size_t>(n), nullptr);
+        Sums.assign(static_cast<std::size_t>(n), 0);
+        Nearest.assign(static_cast<std::size_t>(n), TNearest{});
+        Others.clear();
+        Summed.clear();
+        std::size_t offset = 0;
+        for (int j = 0; j < n; ++j) {
+            if (j == I)
+                continue;
+            Others.push_back(j);
+            Row[j] = Rows.data() + offset;
+            offset += M[j].size();
+            if (Root->Clusters(I)->Count() > 0 && Root->Clusters(j)->Count() > 0)
+                Summed.push_back(j);
+        }
+    }
+};
 
 } // namespace
 
@@ -261,89 +357,101 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
             widest[i] = wide;
         }
 
-        // The separations: each member a of cluster i in turn measures the members of every
-        // other cluster j, one row each; the (i, j) sums take their rows in pair order (a,
-        // then b), four sums side by side.
-        // A few members at a time share each stretch of the other clusters' records while it
-        // is at hand in the cache.
-        constexpr std::size_t block = 4;
+        // The separations. A few members at a time share each stretch of the other clusters'
+        // records while it is at hand in the cache. On one thread two clusters go side by
+        // side, so that their sums fill the vectors' lanes together.
+        int team = 1;
+#if defined(_OPENMP)
+        team = omp_get_num_threads();
+#endif
+        const int side = team == 1 && n > 1 ? 2 : 1;
+        const std::size_t block = 4 / static_cast<std::size_t>(side);
         constexpr std::size_t stretch = 1024;
-        std::vector<float> rows(block * total);
-        std::vector<float*> row(static_cast<std::size_t>(n));
-        std::vector<double> sums(static_cast<std::size_t>(n));
-        std::vector<TNearest> nearest(static_cast<std::size_t>(n));
-        std::vector<int> others;
-        std::vector<int> summed;
+        TSeparations state[2];
+        std::vector<const float*> runRows;
+        std::vector<std::size_t> runLengths;
+        std::vector<double> runSums;
+        std::vector<double*> runHomes;
+        const int groups = (n + side - 1) / side;
 #pragma omp for schedule(dynamic, 1)
-        for (int i = 0; i < n; ++i) {
-            const TCluster* ci = ARoot->Clusters(i);
-            others.clear();
-            summed.clear();
-            std::size_t offset = 0;
-            for (int j = 0; j < n; ++j) {
-                if (j == i)
-                    continue;
-                others.push_back(j);
-                row[j] = rows.data() + offset;
-                offset += members[j].size();
-                sums[j] = 0;
-                nearest[j] = TNearest{};
-                // Only pairs of clusters that both have children add to a sum.
-                if (ci->Count() > 0 && ARoot->Clusters(j)->Count() > 0)
-                    summed.push_back(j);
+        for (int g = 0; g < groups; ++g) {
+            const int firstCluster = g * side;
+            const int count = std::min(side, n - firstCluster);
+            std::size_t steps = 0;
+            for (int s = 0; s < count; ++s) {
+                state[s].Begin(firstCluster + s, ARoot, members, block, total);
+                steps = std::max(steps, members[firstCluster + s].size());
             }
-            // One member's rows, Shift floats into the buffer: the closest pairs, then the sums
-            // in pair order.
-            auto addRows = [&](std::size_t Shift) {
-                for (const int j : others)
-                    nearest[j].Add(row[j] + Shift, members[j].size());
-                for (std::size_t g = 0; g < summed.size(); g += 4) {
-                    const int count = static_cast<int>(std::min<std::size_t>(4, summed.size() - g));
-                    const float* groupRows[4];
-                    std::size_t groupLengths[4];
-                    double groupSums[4];
-                    for (int c = 0; c < count; ++c) {
-                        const int j = summed[g + static_cast<std::size_t>(c)];
-                        groupRows[c] = row[j] + Shift;
-                        groupLengths[c] = members[j].size();
-                        groupSums[c] = sums[j];
+            for (std::size_t first = 0; first < steps; first += block) {
+                for (int s = 0; s < count; ++s) {
+                    TSeparations& st = state[s];
+                    const std::vector<PClusterPoint>& mi = members[st.I];
+                    if (first >= mi.size())
+                        continue;
+                    const std::size_t taken = std::min(block, mi.size() - first);
+                    for (const int j : st.Others) {
+                        const std::vector<PClusterPoint>& mj = members[j];
+                        for (std::size_t b = 0; b < mj.size(); b += stretch) {
+                            const std::size_t length = std::min(stretch, mj.size() - b);
+                            for (std::size_t k = 0; k < taken; ++k)
+                                AProvider->PointDistances(mi[first + k], {mj.data() + b, length},
+                                                          st.Row[j] + k * total + b);
+                        }
                     }
-                    AddSquares(groupRows, groupLengths, groupSums, count);
-                    for (int c = 0; c < count; ++c)
-                        sums[summed[g + static_cast<std::size_t>(c)]] = groupSums[c];
                 }
-            };
-            const std::vector<PClusterPoint>& mi = members[i];
-            for (std::size_t first = 0; first < mi.size(); first += block) {
-                const std::size_t taken = std::min(block, mi.size() - first);
+                // Each member's rows in turn, Shift floats into its buffer: the closest pairs,
+                // then the sums in pair order, the clusters' runs together.
+                for (std::size_t k = 0; k < block; ++k) {
+                    const std::size_t shift = k * total;
+                    runRows.clear();
+                    runLengths.clear();
+                    runHomes.clear();
+                    for (int s = 0; s < count; ++s) {
+                        TSeparations& st = state[s];
+                        if (first + k >= members[st.I].size())
+                            continue;
+                        for (const int j : st.Others)
+                            st.Nearest[j].Add(st.Row[j] + shift, members[j].size());
+                        for (const int j : st.Summed) {
+                            runRows.push_back(st.Row[j] + shift);
+                            runLengths.push_back(members[j].size());
+                            runHomes.push_back(&st.Sums[j]);
+                        }
+                    }
+                    runSums.resize(runHomes.size());
+                    for (std::size_t r = 0; r < runHomes.size(); ++r)
+                        runSums[r] = *runHomes[r];
+                    for (std::size_t r = 0; r < runHomes.size(); r += MaxRuns)
+                        AddSquares(
+                            runRows.data() + r, runLengths.data() + r, runSums.data() + r,
+                            static_cast<int>(std::min<std::size_t>(MaxRuns, runHomes.size() - r)));
+                    for (std::size_t r = 0; r < runHomes.size(); ++r)
+                        *runHomes[r] = runSums[r];
+                }
+            }
+            for (int s = 0; s < count; ++s) {
+                const int i = state[s].I;
+                const TCluster* ci = ARoot->Clusters(i);
+                const std::vector<double>& sums = state[s].Sums;
+                const std::vector<TNearest>& nearest = state[s].Nearest;
+                const std::vector<int>& others = state[s].Others;
+                double worstRatio = 0;
+                TNearest near;
                 for (const int j : others) {
-                    const std::vector<PClusterPoint>& mj = members[j];
-                    for (std::size_t b = 0; b < mj.size(); b += stretch) {
-                        const std::size_t count = std::min(stretch, mj.size() - b);
-                        for (std::size_t k = 0; k < taken; ++k)
-                            AProvider->PointDistances(mi[first + k], {mj.data() + b, count},
-                                                      row[j] + k * total + b);
-                    }
+                    const TCluster* cj = ARoot->Clusters(j);
+                    const bool both = ci->Count() > 0 && cj->Count() > 0;
+                    if (nearest[j].Any)
+                        near.Take(nearest[j].Value);
+                    // A member-less side has no pairs: 0/0, NaN, which never becomes the worst.
+                    const double pairs = static_cast<double>(ci->Count()) * cj->Count();
+                    const double separation = std::sqrt((both ? sums[j] : 0.0) / pairs);
+                    const double r = (spread[j] + spread[i]) / separation;
+                    if (r > worstRatio)
+                        worstRatio = r;
                 }
-                for (std::size_t k = 0; k < taken; ++k)
-                    addRows(k * total);
+                worst[i] = worstRatio;
+                closest[i] = near;
             }
-            double worstRatio = 0;
-            TNearest near;
-            for (const int j : others) {
-                const TCluster* cj = ARoot->Clusters(j);
-                const bool both = ci->Count() > 0 && cj->Count() > 0;
-                if (nearest[j].Any)
-                    near.Take(nearest[j].Value);
-                // A member-less side has no pairs: 0/0, NaN, which never becomes the worst.
-                const double pairs = static_cast<double>(ci->Count()) * cj->Count();
-                const double separation = std::sqrt((both ? sums[j] : 0.0) / pairs);
-                const double r = (spread[j] + spread[i]) / separation;
-                if (r > worstRatio)
-                    worstRatio = r;
-            }
-            worst[i] = worstRatio;
-            closest[i] = near;
         }
     }
 
