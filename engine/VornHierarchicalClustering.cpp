@@ -13,6 +13,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace vorn {
@@ -493,21 +494,91 @@ void Fold(bool After, TLinkageMethod Linkage, const float* A0, const float* A1, 
 
 } // namespace
 
+namespace {
+
+// The nodes j < Count whose Second[j] is set: Two[j] := all bits for them, 0 for the others,
+// and each one's record is appended to Seconds with AtBase + j in At (and, where Centres is
+// given, Centres[j] in SecondCentres); returns how many. The lists may be written up to seven
+// entries beyond the count, never beyond Count.
+template <bool WithCentres>
+std::size_t GatherSecondsPlain(const PClusterPoint* Second, std::size_t Count, int AtBase,
+                               const PClusterPoint* Centres, PClusterPoint* Seconds, int* At,
+                               PClusterPoint* SecondCentres, std::int32_t* Two, std::size_t J = 0,
+                               std::size_t Found = 0)
+{
+    for (; J < Count; ++J) {
+        const bool merged = Second[J] != nullptr;
+        Seconds[Found] = Second[J];
+        if constexpr (WithCentres)
+            SecondCentres[Found] = Centres[J];
+        At[Found] = AtBase + static_cast<int>(J);
+        Found += merged;
+        Two[J] = -static_cast<std::int32_t>(merged);
+    }
+    return Found;
+}
+
+#if defined(__SSE2__) && defined(__GNUC__)
+bool HasAVX512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return has;
+}
+
+// Eight nodes a step: the set records (and their places, and centres) packed in registers
+// and stored whole; a packing store straight to memory is slow on some processors.
+template <bool WithCentres>
+[[gnu::target("avx512f,avx512vl")]] std::size_t
+GatherSeconds512(const PClusterPoint* Second, std::size_t Count, int AtBase,
+                 const PClusterPoint* Centres, PClusterPoint* Seconds, int* At,
+                 PClusterPoint* SecondCentres, std::int32_t* Two)
+{
+    std::size_t j = 0;
+    std::size_t found = 0;
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i all = _mm256_set1_epi32(-1);
+    for (; j + 8 <= Count; j += 8) {
+        const __m512i records = _mm512_loadu_si512(Second + j);
+        const __mmask8 set = _mm512_test_epi64_mask(records, records);
+        _mm512_storeu_si512(Seconds + found, _mm512_maskz_compress_epi64(set, records));
+        if constexpr (WithCentres) {
+            const __m512i centres = _mm512_loadu_si512(Centres + j);
+            _mm512_storeu_si512(SecondCentres + found, _mm512_maskz_compress_epi64(set, centres));
+        }
+        const __m256i places =
+            _mm256_add_epi32(_mm256_set1_epi32(AtBase + static_cast<int>(j)), step);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(At + found),
+                            _mm256_maskz_compress_epi32(set, places));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Two + j), _mm256_maskz_mov_epi32(set, all));
+        found += static_cast<std::size_t>(__builtin_popcount(set));
+    }
+    return GatherSecondsPlain<WithCentres>(Second, Count, AtBase, Centres, Seconds, At,
+                                           SecondCentres, Two, j, found);
+}
+#endif
+
+template <bool WithCentres>
+std::size_t GatherSeconds(const PClusterPoint* Second, std::size_t Count, int AtBase,
+                          const PClusterPoint* Centres, PClusterPoint* Seconds, int* At,
+                          PClusterPoint* SecondCentres, std::int32_t* Two)
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    if (HasAVX512())
+        return GatherSeconds512<WithCentres>(Second, Count, AtBase, Centres, Seconds, At,
+                                             SecondCentres, Two);
+#endif
+    return GatherSecondsPlain<WithCentres>(Second, Count, AtBase, Centres, Seconds, At,
+                                           SecondCentres, Two);
+}
+
+} // namespace
+
 std::size_t THierarchicalClustering::TMergeRun::CollectSeconds(int First, int Last)
 {
-    PClusterPoint* seconds = FSeconds.data();
-    int* at = FSecondAt.data();
-    std::int32_t* two = FTwo.data();
-    const PClusterPoint* second = FSecond.data();
-    std::size_t count = 0;
-    for (int j = First; j < Last; ++j) {
-        const bool merged = second[j] != nullptr;
-        seconds[count] = second[j];
-        at[count] = j - First;
-        count += merged;
-        two[j - First] = -static_cast<std::int32_t>(merged);
-    }
-    return count;
+    if (Last <= First)
+        return 0;
+    return GatherSeconds<false>(FSecond.data() + First, static_cast<std::size_t>(Last - First), 0,
+                                nullptr, FSeconds.data(), FSecondAt.data(), nullptr, FTwo.data());
 }
 
 void THierarchicalClustering::TMergeRun::SpreadSeconds(std::size_t Count)
@@ -697,16 +768,11 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     PClusterPoint* seconds = FSeconds.data();
     PClusterPoint* secondCentres = FSecondCentres.data();
     int* at = FSecondAt.data();
-    std::size_t pairs = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int j = i < after ? P + 1 + static_cast<int>(i) : static_cast<int>(i - after);
-        const bool merged = second[j] != nullptr;
-        seconds[pairs] = second[j];
-        secondCentres[pairs] = centres[i];
-        at[pairs] = static_cast<int>(i);
-        pairs += merged;
-        two[i] = -static_cast<std::int32_t>(merged);
-    }
+    std::size_t pairs =
+        GatherSeconds<true>(second + P + 1, after, 0, centres, seconds, at, secondCentres, two);
+    pairs += GatherSeconds<true>(second, static_cast<std::size_t>(P), static_cast<int>(after),
+                                 centres + after, seconds + pairs, at + pairs,
+                                 secondCentres + pairs, two + after);
     float* secondDistances = FSecondDistances.data();
     provider->PointDistancePairs({seconds, pairs}, {secondCentres, pairs}, secondDistances);
     for (std::size_t s = 0; s < pairs; ++s)
