@@ -171,11 +171,11 @@ void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* Su
             ++active;
         }
     auto sq = [](float V) { return static_cast<double>(V) * V; };
-    // Runs First … First + Count − 1 for Length steps, one loop for each count up to four.
-    auto scalar = [&](int First, int Count, std::size_t Length) {
-        const float* const* r = row + First;
-        double* t = sum + First;
-        switch (Count) {
+    // Runs From … From + Runs − 1 for Length steps, one loop for each count up to four.
+    auto scalar = [&](int From, int Runs, std::size_t Length) {
+        const float* const* r = row + From;
+        double* t = sum + From;
+        switch (Runs) {
         case 4:
             for (std::size_t k = 0; k < Length; ++k) {
                 t[0] += sq(r[0][k]);
