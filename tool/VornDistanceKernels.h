@@ -496,9 +496,11 @@ template <bool ThreeD, bool Reversed>
 [[gnu::target("avx2,avx512f,avx512vl")]] inline __m512d
 SquareSums8(__m256d AX, __m256d AY, __m256d AZ, const PClusterPoint* B)
 {
-    return _mm512_maskz_insertf64x4(
-        AllLanes8, _mm512_castpd256_pd512(SquareSums4<ThreeD, Reversed>(AX, AY, AZ, B)),
-        SquareSums4<ThreeD, Reversed>(AX, AY, AZ, B + 4), 1);
+    // The halves are named first: without optimisation the intrinsic is a macro, which would
+    // split its arguments at the template's comma.
+    const __m256d low = SquareSums4<ThreeD, Reversed>(AX, AY, AZ, B);
+    const __m256d high = SquareSums4<ThreeD, Reversed>(AX, AY, AZ, B + 4);
+    return _mm512_maskz_insertf64x4(AllLanes8, _mm512_castpd256_pd512(low), high, 1);
 }
 
 // FinishEight for the eight roots in D.
