@@ -1,5 +1,6 @@
 // The quality indices of a result's top-level clusters: Davies-Bouldin and Dunn.
 #include "engine/VornBaseClustering.h"
+#include "engine/VornProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,75 +88,46 @@ struct TNearest {
 };
 
 #if defined(__SSE2__) && defined(__GNUC__)
-// Four sums side by side in the lanes of one vector: four distances of each run are turned
-// into one vector per step, and each lane still adds its own run's squares in order.
-[[gnu::target("avx2")]] void AddSquares4(const float* const* Rows, double* Sums, std::size_t Count)
+// Four sums side by side in the lanes of each of Vectors vectors: four distances of each run
+// are turned into one vector per step, and each lane still adds its own run's squares in
+// order.
+template <int Vectors>
+[[gnu::target("avx2")]] void AddSquaresInLanes(const float* const* Rows, double* Sums,
+                                               std::size_t Count)
 {
-    __m256d sum = _mm256_loadu_pd(Sums);
+    __m256d sum[Vectors];
+    for (int v = 0; v < Vectors; ++v)
+        sum[v] = _mm256_loadu_pd(Sums + 4 * v);
     std::size_t k = 0;
     for (; k + 4 <= Count; k += 4) {
-        __m128 r0 = _mm_loadu_ps(Rows[0] + k);
-        __m128 r1 = _mm_loadu_ps(Rows[1] + k);
-        __m128 r2 = _mm_loadu_ps(Rows[2] + k);
-        __m128 r3 = _mm_loadu_ps(Rows[3] + k);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        for (const __m128 r : {r0, r1, r2, r3}) {
-            const __m256d v = _mm256_cvtps_pd(r);
-            sum = _mm256_add_pd(sum, _mm256_mul_pd(v, v));
+        __m128 r[Vectors][4];
+        for (int v = 0; v < Vectors; ++v) {
+            for (int c = 0; c < 4; ++c)
+                r[v][c] = _mm_loadu_ps(Rows[4 * v + c] + k);
+            _MM_TRANSPOSE4_PS(r[v][0], r[v][1], r[v][2], r[v][3]);
         }
+        for (int step = 0; step < 4; ++step)
+            for (int v = 0; v < Vectors; ++v) {
+                const __m256d d = _mm256_cvtps_pd(r[v][step]);
+                sum[v] = _mm256_add_pd(sum[v], _mm256_mul_pd(d, d));
+            }
     }
-    _mm256_storeu_pd(Sums, sum);
+    for (int v = 0; v < Vectors; ++v)
+        _mm256_storeu_pd(Sums + 4 * v, sum[v]);
     for (; k < Count; ++k)
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < 4 * Vectors; ++c)
             Sums[c] += static_cast<double>(Rows[c][k]) * Rows[c][k];
-}
-
-// Eight sums in the lanes of two vectors, as AddSquares4.
-[[gnu::target("avx2")]] void AddSquares8(const float* const* Rows, double* Sums, std::size_t Count)
-{
-    __m256d low = _mm256_loadu_pd(Sums);
-    __m256d high = _mm256_loadu_pd(Sums + 4);
-    std::size_t k = 0;
-    for (; k + 4 <= Count; k += 4) {
-        __m128 r0 = _mm_loadu_ps(Rows[0] + k);
-        __m128 r1 = _mm_loadu_ps(Rows[1] + k);
-        __m128 r2 = _mm_loadu_ps(Rows[2] + k);
-        __m128 r3 = _mm_loadu_ps(Rows[3] + k);
-        __m128 r4 = _mm_loadu_ps(Rows[4] + k);
-        __m128 r5 = _mm_loadu_ps(Rows[5] + k);
-        __m128 r6 = _mm_loadu_ps(Rows[6] + k);
-        __m128 r7 = _mm_loadu_ps(Rows[7] + k);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS(r4, r5, r6, r7);
-        const __m128 lows[] = {r0, r1, r2, r3};
-        const __m128 highs[] = {r4, r5, r6, r7};
-        for (int step = 0; step < 4; ++step) {
-            const __m256d v = _mm256_cvtps_pd(lows[step]);
-            const __m256d w = _mm256_cvtps_pd(highs[step]);
-            low = _mm256_add_pd(low, _mm256_mul_pd(v, v));
-            high = _mm256_add_pd(high, _mm256_mul_pd(w, w));
-        }
-    }
-    _mm256_storeu_pd(Sums, low);
-    _mm256_storeu_pd(Sums + 4, high);
-    for (; k < Count; ++k)
-        for (int c = 0; c < 8; ++c)
-            Sums[c] += static_cast<double>(Rows[c][k]) * Rows[c][k];
-}
-
-bool HasAVX2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 #endif
 
-// Sum += d² for each run of distances in order, up to eight sums side by side: each sum is
-// its own chain of additions in its own order, and the chains hide one another's latency.
+// *Sums[c] += d² for each distance d of run c in order, up to eight sums side by side: each
+// sum is its own chain of additions in its own order, and the chains hide one another's
+// latency.
 // Runs of different lengths share their common length, then the ones left go on.
 constexpr int MaxRuns = 8;
 
-void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* Sums, int Count)
+void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* const* Sums,
+                int Count)
 {
     const float* row[MaxRuns] = {};
     std::size_t left[MaxRuns] = {};
@@ -166,7 +138,7 @@ void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* Su
         if (Lengths[c] > 0) {
             row[active] = Rows[c];
             left[active] = Lengths[c];
-            sum[active] = Sums[c];
+            sum[active] = *Sums[c];
             slot[active] = c;
             ++active;
         }
@@ -208,9 +180,9 @@ void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* Su
         for (int c = 1; c < active; ++c)
             common = std::min(common, left[c]);
 #if defined(__SSE2__) && defined(__GNUC__)
-        if (active >= 4 && HasAVX2()) {
+        if (active >= 4 && ProcessorHasAVX2()) {
             if (active == 4) {
-                AddSquares4(row, sum, common);
+                AddSquaresInLanes<1>(row, sum, common);
             } else {
                 // Lanes beyond the runs read the first run again and are dropped.
                 const float* lanes[MaxRuns];
@@ -219,7 +191,7 @@ void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* Su
                     lanes[c] = row[c < active ? c : 0];
                     laneSums[c] = sum[c < active ? c : 0];
                 }
-                AddSquares8(lanes, laneSums, common);
+                AddSquaresInLanes<2>(lanes, laneSums, common);
                 std::copy(laneSums, laneSums + active, sum);
             }
         } else
@@ -235,7 +207,7 @@ void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* Su
             row[c] += common;
             left[c] -= common;
             if (left[c] == 0) {
-                Sums[slot[c]] = sum[c];
+                *Sums[slot[c]] = sum[c];
                 continue;
             }
             row[kept] = row[c];
@@ -370,7 +342,6 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
         TSeparations state[2];
         std::vector<const float*> runRows;
         std::vector<std::size_t> runLengths;
-        std::vector<double> runSums;
         std::vector<double*> runHomes;
         const int groups = (n + side - 1) / side;
 #pragma omp for schedule(dynamic, 1)
@@ -418,15 +389,10 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
                             runHomes.push_back(&st.Sums[j]);
                         }
                     }
-                    runSums.resize(runHomes.size());
-                    for (std::size_t r = 0; r < runHomes.size(); ++r)
-                        runSums[r] = *runHomes[r];
                     for (std::size_t r = 0; r < runHomes.size(); r += MaxRuns)
                         AddSquares(
-                            runRows.data() + r, runLengths.data() + r, runSums.data() + r,
+                            runRows.data() + r, runLengths.data() + r, runHomes.data() + r,
                             static_cast<int>(std::min<std::size_t>(MaxRuns, runHomes.size() - r)));
-                    for (std::size_t r = 0; r < runHomes.size(); ++r)
-                        *runHomes[r] = runSums[r];
                 }
             }
             for (int s = 0; s < count; ++s) {

@@ -1,4 +1,5 @@
 #include "engine/VornHierarchicalClustering.h"
+#include "engine/VornProcessor.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -519,12 +520,6 @@ std::size_t GatherSecondsPlain(const PClusterPoint* Second, std::size_t Count, i
 }
 
 #if defined(__SSE2__) && defined(__GNUC__)
-bool HasAVX512()
-{
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    return has;
-}
-
 // Eight nodes a step: the set records (and their places, and centres) packed in registers
 // and stored whole; a packing store straight to memory is slow on some processors.
 template <bool WithCentres>
@@ -563,7 +558,7 @@ std::size_t GatherSeconds(const PClusterPoint* Second, std::size_t Count, int At
                           PClusterPoint* SecondCentres, std::int32_t* Two)
 {
 #if defined(__SSE2__) && defined(__GNUC__)
-    if (HasAVX512())
+    if (ProcessorHasAVX512())
         return GatherSeconds512<WithCentres>(Second, Count, AtBase, Centres, Seconds, At,
                                              SecondCentres, Two);
 #endif

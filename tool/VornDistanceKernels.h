@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "engine/VornCluster.h"
+#include "engine/VornProcessor.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -557,29 +558,6 @@ template <bool ThreeD, bool Reversed>
 }
 #endif
 
-// Whether this processor runs the AVX2 forms; asked once.
-inline bool HasAVX2()
-{
-#if defined(__SSE2__) && defined(__GNUC__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
-
-// Whether it runs the AVX-512 forms (F and VL); asked once.
-inline bool HasAVX512()
-{
-#if defined(__SSE2__) && defined(__GNUC__)
-    static const bool has =
-        HasAVX2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    return has;
-#else
-    return false;
-#endif
-}
-
 } // namespace detail
 
 // The batch forms of a kernel (one of the ten above): Forward measures (A, B[i]), Reversed
@@ -599,12 +577,12 @@ inline TDistanceBatch DistanceBatchFor(TDistanceKernel Kernel, int VectorLevel =
 #if defined(__SSE2__)
     if (VectorLevel > 0 && (Kernel == Euclidean2D || Kernel == Euclidean3D)) {
         const bool deep = Kernel == Euclidean3D;
-        if (VectorLevel > 2 && detail::HasAVX512())
+        if (VectorLevel > 2 && ProcessorHasAVX512())
             return deep ? TDistanceBatch{detail::EuclideanBatchAVX512<true, false>,
                                          detail::EuclideanBatchAVX512<true, true>}
                         : TDistanceBatch{detail::EuclideanBatchAVX512<false, false>,
                                          detail::EuclideanBatchAVX512<false, true>};
-        if (VectorLevel > 1 && detail::HasAVX2())
+        if (VectorLevel > 1 && ProcessorHasAVX2())
             return deep ? TDistanceBatch{detail::EuclideanBatchAVX2<true, false>,
                                          detail::EuclideanBatchAVX2<true, true>}
                         : TDistanceBatch{detail::EuclideanBatchAVX2<false, false>,
@@ -692,7 +670,7 @@ template <bool ThreeD>
 inline TDistancePairsKernel DistancePairsFor(TDistanceKernel Kernel, int VectorLevel = 2)
 {
 #if defined(__SSE2__)
-    if (VectorLevel > 1 && detail::HasAVX2()) {
+    if (VectorLevel > 1 && ProcessorHasAVX2()) {
         if (Kernel == Euclidean2D)
             return detail::EuclideanPairsAVX2<false>;
         if (Kernel == Euclidean3D)
