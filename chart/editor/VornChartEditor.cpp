@@ -1,6 +1,7 @@
 #include "chart/editor/VornChartEditor.h"
 
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -86,8 +87,10 @@ TChartEditor::TChartEditor(QWidget* Owner, TCustomAxisPanel* Chart) : QDialog(Ow
     left->addWidget(LBTools);
     BAddTool = new QPushButton(QStringLiteral("&Add..."), TabTools);
     BAddTool->setObjectName(QStringLiteral("BAddTool"));
+    BAddTool->setProperty("caption", QStringLiteral("Add..."));
     BDeleteTool = new QPushButton(QStringLiteral("&Delete"), TabTools);
     BDeleteTool->setObjectName(QStringLiteral("BDeleteTool"));
+    BDeleteTool->setProperty("caption", QStringLiteral("Delete"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BAddTool);
     buttons->addWidget(BDeleteTool);
@@ -101,9 +104,17 @@ TChartEditor::TChartEditor(QWidget* Owner, TCustomAxisPanel* Chart) : QDialog(Ow
     toolsLayout->addWidget(ToolOptions, 1);
     PageControl->addTab(TabTools, QStringLiteral("Tools"));
 
-    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto* close = new QDialogButtonBox(this);
+    BClose = close->addButton(QStringLiteral("C&lose"), QDialogButtonBox::RejectRole);
+    BClose->setObjectName(QStringLiteral("BClose"));
     layout->addWidget(close);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Enter anywhere closes, as Escape does; the page buttons take Enter only when focused
+    // and never become the default by taking the focus.
+    for (QPushButton* b : {BAddTool, BDeleteTool})
+        b->setAutoDefault(false);
+    BClose->setAutoDefault(false);
+    BClose->setDefault(true);
 
     FillSeries();
     FillTools();
@@ -201,6 +212,7 @@ void TChartEditor::FreeToolForm()
 void TChartEditor::ShowToolForm()
 {
     FreeToolForm();
+    AvoidFormAccelerators();
     EnableToolButtons();
     TVornCustomTool* tool = SelectedTool();
     if (!tool)
@@ -213,6 +225,57 @@ void TChartEditor::ShowToolForm()
     form->SetTag(tool);
     form->EmbedInto(ToolOptions);
     form->show();
+    AvoidFormAccelerators();
+}
+
+namespace {
+
+// The letter a caption's "&" marks, lower case, or none.
+QChar AcceleratorOf(const QString& Caption)
+{
+    for (int i = 0; i + 1 < Caption.size(); ++i) {
+        if (Caption[i] != QLatin1Char('&'))
+            continue;
+        if (Caption[i + 1] != QLatin1Char('&'))
+            return Caption[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+// Caption with "&" before its first letter that Used does not hold; plain when each is used.
+QString WithFreeAccelerator(const QString& Caption, const QString& Used)
+{
+    for (int i = 0; i < Caption.size(); ++i)
+        if (Caption[i].isLetterOrNumber() && !Used.contains(Caption[i].toLower()))
+            return QString(Caption).insert(i, QLatin1Char('&'));
+    return Caption;
+}
+
+} // namespace
+
+void TChartEditor::AvoidFormAccelerators()
+{
+    // The letters the options form and Close take; the page's own buttons keep out of them,
+    // so that no Alt+letter reaches two controls.
+    QString used = AcceleratorOf(BClose->text());
+    if (FToolForm) {
+        for (QAbstractButton* b : FToolForm->findChildren<QAbstractButton*>())
+            used += AcceleratorOf(b->text());
+        for (QLabel* l : FToolForm->findChildren<QLabel*>())
+            used += AcceleratorOf(l->text());
+        for (QGroupBox* g : FToolForm->findChildren<QGroupBox*>())
+            used += AcceleratorOf(g->title());
+        for (QTabWidget* t : FToolForm->findChildren<QTabWidget*>())
+            for (int i = 0; i < t->count(); ++i)
+                used += AcceleratorOf(t->tabText(i));
+    }
+    used.remove(QChar());
+    for (QPushButton* b : {BAddTool, BDeleteTool}) {
+        const QString caption = b->property("caption").toString();
+        b->setText(WithFreeAccelerator(caption, used));
+        used += AcceleratorOf(b->text());
+    }
 }
 
 void TChartEditor::EnableToolButtons()

@@ -55,6 +55,8 @@ public:
     QListWidget* LBTools = nullptr;
     QPushButton* BAddTool = nullptr;
     QPushButton* BDeleteTool = nullptr;
+    // "C&lose", the default button; Escape closes too.
+    QPushButton* BClose = nullptr;
     // The page area the options form fills.
     QWidget* ToolOptions = nullptr;
 
@@ -64,6 +66,9 @@ private:
     void ShowToolForm();
     void FreeToolForm();
     void EnableToolButtons();
+    // The tools page's buttons take accelerators that neither Close nor the embedded options
+    // form use.
+    void AvoidFormAccelerators();
     void SeriesItemChanged(QListWidgetItem* Item);
     void ToolItemChanged(QListWidgetItem* Item);
     void BAddToolClick();

@@ -1,5 +1,9 @@
 #include "chart/editor/VornForms.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -41,6 +45,26 @@ void TVornForm::EmbedInto(QWidget* Page)
         layout->setContentsMargins(0, 0, 0, 0);
     }
     layout->addWidget(this);
+}
+
+void TVornForm::keyPressEvent(QKeyEvent* Event)
+{
+    if (isWindow())
+        return QDialog::keyPressEvent(Event);
+    if (Event->matches(QKeySequence::Cancel)) {
+        Event->ignore(); // on to the host
+        return;
+    }
+    const bool enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+    if (enter) {
+        // A focused button of the form takes Enter itself.
+        for (QPushButton* b : findChildren<QPushButton*>())
+            if (b->isDefault() && b->isVisible())
+                return QDialog::keyPressEvent(Event);
+        if (qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            return; // the edit has finished its edit
+    }
+    Event->ignore();
 }
 
 void TVornForm::showEvent(QShowEvent* Event)

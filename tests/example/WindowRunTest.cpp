@@ -462,7 +462,7 @@ TEST_F(WindowTest, ControlsShowWhatTheEditorChanged)
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
 }
 
-TEST_F(WindowTest, AToolDeletedInTheEditorIsForgotten)
+TEST_F(WindowTest, AToolDeletedInTheEditorIsForgottenAndOneAddedBackIsFollowed)
 {
     Execute();
     const int tools = Form->Chart1->Tools().Count();
@@ -475,10 +475,38 @@ TEST_F(WindowTest, AToolDeletedInTheEditorIsForgotten)
     EXPECT_EQ(Form->ClusteringTool1, nullptr);
     EXPECT_EQ(Form->Chart1->Tools().Count(), tools - 1);
     EXPECT_TRUE(Form->Tree1->Shapes().empty());
+    // The status bar says so, and "Execute !" tells why it does nothing.
+    EXPECT_EQ(Status().toStdString(), TForm1::NoToolText);
     Execute();
+    EXPECT_EQ(Messages, QStringList{TForm1::NoToolText});
     ClickBox("CB3D");
     EXPECT_FALSE(ChartImage().isNull());
-    EXPECT_TRUE(Messages.isEmpty());
+    ClickBox("CB3D");
+
+    // A clustering tool added back from the gallery is the window's from then on.
+    Messages.clear();
+    ClickBox("CBCentroid");
+    TVornCustomTool* added = nullptr;
+    TForm1::EditorRunner() = [&](QDialog& Editor) {
+        const TVornToolTypes& types = ChartToolTypes();
+        for (std::size_t i = 0; i < types.size(); ++i)
+            if (types[i]->ClassName == std::string("TClusteringTool"))
+                added = static_cast<TChartEditor&>(Editor).AddTool(static_cast<int>(i));
+    };
+    Click("Button1");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(Form->ClusteringTool1, added);
+    EXPECT_EQ(Form->ClusteringTool1->Series(), Form->Series1);
+    EXPECT_TRUE(Form->ClusteringTool1->Centroids()->Visible()); // the window's view settings
+    EXPECT_TRUE(Status().isEmpty());
+    Execute();
+    EXPECT_FALSE(Form->Tree1->Shapes().empty());
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    // It goes with the chart's own deletion as the first one did.
+    delete added;
+    EXPECT_EQ(Form->ClusteringTool1, nullptr);
+    EXPECT_TRUE(Form->Tree1->Shapes().empty());
+    EXPECT_EQ(Status().toStdString(), TForm1::NoToolText);
 }
 
 TEST_F(WindowTest, DeletedToolOrSeriesAreForgotten)
@@ -488,16 +516,20 @@ TEST_F(WindowTest, DeletedToolOrSeriesAreForgotten)
     EXPECT_EQ(Form->Series1, nullptr);
     EXPECT_TRUE(Form->Tree1->Shapes().empty());
     EXPECT_EQ(Form->ClusteringTool1->Series(), nullptr);
-    Execute(); // zero points, no clusters
+    Execute(); // says why it does not run
+    EXPECT_EQ(Messages, QStringList{TForm1::NoSeriesText});
     EXPECT_TRUE(Form->Tree1->Shapes().empty());
     ClickBox("CB3D");
     Execute();
     EXPECT_FALSE(Form->Tree1->Shapes().empty());
 
+    Messages.clear();
     delete Form->ClusteringTool1;
     EXPECT_EQ(Form->ClusteringTool1, nullptr);
     EXPECT_TRUE(Form->Tree1->Shapes().empty());
     Execute();
+    EXPECT_EQ(Messages, QStringList{TForm1::NoToolText});
+    Messages.clear();
     PickMethod(1);
     PickDataSet(5);
     bool shown = false;
