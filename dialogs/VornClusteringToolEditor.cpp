@@ -226,8 +226,8 @@ void TClusteringToolEditor::ELambdaChange()
     const double lambda = EditFloat(Text(ui->ELambda));
     // Zero keeps the tool's own message.
     if (lambda != 0 && !(lambda >= MinTypedLambda && lambda <= MaxTypedLambda))
-        throw Exception("Minkowski Lambda must be between " + FloatToStr(MinTypedLambda) +
-                        " and " + FloatToStr(MaxTypedLambda));
+        throw Exception("Minkowski Lambda must be between " + FloatToStr(MinTypedLambda) + " and " +
+                        FloatToStr(MaxTypedLambda));
     tool->SetMinkowskiLambda(static_cast<float>(lambda));
 }
 

@@ -2,15 +2,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLineEdit>
-#include <QToolButton>
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -225,8 +226,8 @@ void TForm1::ArrangeControls()
 
     // Tab follows the eye: the group boxes, then the toolbar, the chart and the tree.
     QWidget* previous = ui->CBColorize;
-    for (QToolButton* b : ui->VornCommander1->findChildren<QToolButton*>(
-             QString(), Qt::FindDirectChildrenOnly)) {
+    for (QToolButton* b :
+         ui->VornCommander1->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (b->focusPolicy() == Qt::NoFocus)
             continue;
         setTabOrder(previous, b);
@@ -234,7 +235,8 @@ void TForm1::ArrangeControls()
     }
     setTabOrder(previous, ui->Chart1);
     setTabOrder(ui->Chart1, ui->Tree1);
-    // The first control of the window has the focus at start-up, where it shows.
+    // The first control of the window has the focus at start-up (shown once the window is
+    // active, changeEvent).
     ui->CBData->setFocus(Qt::TabFocusReason);
 
     // A run from the options dialog shows in the status bar as one from "Execute !".
@@ -242,6 +244,24 @@ void TForm1::ArrangeControls()
         if (&Tool == ClusteringTool1)
             ShowStatus(IntToStr(Elapsed) + " msec. " + IndicesText());
     };
+}
+
+void TForm1::changeEvent(QEvent* Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() != QEvent::ActivationChange || !isActiveWindow() || !FFirstActivation)
+        return;
+    FFirstActivation = false;
+    // Activation gives the focus back without the keyboard's focus frame; the start-up focus
+    // is meant to be seen, as if the user had tabbed there.
+    QTimer::singleShot(0, this, [this] {
+        QWidget* focus = focusWidget();
+        if (focus && focus != ui->CBData)
+            return; // the user moved on already
+        ui->CBData->setFocus(Qt::TabFocusReason);
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        ui->CBData->update();
+    });
 }
 
 void TForm1::ComponentRemoved(TComponent* AComponent)

@@ -104,6 +104,9 @@ public:
     using TEditorRunner = std::function<void(QDialog& Editor)>;
     static TEditorRunner& EditorRunner();
 
+protected:
+    void changeEvent(QEvent* Event) override;
+
 private:
     class TFormComponents;
     friend class TFormComponents;
@@ -143,6 +146,7 @@ private:
     // Read by ClusterNodeText during a fill.
     bool FCountPrefix = false;
     bool FDestroying = false;
+    bool FFirstActivation = true;
 };
 
 } // namespace vorn

@@ -1,6 +1,5 @@
 #include "chart/editor/VornForms.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,7 +60,9 @@ void TVornForm::keyPressEvent(QKeyEvent* Event)
         for (QPushButton* b : findChildren<QPushButton*>())
             if (b->isDefault() && b->isVisible())
                 return QDialog::keyPressEvent(Event);
-        if (qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        // The form's own focus child: a message box the edit showed may still hold the
+        // application's focus.
+        if (qobject_cast<QLineEdit*>(focusWidget()))
             return; // the edit has finished its edit
     }
     Event->ignore();

@@ -118,10 +118,10 @@ void FitEditWidth(QLineEdit* Edit, const QString& Widest)
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
     option.features = QStyleOptionFrame::None;
-    const int width = Edit->style()
-                          ->sizeFromContents(QStyle::CT_LineEdit, &option,
-                                             QSize(text, Edit->height()), Edit)
-                          .width();
+    const int width =
+        Edit->style()
+            ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, Edit->height()), Edit)
+            .width();
     if (width > Edit->width()) {
         Edit->resize(width, Edit->height());
         Edit->setMinimumWidth(width);

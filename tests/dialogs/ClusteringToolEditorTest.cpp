@@ -368,7 +368,7 @@ TEST_F(ClusteringToolEditorTest, TypingShowsNoMessageUntilTheFieldIsLeft)
     QTest::keyClicks(count, "x");
     EXPECT_TRUE(Messages.isEmpty());
     EXPECT_EQ(Tool->KMeans()->NumClusters(), 3); // "3", the last text taken on the way
-    Ui().CBLinkage->setFocus(); // leaving the field
+    Ui().CBLinkage->setFocus();                  // leaving the field
     EXPECT_EQ(Messages, QStringList{"'x' is not a valid integer value"});
     count->setFocus();
     Ui().CBLinkage->setFocus();
@@ -384,9 +384,8 @@ TEST_F(ClusteringToolEditorTest, MinkowskiLambdaIsTakenInItsMeaningfulRangeOnly)
     const struct {
         const char* Text;
         bool Taken;
-    } cases[] = {{"0.1", true},   {"100", true},    {"2.5", true},   {"0.09", false},
-                 {"100.5", false}, {"-2", false},   {"1e308", false}, {"INF", false},
-                 {"NAN", false},  {"-0.5", false}};
+    } cases[] = {{"0.1", true}, {"100", true},    {"2.5", true},  {"0.09", false}, {"100.5", false},
+                 {"-2", false}, {"1e308", false}, {"INF", false}, {"NAN", false},  {"-0.5", false}};
     for (const auto& c : cases) {
         Tool->SetMinkowskiLambda(3);
         Ui().ELambda->setText("3");

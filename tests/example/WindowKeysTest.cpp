@@ -95,11 +95,15 @@ TEST_F(WindowTest, TabFollowsTheVisualOrderFromAVisibleFirstFocus)
     QWidget* first = QApplication::focusWidget();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->objectName(), "CBData");
+    // Drawn with the keyboard's focus frame, as after a Tab.
+    QApplication::processEvents();
+    EXPECT_TRUE(Form->testAttribute(Qt::WA_KeyboardFocusChange));
     QStringList order;
     auto* commander = Control<TVornCommander>("VornCommander1");
     for (int i = 0; i < 40; ++i) {
         QWidget* w = QApplication::focusWidget();
-        const QString name = commander->isAncestorOf(w) ? QStringLiteral("toolbar") : w->objectName();
+        const QString name =
+            commander->isAncestorOf(w) ? QStringLiteral("toolbar") : w->objectName();
         if (order.isEmpty() || order.back() != name)
             order << name;
         if (name == "Tree1")
@@ -206,6 +210,11 @@ TEST_F(WindowTest, ChartEditorClosesWithEnterAndEscapeFromAnyControl)
         count->setFocus();
         QTest::keyClick(count, Qt::Key_Return);
         EXPECT_TRUE(editor.isVisible());
+        count->setText("x");
+        QTest::keyClick(count, Qt::Key_Return);
+        EXPECT_EQ(Messages, QStringList{"'x' is not a valid integer value"});
+        EXPECT_TRUE(editor.isVisible());
+        Messages.clear();
         editor.hide();
     };
     Click("Button1");

@@ -331,7 +331,8 @@ TEST_F(WindowTest, TheRandomCountIsCheckedWhenTheEditEnds)
     // The largest count shows whole: its text fits inside the frame and the inner margins.
     const QFontMetrics fm(edit->font());
     const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
-    EXPECT_GE(edit->width(), fm.horizontalAdvance(QStringLiteral("2147483647")) + 2 * 2 + 2 * frame);
+    EXPECT_GE(edit->width(),
+              fm.horizontalAdvance(QStringLiteral("2147483647")) + 2 * 2 + 2 * frame);
     EXPECT_EQ(Messages.size(), 1);
 }
 
