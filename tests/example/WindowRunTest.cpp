@@ -505,7 +505,7 @@ TEST_F(WindowTest, AfterTheEditorTheBoxTheToolsSeriesAndTheTreeAgree)
     EXPECT_FALSE(Form->Series2->Active());
     EXPECT_EQ(Form->ClusteringTool1->Series(), Form->Series1);
     ASSERT_FALSE(Form->Tree1->Roots().empty());
-    EXPECT_EQ(Form->Tree1->Roots()[0]->Data(), Form->ClusteringTool1->CurrentRoot()->Clusters(0));
+    EXPECT_EQ(Form->Tree1->Roots()[0]->Data<TCluster>(), Form->ClusteringTool1->CurrentRoot()->Clusters(0));
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
 }
 
