@@ -1,10 +1,12 @@
 #include "chart/editor/VornChartEditor.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -106,8 +108,9 @@ TChartEditor::TChartEditor(QWidget* Owner, TCustomAxisPanel* Chart) : QDialog(Ow
     PageControl->addTab(TabTools, QStringLiteral("Tools"));
 
     auto* close = new QDialogButtonBox(this);
-    BClose = close->addButton(QStringLiteral("C&lose"), QDialogButtonBox::RejectRole);
+    BClose = close->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
     BClose->setObjectName(QStringLiteral("BClose"));
+    BClose->setProperty("caption", QStringLiteral("Close"));
     layout->addWidget(close);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Enter anywhere closes, as Escape does; the page buttons take Enter only when focused
@@ -124,6 +127,8 @@ TChartEditor::TChartEditor(QWidget* Owner, TCustomAxisPanel* Chart) : QDialog(Ow
             [this](QListWidgetItem* Item) { Guarded(this, [&] { SeriesItemChanged(Item); }); });
     connect(LBTools, &QListWidget::itemChanged, this,
             [this](QListWidgetItem* Item) { Guarded(this, [&] { ToolItemChanged(Item); }); });
+    connect(PageControl, &QTabWidget::currentChanged, this,
+            [this](int) { ScheduleAccelerators(); });
     connect(LBTools, &QListWidget::currentRowChanged, this, [this](int) {
         if (!FFilling)
             Guarded(this, [this] { ShowToolForm(); });
@@ -226,6 +231,8 @@ void TChartEditor::ShowToolForm()
     form->SetTag(tool);
     form->EmbedInto(ToolOptions);
     form->show();
+    for (QWidget* w : form->findChildren<QWidget*>())
+        w->installEventFilter(this);
     AvoidFormAccelerators();
 }
 
@@ -257,26 +264,66 @@ QString WithFreeAccelerator(const QString& Caption, const QString& Used)
 
 void TChartEditor::AvoidFormAccelerators()
 {
-    // The letters the options form and Close take; the page's own buttons keep out of them,
-    // so that no Alt+letter reaches two controls.
-    QString used = AcceleratorOf(BClose->text());
-    if (FToolForm) {
+    FAcceleratorsPending = false;
+    // The letters the shown and enabled controls of the options form take (a hidden page's
+    // controls answer no Alt+letter); the editor's own buttons keep out of them and of each
+    // other, so that no Alt+letter reaches two controls.
+    QString used;
+    if (FToolForm && PageControl->currentWidget() == TabTools) {
+        const auto live = [this](const QWidget* W) {
+            return W->isVisibleTo(this) && W->isEnabled();
+        };
         for (QAbstractButton* b : FToolForm->findChildren<QAbstractButton*>())
-            used += AcceleratorOf(b->text());
+            if (live(b))
+                used += AcceleratorOf(b->text());
         for (QLabel* l : FToolForm->findChildren<QLabel*>())
-            used += AcceleratorOf(l->text());
+            if (live(l) && l->buddy())
+                used += AcceleratorOf(l->text());
         for (QGroupBox* g : FToolForm->findChildren<QGroupBox*>())
-            used += AcceleratorOf(g->title());
+            if (live(g))
+                used += AcceleratorOf(g->title());
         for (QTabWidget* t : FToolForm->findChildren<QTabWidget*>())
-            for (int i = 0; i < t->count(); ++i)
-                used += AcceleratorOf(t->tabText(i));
+            if (live(t))
+                for (int i = 0; i < t->count(); ++i)
+                    used += AcceleratorOf(t->tabText(i));
     }
     used.remove(QChar());
-    for (QPushButton* b : {BAddTool, BDeleteTool}) {
+    for (QPushButton* b : {BClose, BAddTool, BDeleteTool}) {
         const QString caption = b->property("caption").toString();
+        if (b != BClose && !b->isVisibleTo(this)) {
+            b->setText(caption); // a hidden page's button takes no letter
+            continue;
+        }
         b->setText(WithFreeAccelerator(caption, used));
         used += AcceleratorOf(b->text());
     }
+}
+
+void TChartEditor::ScheduleAccelerators()
+{
+    if (FAcceleratorsPending)
+        return;
+    FAcceleratorsPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (FAcceleratorsPending)
+            AvoidFormAccelerators();
+    });
+}
+
+bool TChartEditor::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // A page of the options form shown or hidden, a control enabled or disabled: the letters
+    // in use change.
+    switch (Event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::EnabledChange:
+        ScheduleAccelerators();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 void TChartEditor::EnableToolButtons()

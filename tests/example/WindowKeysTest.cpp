@@ -172,15 +172,41 @@ TEST_F(WindowTest, ChartEditorClosesWithEnterAndEscapeFromAnyControl)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
         EXPECT_TRUE(editor.BClose->isDefault());
         EXPECT_FALSE(editor.BAddTool->autoDefault());
-        EXPECT_EQ(editor.BClose->text(), "C&lose");
         auto* form = editor.ToolForm();
         ASSERT_NE(form, nullptr);
         auto* pages = form->findChild<QTabWidget*>("PageControl1");
+        // On every page of the options, whatever it enables, and on the series page: Close has
+        // an accelerator, the editor's own buttons' letters reach them alone, and so do Alt+D
+        // and Alt+A. (The options' own "B&rush..." and "&Recalculate" share R, as their layout
+        // gives them.)
+        const auto noClash = [&](const char* Where) {
+            QApplication::processEvents();
+            EXPECT_FALSE(Accelerator(editor.BClose->text()).isNull()) << Where;
+            for (QPushButton* b : {editor.BClose, editor.BAddTool, editor.BDeleteTool}) {
+                const QChar c = Accelerator(b->text());
+                if (!c.isNull())
+                    EXPECT_EQ(Reached(&editor, c), 1) << Where << " Alt+" << c.toLatin1();
+            }
+            EXPECT_LE(Reached(&editor, QLatin1Char('d')), 1) << Where;
+            EXPECT_LE(Reached(&editor, QLatin1Char('a')), 1) << Where;
+        };
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            noClash(pages->tabText(page).toLatin1().constData());
+        }
         pages->setCurrentWidget(form->findChild<QWidget*>("TabCalculate"));
+        auto* distance = form->findChild<QComboBox*>("CBDistance");
+        distance->setCurrentIndex(0);
+        emit distance->activated(0); // Lambda off
+        noClash("Calculate, Euclidean");
+        distance->setCurrentIndex(3);
+        emit distance->activated(3);
+        noClash("Calculate, Minkowski");
+        editor.PageControl->setCurrentWidget(editor.TabSeries);
+        noClash("Series");
+        EXPECT_EQ(editor.BClose->text(), "&Close");
+        editor.PageControl->setCurrentWidget(editor.TabTools);
         QApplication::processEvents();
-        // Alt+D and Alt+A reach one control each.
-        EXPECT_EQ(Reached(&editor, QLatin1Char('d')), 1);
-        EXPECT_EQ(Reached(&editor, QLatin1Char('a')), 1);
         // Escape closes from every control that takes the focus, also inside the options.
         std::vector<QWidget*> controls;
         for (QWidget* w : editor.findChildren<QWidget*>())
