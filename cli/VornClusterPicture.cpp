@@ -66,15 +66,6 @@ private:
     TClusteringTool& FTool;
 };
 
-TSeriesPointer* PointerOf(TChartSeries& Series)
-{
-    if (auto* s = dynamic_cast<TCustomSeries*>(&Series))
-        return &s->Pointer();
-    if (auto* s = dynamic_cast<TPoint3DSeries*>(&Series))
-        return &s->Pointer();
-    return nullptr;
-}
-
 void WriteFile(const std::string& File, const QByteArray& Bytes)
 {
     auto fail = [&] {
@@ -101,15 +92,6 @@ std::unique_ptr<TVornCustomTool> MakeClusterFillTool(TClusteringTool& Tool)
     return std::make_unique<TClusterFillTool>(Tool);
 }
 
-int PointerSizeFor(int Count, int Width, int Height, int DefaultSize)
-{
-    if (Count <= 1000)
-        return DefaultSize;
-    // About a quarter of the side of the square each point would have on its own.
-    const double side = std::sqrt(static_cast<double>(Width) * Height / Count);
-    return std::clamp(static_cast<int>(std::lrint(side / 4)), 1, DefaultSize);
-}
-
 void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOptions& O,
                          const std::vector<std::string>& Names, const TRowClusters& Rows)
 {
@@ -122,12 +104,6 @@ void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOpti
     if (dynamic_cast<TCustom3DSeries*>(&Series))
         Chart.DepthAxis().SetTitle(title(2));
 
-    if (TSeriesPointer* pointer = PointerOf(Series)) {
-        const int size =
-            PointerSizeFor(Series.PointCount(), O.Width, O.Height, pointer->HorizSize());
-        if (size != pointer->HorizSize())
-            pointer->SetSize(size);
-    }
     for (const int row : Rows.Unclustered)
         Series.SetPointColor(row, UnplacedPointColor);
 

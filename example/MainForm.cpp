@@ -566,8 +566,7 @@ void TForm1::Chart1AfterDraw()
     canvas.Pen().SetColor(clBlack);
     if (cluster->Count() != 0) {
         TPointArray points;
-        ClusteringTool1->ClusterPoints(cluster, points);
-        TVornCanvas::ConvexHull(points);
+        ClusteringTool1->ClusterHull(cluster, points);
         canvas.PolygonZ(points, static_cast<int>(points.size()) - 1, 0);
     } else {
         TChartSeries* series = CurrentSeries();
