@@ -138,8 +138,9 @@ public:
     double QTMaxDiameter() const { return FQT->MaxDiameter(); }
     void SetQTMaxDiameter(double Value);
 
-    // Raises the error the next Execute would raise for the settings in force (the same
-    // messages), without running anything.
+    // Raises the error a run would raise for the settings in force (the same messages),
+    // without running anything: for a caller that wants to refuse settings before it reads
+    // or loads its points.
     void Validate() const;
 
     // The three algorithms, for their other settings, their streaming and their own
@@ -157,9 +158,10 @@ public:
     const TClusteringProgress& Progress() const { return FProgress; }
     void SetProgress(const TClusteringProgress& Value) { FProgress = Value; }
 
-    // Validates, runs the algorithm Method selects on the provider's points and returns its
-    // root. The scores and flat views of an earlier run are discarded. Errors: those of
-    // Validate, the memory error of a run that cannot fit, EClusteringCancelled.
+    // Runs the algorithm Method selects on the provider's points and returns its root. The
+    // scores and flat views of an earlier run are discarded. Errors (the root then left
+    // empty): k-means' range error for a negative count (raised only when there are points,
+    // as Validate's), the memory error of a run that cannot fit, EClusteringCancelled.
     TCluster* Execute();
     // The root of the algorithm Method selects (owned by it; never null). Its tree refers to
     // the provider's records: it is valid until the points change or the next run.
@@ -197,8 +199,8 @@ public:
     double Inertia();
 
 private:
+    // Forgets the flat views and scores of the current root.
     void DiscardScores();
-    void DiscardResults();
 
     std::unique_ptr<TPointArrayProvider> FProvider;
     std::unique_ptr<THierarchicalClustering> FHierarchical;

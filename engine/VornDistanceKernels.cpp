@@ -1,9 +1,30 @@
-#include "tool/VornDistanceKernels.h"
+#include "engine/VornDistanceKernels.h"
 
 #include <climits>
 #include <cmath>
 
+#include "engine/VornDistanceKernelBodies.h"
+
 namespace vorn {
+
+#define VORN_DISTANCE_KERNEL(Name)                                                                 \
+    float Name(const TClusterPoint* A, const TClusterPoint* B)                                     \
+    {                                                                                              \
+        return kernels::Name(A, B);                                                                \
+    }
+
+VORN_DISTANCE_KERNEL(Euclidean2D)
+VORN_DISTANCE_KERNEL(Euclidean3D)
+VORN_DISTANCE_KERNEL(SquaredEuclidean2D)
+VORN_DISTANCE_KERNEL(SquaredEuclidean3D)
+VORN_DISTANCE_KERNEL(Manhattan2D)
+VORN_DISTANCE_KERNEL(Manhattan3D)
+VORN_DISTANCE_KERNEL(Chebyshev2D)
+VORN_DISTANCE_KERNEL(Chebyshev3D)
+VORN_DISTANCE_KERNEL(Sorensen2D)
+VORN_DISTANCE_KERNEL(Sorensen3D)
+
+#undef VORN_DISTANCE_KERNEL
 
 TRealExponent::TRealExponent(long double Value)
     : FValue(Value), FZero(Value == 0),
@@ -27,10 +48,16 @@ long double RealPower(long double Base, long double Exponent)
     return TRealExponent(Exponent).Power(Base);
 }
 
+float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B,
+                        const TRealExponent& Lambda, const TRealExponent& InvLambda, bool Is3D)
+{
+    return kernels::Minkowski(A, B, Lambda, InvLambda, Is3D);
+}
+
 float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B, float Lambda,
                         float InvLambda, bool Is3D)
 {
-    return MinkowskiDistance(A, B, TRealExponent(Lambda), TRealExponent(InvLambda), Is3D);
+    return kernels::Minkowski(A, B, TRealExponent(Lambda), TRealExponent(InvLambda), Is3D);
 }
 
 } // namespace vorn
