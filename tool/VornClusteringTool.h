@@ -68,9 +68,20 @@ public:
     // Centroid on screen of the outline of the node's points.
     TSinglePoint ClusterCentroid(const TCluster* Cluster) const;
 
-    // Drawing of one top-level cluster, flat or as a box.
-    void DrawCluster2D(const TCluster* Cluster);
-    void DrawCluster3D(const TCluster* Cluster);
+    // What the drawing of one cluster shows, and the fill of its bounds.
+    struct TClusterDrawStyle {
+        bool Centers = false;
+        bool Centroids = false;
+        bool Bounds = false;
+        // The fill colour of the bounds; the rest of the fill is the tool's Brush.
+        TColor BoundsColor = clWhite;
+    };
+    // The tool's own style: its markers' visibility, ShowBounds and its brush's colour.
+    TClusterDrawStyle DrawStyle() const;
+    // Drawing of one top-level cluster, flat or as a box, in the given style (another tool
+    // may draw the tool's clusters in a style of its own).
+    void DrawCluster2D(const TCluster* Cluster, const TClusterDrawStyle& Style);
+    void DrawCluster3D(const TCluster* Cluster, const TClusterDrawStyle& Style);
     void DrawMarker(TSeriesPointer& Pointer, int X, int Y);
     void DrawMarker(TSeriesPointer& Pointer, int X, int Y, int Z);
     // The screen rectangle that holds R placed at depth Z.
