@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/VornClustering.h"
@@ -71,9 +73,23 @@ inline std::vector<TClusterPoint> ExamplePoints(int N, std::uint32_t Seed = 1)
     return points;
 }
 
-// The process's peak resident memory so far, in MB (the benchmarks run smallest first).
+// Starts a new peak for the case about to run: the kernel's high-water mark of resident
+// memory is reset (clear_refs 5), so each case reports its own peak and not an earlier,
+// larger case's. Memory the allocator kept from earlier cases still counts.
+inline void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The peak resident memory since the last ResetPeakMemory (VmHWM), in MB; the process's
+// whole peak where the kernel does not tell it.
 inline double PeakMegabytes()
 {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;

@@ -6,6 +6,7 @@ namespace {
 
 void KMeansRun(benchmark::State& State)
 {
+    ResetPeakMemory();
     const int n = static_cast<int>(State.range(0));
     TArrayProvider provider(ExamplePoints(n));
     TKMeansClustering kmeans(&provider);
@@ -30,6 +31,7 @@ BENCHMARK(KMeansRun)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime()->Unit
 // One pass alone (MaxIterations 1): seeding, every point joins a cluster, centres.
 void KMeansFirstPass(benchmark::State& State)
 {
+    ResetPeakMemory();
     const int n = static_cast<int>(State.range(0));
     TArrayProvider provider(ExamplePoints(n));
     TKMeansClustering kmeans(&provider);
