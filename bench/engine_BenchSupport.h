@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/VornClustering.h"
-#include "platform/core/System.h"
 #include "engine/VornPointArrayProvider.h"
+#include "platform/core/System.h"
 
 namespace vorn::bench {
 

@@ -59,9 +59,8 @@ void KMeansIndices(benchmark::State& State)
     const long long before = provider.Distances;
     for (auto _ : State)
         indices = TBaseClustering::CalcIndices(&provider, kmeans.Root());
-    State.counters["distances"] =
-        benchmark::Counter(static_cast<double>(provider.Distances - before),
-                           benchmark::Counter::kAvgIterations);
+    State.counters["distances"] = benchmark::Counter(
+        static_cast<double>(provider.Distances - before), benchmark::Counter::kAvgIterations);
     State.counters["DaviesBouldin"] = indices.DaviesBouldin;
     State.counters["Dunn"] = indices.Dunn;
 }

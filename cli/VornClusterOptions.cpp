@@ -134,9 +134,9 @@ enum class TOptionGroup : std::uint8_t { Input, Settings, Output };
 // One option of the command line: its parsing, its help and the warning when a run does not
 // use it.
 struct TClusterOption {
-    const char* Name;            // "--clusters"; "FILE" for the positional file
-    const char* Alias;           // another spelling ("-h"), or null
-    const char* Value;           // the value's name in the help ("N"); null for a flag
+    const char* Name;  // "--clusters"; "FILE" for the positional file
+    const char* Alias; // another spelling ("-h"), or null
+    const char* Value; // the value's name in the help ("N"); null for a flag
     TOptionGroup Group;
     // The help: the first line follows the option, the others start in the help's column;
     // "{}" stands for the default that Default gives.
@@ -175,10 +175,7 @@ const TClusterOption Options[] = {
      },
      TOptionUse::Always, 0, nullptr},
     {"-", nullptr, nullptr, TOptionGroup::Input, "the same CSV read from standard input", nullptr,
-     nullptr,
-     [](TParse& P, const std::string&, TValue&) {
-         P.SetInput(TInputKind::StdIn, "-");
-     },
+     nullptr, [](TParse& P, const std::string&, TValue&) { P.SetInput(TInputKind::StdIn, "-"); },
      TOptionUse::Always, 0, nullptr},
     {"--iris", nullptr, "MAPPING", TOptionGroup::Input,
      "the built-in iris data, column mapping 0 ... 4:\n"
@@ -215,18 +212,14 @@ const TClusterOption Options[] = {
     {"--decimal-comma", nullptr, nullptr, TOptionGroup::Input,
      "the CSV fields are separated by semicolons and \",\" is the only\n"
      "decimal separator",
-     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) {
-         P.O.DecimalComma = true;
-     },
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.DecimalComma = true; },
      TOptionUse::Always, 0, nullptr},
     {"--standardize", nullptr, nullptr, TOptionGroup::Input,
      "each column is shifted to mean 0 and divided by its standard\n"
      "deviation (over all rows, divided by n) before clustering; a\n"
      "constant column becomes 0. Centres, indices and the picture are\n"
      "then in these standardized units.",
-     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) {
-         P.O.Standardize = true;
-     },
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.Standardize = true; },
      TOptionUse::Always, 0, nullptr},
     {"--method", nullptr, nullptr, TOptionGroup::Settings,
      "kmeans: draws --clusters centres from the points at random\n"
@@ -293,8 +286,8 @@ const TClusterOption Options[] = {
      TOptionUse::Methods, CountedMethods,
      [](const TClusterOptions& O) { return O.Clusters.has_value(); }},
     {"--max-iterations", nullptr, "N", TOptionGroup::Settings,
-     "k-means passes at most (default {})",
-     [] { return IntToStr(Defaults().MaxIterations()); }, nullptr,
+     "k-means passes at most (default {})", [] { return IntToStr(Defaults().MaxIterations()); },
+     nullptr,
      [](TParse& P, const std::string& Option, TValue& V) {
          const std::string Value = V.Get();
          P.O.MaxIterations = static_cast<int>(ParseInteger(Option, Value, 1, IntMax));
@@ -319,7 +312,8 @@ const TClusterOption Options[] = {
          const std::string Value = V.Get();
          P.O.QTMinCount = static_cast<int>(ParseInteger(Option, Value, 0, IntMax));
      },
-     TOptionUse::Methods, QTOnly, [](const TClusterOptions& O) { return O.QTMinCount.has_value(); }},
+     TOptionUse::Methods, QTOnly,
+     [](const TClusterOptions& O) { return O.QTMinCount.has_value(); }},
     {"--qt-max-diameter", nullptr, "X", TOptionGroup::Settings,
      "QT neighbour distance limit, from the seed (default {})",
      [] { return ShortestText(Defaults().QTMaxDiameter()); }, nullptr,
@@ -330,8 +324,7 @@ const TClusterOption Options[] = {
      TOptionUse::Methods, QTOnly,
      [](const TClusterOptions& O) { return O.QTMaxDiameter.has_value(); }},
     {"--3d", nullptr, nullptr, TOptionGroup::Settings, "a 3D series even for 2 columns (Z = 0)",
-     nullptr, nullptr,
-     [](TParse& P, const std::string&, TValue&) { P.O.Force3D = true; },
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.Force3D = true; },
      TOptionUse::Always, 0, nullptr},
     {"--seed", nullptr, "S", TOptionGroup::Settings,
      "seed the generator (0 ... 4294967295) so that random data and\n"
@@ -349,9 +342,7 @@ const TClusterOption Options[] = {
      "(shortest text that reads back); \"inertia\" and \"passes\" for\n"
      "kmeans only",
      nullptr, nullptr,
-     [](TParse& P, const std::string&, TValue&) {
-         P.SetFormat(TOutputFormat::Json);
-     },
+     [](TParse& P, const std::string&, TValue&) { P.SetFormat(TOutputFormat::Json); },
      TOptionUse::Always, 0, nullptr},
     {"--csv", nullptr, nullptr, TOptionGroup::Output,
      "a header \"row,cluster\", then one line per input row: the row and\n"
@@ -364,16 +355,12 @@ const TClusterOption Options[] = {
     {"--with-input", nullptr, nullptr, TOptionGroup::Output,
      "with --csv: the clustered columns between row and cluster, under\n"
      "the input's header names (or X, Y, Z)",
-     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) {
-         P.O.WithInput = true;
-     },
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.WithInput = true; },
      TOptionUse::Always, 0, nullptr},
     {"--no-indices", nullptr, nullptr, TOptionGroup::Output,
      "leave the quality indices out of the text and JSON reports (they\n"
      "measure all pairs of points)",
-     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) {
-         P.O.NoIndices = true;
-     },
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.NoIndices = true; },
      TOptionUse::Always, 0, nullptr},
     {"--png", nullptr, "FILE", TOptionGroup::Output,
      "also paint the chart with the coloured points and the clusters", nullptr, nullptr,
@@ -398,17 +385,15 @@ const TClusterOption Options[] = {
      },
      TOptionUse::Picture, 0, [](const TClusterOptions& O) { return O.SizeGiven; }},
     {"--centers", nullptr, nullptr, TOptionGroup::Output, "draw the cluster centres in the PNG",
-     nullptr, nullptr,
-     [](TParse& P, const std::string&, TValue&) { P.O.Centers = true; },
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.Centers = true; },
      TOptionUse::Drawing, 0, [](const TClusterOptions& O) { return O.Centers; }},
-    {"--centroids", nullptr, nullptr, TOptionGroup::Output,
-     "draw the cluster centroids in the PNG", nullptr, nullptr,
-     [](TParse& P, const std::string&, TValue&) { P.O.Centroids = true; },
+    {"--centroids", nullptr, nullptr, TOptionGroup::Output, "draw the cluster centroids in the PNG",
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.Centroids = true; },
      TOptionUse::Drawing, 0, [](const TClusterOptions& O) { return O.Centroids; }},
     {"--no-bounds", nullptr, nullptr, TOptionGroup::Output,
      "do not draw the cluster bounds in the PNG", nullptr, nullptr,
-     [](TParse& P, const std::string&, TValue&) { P.O.NoBounds = true; },
-     TOptionUse::Drawing, 0, [](const TClusterOptions& O) { return O.NoBounds; }},
+     [](TParse& P, const std::string&, TValue&) { P.O.NoBounds = true; }, TOptionUse::Drawing, 0,
+     [](const TClusterOptions& O) { return O.NoBounds; }},
     {"--fill", nullptr, "tool|clusters", TOptionGroup::Output,
      "the bounds filled with the tool's brush (default) or each with its\n"
      "cluster's colour, at the tool's transparency",
@@ -426,12 +411,11 @@ const TClusterOption Options[] = {
     {"--opengl", nullptr, nullptr, TOptionGroup::Output,
      "paint the PNG through the OpenGL canvas, lit as the example's\n"
      "(needs a display with OpenGL; without one it is an error)",
-     nullptr, nullptr,
-     [](TParse& P, const std::string&, TValue&) { P.O.OpenGL = true; },
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.OpenGL = true; },
      TOptionUse::Picture, 0, [](const TClusterOptions& O) { return O.OpenGL; }},
     {"--help", "-h", nullptr, TOptionGroup::Output, "this text", nullptr, nullptr,
-     [](TParse& P, const std::string&, TValue&) { P.O.Help = true; },
-     TOptionUse::Always, 0, nullptr},
+     [](TParse& P, const std::string&, TValue&) { P.O.Help = true; }, TOptionUse::Always, 0,
+     nullptr},
 };
 
 // The entry of a named option (not the positional file), or null.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/VornClusterScores.h"
 #include "engine/VornCluster.h"
+#include "engine/VornClusterScores.h"
 
 namespace vorn {
 

@@ -263,8 +263,8 @@ struct TSeparations {
 struct TMembers {
     std::vector<TClusterPoint> Copies;
     std::vector<std::vector<PClusterPoint>> Of; // per cluster
-    std::size_t Total = 0;                       // members of all clusters
-    std::size_t Largest = 0;                     // members of the largest cluster
+    std::size_t Total = 0;                      // members of all clusters
+    std::size_t Largest = 0;                    // members of the largest cluster
 };
 
 void GatherMembers(const TCluster* Root, TMembers& M)

@@ -43,7 +43,6 @@ inline long double Hypotenuse(long double U, long double V)
     return p * __builtin_sqrtl(1 + r * r);
 }
 
-
 namespace detail {
 
 // Whether every value within 2^-41 of D (relative) rounds to the same float as D. D must lie
@@ -605,9 +604,8 @@ template <bool ThreeD>
 } // namespace detail
 
 // (|dX|^Lambda + |dY|^Lambda [+ |dZ|^Lambda])^InvLambda, rounded to float.
-inline float Minkowski(const TClusterPoint* A, const TClusterPoint* B,
-                               const TRealExponent& Lambda, const TRealExponent& InvLambda,
-                               bool Is3D)
+inline float Minkowski(const TClusterPoint* A, const TClusterPoint* B, const TRealExponent& Lambda,
+                       const TRealExponent& InvLambda, bool Is3D)
 {
     using ext = long double;
     ext sum = Lambda.Power(__builtin_fabsl(static_cast<ext>(B->X) - static_cast<ext>(A->X))) +

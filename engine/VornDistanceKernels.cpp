@@ -48,8 +48,8 @@ long double RealPower(long double Base, long double Exponent)
     return TRealExponent(Exponent).Power(Base);
 }
 
-float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B,
-                        const TRealExponent& Lambda, const TRealExponent& InvLambda, bool Is3D)
+float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B, const TRealExponent& Lambda,
+                        const TRealExponent& InvLambda, bool Is3D)
 {
     return kernels::Minkowski(A, B, Lambda, InvLambda, Is3D);
 }

@@ -71,8 +71,8 @@ private:
 };
 
 // (|dX|^Lambda + |dY|^Lambda [+ |dZ|^Lambda])^InvLambda, rounded to float.
-float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B,
-                        const TRealExponent& Lambda, const TRealExponent& InvLambda, bool Is3D);
+float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B, const TRealExponent& Lambda,
+                        const TRealExponent& InvLambda, bool Is3D);
 // The same with the exponents given as floats (prepared on every call).
 float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B, float Lambda,
                         float InvLambda, bool Is3D);

@@ -48,15 +48,15 @@ template <TInlineDistance Distance> constexpr TMetricForms FormsOf()
 
 #if defined(__SSE2__)
 template <bool ThreeD, bool Reversed>
-void EuclideanSSE2(const TClusterPoint* A, const PClusterPoint* B, std::size_t Count,
-                   float* Result, const TMetricParameters&)
+void EuclideanSSE2(const TClusterPoint* A, const PClusterPoint* B, std::size_t Count, float* Result,
+                   const TMetricParameters&)
 {
     kernels::detail::EuclideanBatchSSE2<ThreeD, Reversed>(A, B, Count, Result);
 }
 
 template <bool ThreeD, bool Reversed>
-void EuclideanAVX2(const TClusterPoint* A, const PClusterPoint* B, std::size_t Count,
-                   float* Result, const TMetricParameters&)
+void EuclideanAVX2(const TClusterPoint* A, const PClusterPoint* B, std::size_t Count, float* Result,
+                   const TMetricParameters&)
 {
     kernels::detail::EuclideanBatchAVX2<ThreeD, Reversed>(A, B, Count, Result);
 }
@@ -105,18 +105,17 @@ constexpr void (*VectoriseEuclidean)(TMetricForms&, bool, int) = nullptr;
 #endif
 
 constexpr TDistanceMetric Metrics[] = {
-    {dmEuclidean, "dmEuclidean", FormsOf<Plain<kernels::Euclidean2D>>(), FormsOf<Plain<kernels::Euclidean3D>>(),
-     VectoriseEuclidean},
+    {dmEuclidean, "dmEuclidean", FormsOf<Plain<kernels::Euclidean2D>>(),
+     FormsOf<Plain<kernels::Euclidean3D>>(), VectoriseEuclidean},
     {dmSquaredEuclidean, "dmSquaredEuclidean", FormsOf<Plain<kernels::SquaredEuclidean2D>>(),
      FormsOf<Plain<kernels::SquaredEuclidean3D>>(), nullptr},
-    {dmManhattan, "dmManhattan", FormsOf<Plain<kernels::Manhattan2D>>(), FormsOf<Plain<kernels::Manhattan3D>>(),
-     nullptr},
-    {dmMinkowski, "dmMinkowski", FormsOf<Minkowski<false>>(), FormsOf<Minkowski<true>>(),
-     nullptr},
-    {dmSorensen, "dmSorensen", FormsOf<Plain<kernels::Sorensen2D>>(), FormsOf<Plain<kernels::Sorensen3D>>(),
-     nullptr},
-    {dmChebyshev, "dmChebyshev", FormsOf<Plain<kernels::Chebyshev2D>>(), FormsOf<Plain<kernels::Chebyshev3D>>(),
-     nullptr},
+    {dmManhattan, "dmManhattan", FormsOf<Plain<kernels::Manhattan2D>>(),
+     FormsOf<Plain<kernels::Manhattan3D>>(), nullptr},
+    {dmMinkowski, "dmMinkowski", FormsOf<Minkowski<false>>(), FormsOf<Minkowski<true>>(), nullptr},
+    {dmSorensen, "dmSorensen", FormsOf<Plain<kernels::Sorensen2D>>(),
+     FormsOf<Plain<kernels::Sorensen3D>>(), nullptr},
+    {dmChebyshev, "dmChebyshev", FormsOf<Plain<kernels::Chebyshev2D>>(),
+     FormsOf<Plain<kernels::Chebyshev3D>>(), nullptr},
 };
 
 static_assert(std::size(Metrics) == DistanceMethodCount, "one metric entry per TDistanceMethod");

@@ -70,8 +70,8 @@ public:
     void BeginPoints(bool AIs3D, std::size_t Capacity = 0);
     void AddPoint(double X, double Y, double Z = 0)
     {
-        FPoints.push_back(TClusterPoint{X, Y, FIs3D ? Z : 0.0,
-                                        static_cast<std::int32_t>(FPoints.size())});
+        FPoints.push_back(
+            TClusterPoint{X, Y, FIs3D ? Z : 0.0, static_cast<std::int32_t>(FPoints.size())});
     }
     // Sets the coordinates of record Index in place (0 ≤ Index < PointCount; Z only counts
     // in 3D). Records handed out earlier stay valid.

@@ -152,7 +152,6 @@ private:
     TVornTransparency FTransparency = DefaultTransparency;
     std::unique_ptr<TClusteringSession> FSession;
     TSeriesProvider* FProvider; // the session's
-
 };
 
 // Puts TClusteringTool into the chart tool classes (and the streaming registry); calling it

@@ -92,9 +92,9 @@ TEST(ClusteringSession, RunsGiveTheAlgorithmsOwnTrees)
         TDistanceMethod Distance;
         int Dimensions;
     };
-    const Case cases[] = {{cmKMeans, dmEuclidean, 2},     {cmKMeans, dmMinkowski, 3},
+    const Case cases[] = {{cmKMeans, dmEuclidean, 2},       {cmKMeans, dmMinkowski, 3},
                           {cmHierarchical, dmManhattan, 2}, {cmHierarchical, dmEuclidean, 3},
-                          {cmQT, dmChebyshev, 2},         {cmQT, dmSorensen, 3}};
+                          {cmQT, dmChebyshev, 2},           {cmQT, dmSorensen, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(ClusteringMethodInfo.Names[c.Method]) + " " +
                      DistanceMethodInfo.Names[c.Distance]);

@@ -581,9 +581,10 @@ TEST(DistanceMetrics, EachEntryMeasuresWithItsKernel)
                 else
                     source.Example(a, b);
                 const float got = forms.Distance(&a, &b, minkowski);
-                const float want = kernel ? kernel(&a, &b)
-                                          : MinkowskiDistance(&a, &b, 2.5f, 1.0f / 2.5f, threeD);
-                ASSERT_TRUE(std::bit_cast<std::uint32_t>(got) == std::bit_cast<std::uint32_t>(want) ||
+                const float want =
+                    kernel ? kernel(&a, &b) : MinkowskiDistance(&a, &b, 2.5f, 1.0f / 2.5f, threeD);
+                ASSERT_TRUE(std::bit_cast<std::uint32_t>(got) ==
+                                std::bit_cast<std::uint32_t>(want) ||
                             (std::isnan(got) && std::isnan(want)))
                     << m.Name << (threeD ? " 3D " : " 2D ") << Describe(a, b, got, want);
             }
@@ -646,10 +647,9 @@ TEST(DistanceMetrics, BatchAndPairFormsGiveTheSingleDistanceBitForBit)
                             if (std::bit_cast<std::uint32_t>(result[l]) !=
                                     std::bit_cast<std::uint32_t>(want) &&
                                 !(std::isnan(result[l]) && std::isnan(want)) && wrong++ == 0)
-                                first = std::string(m.Name) + (threeD ? " 3D" : " 2D") +
-                                        " level " + std::to_string(level) + " form " +
-                                        std::to_string(form) + " " +
-                                        Describe(*x, *batch[l], result[l], want);
+                                first = std::string(m.Name) + (threeD ? " 3D" : " 2D") + " level " +
+                                        std::to_string(level) + " form " + std::to_string(form) +
+                                        " " + Describe(*x, *batch[l], result[l], want);
                         }
                     }
                 }
