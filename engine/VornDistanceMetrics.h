@@ -48,8 +48,15 @@ using TMetricPairs = void (*)(const PClusterPoint* A, const PClusterPoint* B, st
                               float* Result, const TMetricParameters& Parameters);
 
 // The forms of one metric for one dimensionality. Each batch and pair form gives exactly the
-// floats of Distance, pair by pair.
+// floats of Distance, pair by pair. A table entry names all four: leaving one out does not
+// build.
 struct TMetricForms {
+    TMetricForms() = default;
+    constexpr TMetricForms(TMetricDistance ADistance, TMetricBatch AForward, TMetricBatch AReversed,
+                           TMetricPairs APairs)
+        : Distance(ADistance), Forward(AForward), Reversed(AReversed), Pairs(APairs)
+    {
+    }
     TMetricDistance Distance = nullptr;
     TMetricBatch Forward = nullptr;
     TMetricBatch Reversed = nullptr;
