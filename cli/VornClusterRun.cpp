@@ -307,12 +307,66 @@ void StartClusterProcess()
     static const TVornStartup startup(ClusterUnits());
 }
 
+namespace {
+
+// The figures the chosen report prints, and no others: the indices measure every pair of
+// points, and the CSV report prints no figure.
+void AddFigures(const TClusterOptions& O, TClusteringSession& Session, TClusterReport& Report)
+{
+    if (O.Format == TOutputFormat::Csv)
+        return;
+    if (!O.NoIndices) {
+        Report.HasIndices = true;
+        Report.DaviesBouldin = Session.DaviesBouldin();
+        Report.Dunn = Session.Dunn();
+        Report.Silhouette = Session.Silhouette();
+    }
+    if (Session.Method() == cmKMeans) {
+        Report.Inertia = Session.Inertia();
+        Report.Passes = Session.KMeans().Passes();
+    }
+}
+
+// --with-input: the columns as read (kept apart when --standardize changed the records), else
+// the coordinates of the records themselves, one record apart.
+void AddInput(const TPointLoader& Loader, const TClusteringSession& Session, TClusterReport& Report)
+{
+    for (int i = 0; i < Loader.Columns(); ++i)
+        Report.InputNames.push_back(Loader.ColumnName(i));
+    if (!Loader.Input().empty()) {
+        for (const auto& column : Loader.Input())
+            Report.InputColumns.push_back(column.data());
+        return;
+    }
+    const TClusterPoint* first = Session.Provider().Points().data();
+    Report.InputStride = sizeof(TClusterPoint) / sizeof(double);
+    Report.InputColumns = {&first->X, &first->Y};
+    if (Loader.Columns() == 3)
+        Report.InputColumns.push_back(&first->Z);
+}
+
+void WriteReport(const TClusterOptions& O, const TClusterReport& Report, std::ostream& Out)
+{
+    switch (O.Format) {
+    case TOutputFormat::Json:
+        JsonReport(Report, Out);
+        break;
+    case TOutputFormat::Csv:
+        CsvReport(Report, Out);
+        break;
+    case TOutputFormat::Text:
+        TextReport(Report, Out);
+        break;
+    }
+}
+
+} // namespace
+
 void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out, std::ostream& Err)
 {
-    std::vector<std::string> notes;
-    const bool keepInput = O.WithInput && O.Standardize;
+    // The points, read straight into a session's records.
     TClusteringSession points;
-    TPointLoader loader(points.Provider(), O.Force3D, keepInput);
+    TPointLoader loader(points.Provider(), O.Force3D, O.WithInput && O.Standardize);
     LoadPoints(O, In, loader);
     points.PointsChanged();
     const bool threeD = points.Is3D();
@@ -330,8 +384,7 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         ApplySettings(points, O);
     }
     TClusteringSession& session = picture ? picture->Tool->Session() : points;
-    for (const std::string& note : UnusedSettings(O, session.Method()))
-        notes.push_back(note);
+    std::vector<std::string> notes = UnusedSettings(O, session.Method());
 
     const auto start = std::chrono::steady_clock::now();
     // The tool colours the points for the picture as it runs.
@@ -343,58 +396,22 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         notes.push_back("warning: " + std::to_string(rows.Missing.size()) + " of " +
                         std::to_string(count) +
                         " rows are in no cluster, as their distances are not finite");
-
     TClusterReport report;
     report.Root = root;
     report.PointCount = count;
     report.Coordinates = threeD ? 3 : 2;
     report.Rows = &rows;
     report.ElapsedMs = std::chrono::duration<double, std::milli>(stop - start).count();
-    // Only the figures a report prints are computed: the indices measure every pair of points.
-    const bool figures = O.Format != TOutputFormat::Csv;
-    if (figures && !O.NoIndices) {
-        report.HasIndices = true;
-        report.DaviesBouldin = session.DaviesBouldin();
-        report.Dunn = session.Dunn();
-        report.Silhouette = session.Silhouette();
-    }
-    if (figures && session.Method() == cmKMeans) {
-        report.Inertia = session.Inertia();
-        report.Passes = session.KMeans().Passes();
-    }
-    if (O.WithInput) {
-        for (int i = 0; i < loader.Columns(); ++i)
-            report.InputNames.push_back(loader.ColumnName(i));
-        if (keepInput) {
-            for (const auto& column : loader.Input())
-                report.InputColumns.push_back(column.data());
-        } else {
-            // The coordinates of the records themselves, one record apart.
-            const TClusterPoint* first = session.Provider().Points().data();
-            report.InputStride = sizeof(TClusterPoint) / sizeof(double);
-            report.InputColumns = {&first->X, &first->Y};
-            if (loader.Columns() == 3)
-                report.InputColumns.push_back(&first->Z);
-        }
-    }
+    AddFigures(O, session, report);
+    if (O.WithInput)
+        AddInput(loader, session, report);
 
     if (picture)
         WriteClusterPicture(picture->Chart, *picture->Series, O, loader.Names(), rows);
-
     for (const std::string& note : notes)
         Err << "vorncluster: " << note << "\n";
     Err.flush();
-    switch (O.Format) {
-    case TOutputFormat::Json:
-        JsonReport(report, Out);
-        break;
-    case TOutputFormat::Csv:
-        CsvReport(report, Out);
-        break;
-    case TOutputFormat::Text:
-        TextReport(report, Out);
-        break;
-    }
+    WriteReport(O, report, Out);
 }
 
 int ClusterMain(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
