@@ -47,7 +47,8 @@ void TClusteringSession::SetPoints(const double* Rows, std::size_t Count, int Di
 
 void TClusteringSession::PointsChanged()
 {
-    DiscardScores();
+    // The trees refer to records that may have moved.
+    ClearResults();
 }
 
 void TClusteringSession::SetMethod(TClusteringMethod Value)

@@ -73,8 +73,8 @@ public:
     // ---- Points
 
     // The provider the algorithms read; the caller may fill it directly (BeginPoints,
-    // AddPoint, SetPoints). Changing its points discards the scores (call PointsChanged
-    // after filling it directly).
+    // AddPoint, SetPoints, SetPoint) and then calls PointsChanged, as the trees refer to its
+    // records. The session's own SetPoints do that themselves.
     TPointArrayProvider& Provider() { return *FProvider; }
     const TPointArrayProvider& Provider() const { return *FProvider; }
     // Copies Count points from three columns (Z null for 2D points).
