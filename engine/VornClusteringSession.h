@@ -21,6 +21,7 @@
 #include "engine/VornPointArrayProvider.h"
 #include "engine/VornQTClustering.h"
 #include "platform/core/Classes.h"
+#include "platform/core/SysUtils.h"
 
 namespace vorn {
 
@@ -40,6 +41,7 @@ struct TIntRange {
 // thread that runs the session with the work done so far out of Total (units of the
 // algorithm's own choosing); returning false asks the run to stop, which then raises
 // EClusteringCancelled and leaves the result empty. A session without one calls nothing.
+// The runs do not report their steps yet: this is the place they will report them through.
 struct TClusteringProgress {
     bool (*Step)(void* Context, std::int64_t Done, std::int64_t Total) = nullptr;
     void* Context = nullptr;
