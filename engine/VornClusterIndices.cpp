@@ -3,9 +3,11 @@
 #include "engine/VornProcessor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -308,9 +310,46 @@ struct TShares {
     }
 };
 
+// The indices' progress in rows of distances, told to the caller's callback by whichever
+// thread gets there (one at a time), and its answer to stop. Without a callback: one test.
+class TRowProgress {
+public:
+    TRowProgress(const TClusteringProgress* Progress, std::int64_t Total)
+        : FProgress(Progress && Progress->Step ? Progress : nullptr), FTotal(Total)
+    {
+    }
+    // Count more rows done; false once the run is asked to stop.
+    bool Rows(std::int64_t Count)
+    {
+        if (!FProgress)
+            return true;
+        if (FStop.load(std::memory_order_relaxed))
+            return false;
+        const std::int64_t done = FDone.fetch_add(Count, std::memory_order_relaxed) + Count;
+        std::unique_lock<std::mutex> lock(FTelling, std::try_to_lock);
+        if (lock.owns_lock() && !FProgress->Step(FProgress->Context, done, FTotal))
+            FStop.store(true, std::memory_order_relaxed);
+        return !FStop.load(std::memory_order_relaxed);
+    }
+    bool Stopped() const { return FStop.load(std::memory_order_relaxed); }
+    // All rows done (the counts on the way are those of the blocks begun).
+    void Finish()
+    {
+        if (FProgress)
+            FProgress->Step(FProgress->Context, FTotal, FTotal);
+    }
+
+private:
+    const TClusteringProgress* FProgress;
+    std::int64_t FTotal;
+    std::atomic<std::int64_t> FDone{0};
+    std::atomic<bool> FStop{false};
+    std::mutex FTelling;
+};
+
 // Cluster I's spread and its widest pair, the sums in pair order. D holds Largest floats.
 void MeasureSpread(TClusterProvider* Provider, const TCluster* Root, const TMembers& M, int I,
-                   float* D, TShares& Shares)
+                   float* D, TShares& Shares, TRowProgress& Progress)
 {
     const TCluster* c = Root->Clusters(I);
     double sum = 0;
@@ -323,10 +362,13 @@ void MeasureSpread(TClusterProvider* Provider, const TCluster* Root, const TMemb
     float wide = 0;
     const int m = c->Count();
     for (int a = 0; a + 1 < m; ++a) {
+        if ((a & 255) == 255 && !Progress.Rows(256))
+            return;
         const std::size_t count = static_cast<std::size_t>(m - a - 1);
         Provider->PointDistances(M.Of[I][a], {M.Of[I].data() + a + 1, count}, D);
         wide = ExtremeValue<true>(D, count, wide);
     }
+    Progress.Rows(m & 255);
     Shares.Widest[I] = wide;
 }
 
@@ -343,7 +385,7 @@ public:
     }
 
     // Clusters Side × Group on: their worst ratios and closest other members into Shares.
-    void Run(int Group, TShares& Shares)
+    void Run(int Group, TShares& Shares, TRowProgress& Progress)
     {
         const int n = FRoot->Count();
         const int firstCluster = Group * FSide;
@@ -354,6 +396,8 @@ public:
             steps = std::max(steps, FM.Of[firstCluster + s].size());
         }
         for (std::size_t first = 0; first < steps; first += FBlock) {
+            if (!Progress.Rows(static_cast<std::int64_t>(FBlock) * count))
+                return;
             MeasureBlock(count, first);
             FoldBlock(count, first);
         }
@@ -469,7 +513,8 @@ TClusterIndices FoldShares(const TShares& Shares, int N)
 
 } // namespace
 
-TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot)
+TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot,
+                                             const TClusteringProgress* Progress)
 {
     const int n = ARoot->Count();
     if (n == 0)
@@ -477,6 +522,8 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
     TMembers members;
     GatherMembers(ARoot, members);
     TShares shares(n);
+    // Rows: each member's spread row and its separation row.
+    TRowProgress rows(Progress, 2 * static_cast<std::int64_t>(members.Total));
     // Threads pay off only beyond a few hundred members.
     [[maybe_unused]] const bool parallel =
         AProvider->ConcurrentDistances() && n > 1 && members.Total > 256;
@@ -486,7 +533,7 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
         std::vector<float> d(members.Largest);
 #pragma omp for schedule(dynamic, 1)
         for (int i = 0; i < n; ++i)
-            MeasureSpread(AProvider, ARoot, members, i, d.data(), shares);
+            MeasureSpread(AProvider, ARoot, members, i, d.data(), shares, rows);
 
         int team = 1;
 #if defined(_OPENMP)
@@ -497,8 +544,11 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
         const int groups = (n + side - 1) / side;
 #pragma omp for schedule(dynamic, 1)
         for (int g = 0; g < groups; ++g)
-            pass.Run(g, shares);
+            pass.Run(g, shares, rows);
     }
+    if (rows.Stopped())
+        throw EClusteringCancelled();
+    rows.Finish();
     return FoldShares(shares, n);
 }
 

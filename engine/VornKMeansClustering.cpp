@@ -35,6 +35,7 @@ TKMeansClustering::TKMeansClustering(TClusterProvider* AProvider) : TBaseCluster
 TCluster* TKMeansClustering::Execute()
 {
     FPasses = 0;
+    FMoves = 0;
     return ExecuteRun([this] { Run(); });
 }
 
@@ -170,6 +171,8 @@ void TKMeansClustering::Run()
         MoveLeaves(run, FPasses == 0);
         MoveCentres(run);
         ++FPasses;
+        FMoves = moves;
+        Progress(FPasses, FMaxIterations);
     } while (moves > 0 && FPasses < FMaxIterations);
     RemoveEmptyClusters();
 }

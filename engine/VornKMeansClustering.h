@@ -30,6 +30,8 @@ public:
     // The number of passes the last run made, the last one (which moved nothing, unless
     // MaxIterations stopped the run) included; 0 before any run and for a run without points.
     int Passes() const { return FPasses; }
+    // The points the last pass moved (so far, during a run: read from its progress callback).
+    int Moves() const { return FMoves; }
 
 private:
     struct TRun;
@@ -61,6 +63,7 @@ private:
     int FNumClusters = DefaultNumClusters;
     int FMaxIterations = DefaultMaxIterations;
     int FPasses = 0;
+    int FMoves = 0;
 };
 
 } // namespace vorn

@@ -64,6 +64,7 @@ void TQTClustering::Run()
         ~TRelease() { std::vector<float>().swap(Table); }
     } release{FPointDistances};
     CheckWorkingMemory(static_cast<double>(n) * n, sizeof(float) + sizeof(TDistanceEntry) + 1);
+    Progress(0, n);
     CalcPointDistances();
 
     std::vector<std::uint8_t> taken(size, 0); // bytes, not bits: read in the walks
@@ -102,7 +103,9 @@ void TQTClustering::Run()
     };
 
     TCluster* root = FRoot.get();
+    int placed = 0;
     for (;;) {
+        Progress(placed, n);
         int best = 0;
         int seed = -1;
         for (int i = 0; i < n; ++i) {
@@ -125,6 +128,7 @@ void TQTClustering::Run()
             cluster->AddCluster(FProvider->PointData(point), false);
         });
         FProvider->CalcCenter(cluster);
+        placed += cluster->Count();
     }
     std::vector<TDistanceEntry>().swap(neighbours);
 

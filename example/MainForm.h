@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,7 +13,12 @@
 #include "platform/core/Classes.h"
 #include "platform/graphics/Types.h"
 
+class QAction;
 class QDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
 
 namespace Ui {
 class TForm1;
@@ -20,12 +26,14 @@ class TForm1;
 
 namespace vorn {
 
+class TBackgroundWork;
 class TChart;
 class TChartSeries;
 class TCluster;
 class TClusteringTool;
 class TCustomAxisPanel;
 class TCustomTree;
+struct TClusterIndices;
 class TPoint3DSeries;
 class TPointSeries;
 class TTree;
@@ -80,6 +88,14 @@ public:
     void Chart1Exit();
     void Chart1AfterDraw();
 
+    // Long work on the worker thread ("&Execute !", the exact indices): whether some runs,
+    // and its cancel (the status bar's Cancel button and Esc), which leaves the result and
+    // the settings as they were.
+    bool Working() const;
+    void CancelWork();
+    // The exact indices of a result whose status gives them on a sample.
+    void ExactIndicesClick();
+
     // The status text while the chart has no clustering tool, and while the tool has no series.
     static const char* const NoToolText;
     static const char* const NoSeriesText;
@@ -93,6 +109,11 @@ public:
     void RefreshClusterTree();
     void FillClusterTree(const TCluster* Root, bool CountPrefix);
     void AddClusterNodes(TTreeNodeShape* Node, const TCluster* Cluster);
+    // Above this many points the tree makes a cluster's nodes when it is opened.
+    static constexpr std::size_t LazyTreePoints = 10000;
+    // A node whose children come when it opens (Tree1FillChildren).
+    void AddPendingNode(TTreeNodeShape* Node, const TCluster* Cluster);
+    void Tree1FillChildren(TTreeNodeShape* Node);
     std::string ClusterNodeText(const TCluster* Cluster) const;
     void Tree1ClickShape(TTreeNodeShape* Sender, TMouseButton Button, TShiftState Shift, int X,
                          int Y);
@@ -141,12 +162,32 @@ private:
     // The count of random points in ERandom; raises before anything changed.
     int RandomCount() const;
 
+    // The run of "&Execute !" (MainFormRun.cpp).
+    struct TRunStart;
+    void CreateWorkDisplay();
+    void ShowWorking(bool Working);
+    void ShowProgress();
+    void WorkIdle();
+    void AdoptRun(const TRunStart& Start, int Run, TCluster& Result, std::uint32_t Clustering,
+                  std::uint32_t SeedAfter);
+    void ShowIndices(const TClusterIndices& Indices, int Sample, std::uint32_t Measuring);
+
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TFormComponents> FComponents;
     // Read by ClusterNodeText during a fill.
     bool FCountPrefix = false;
     bool FDestroying = false;
     bool FFirstActivation = true;
+    std::unique_ptr<TBackgroundWork> FWork;
+    QLabel* FProgressText = nullptr;
+    QProgressBar* FProgressBar = nullptr;
+    QPushButton* FCancelButton = nullptr;
+    QTimer* FProgressTimer = nullptr;
+    QAction* FExactIndices = nullptr;
+    int FRunNumber = 0;
+    // The run whose result the tool shows (0: none of the worker's) and its time.
+    int FShownRun = 0;
+    std::string FShownClustering;
 };
 
 } // namespace vorn

@@ -132,6 +132,8 @@ void TForm1::LoadRandomData()
 
 void TForm1::ClearClusters()
 {
+    CancelWork(); // a run on the points replaced now
+    FShownRun = 0;
     // The tree first: its nodes point into the tool's result.
     if (Tree1)
         Tree1->ClearNodes();
