@@ -21,6 +21,7 @@
 #include "chart/panel/VornView3D.h"
 #include "chart/series/VornSeries.h"
 #include "cli/VornClusterPicture.h"
+#include "cli/VornClusterProgress.h"
 #include "cli/VornClusterReport.h"
 #include "cli/VornDataSets.h"
 #include "cli/VornPointTable.h"
@@ -386,10 +387,19 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
     TClusteringSession& session = picture ? picture->Tool->Session() : points;
     std::vector<std::string> notes = UnusedSettings(O, session.Method());
 
+    // The progress line lives until the figures are measured.
+    std::unique_ptr<TProgressLine> progress;
+    const bool terminal = &Err == &std::cerr && StandardErrorIsTerminal();
+    if (O.Progress.value_or(terminal)) {
+        progress = std::make_unique<TProgressLine>(Err, session, !O.Progress.has_value());
+        session.SetProgress(progress->Callback());
+    }
     const auto start = std::chrono::steady_clock::now();
     // The tool colours the points for the picture as it runs.
     TCluster* root = picture ? picture->Tool->Execute() : session.Execute();
     const auto stop = std::chrono::steady_clock::now();
+    if (progress)
+        progress->SetIndices(true);
 
     const TRowClusters& rows = session.Rows();
     if (!rows.Missing.empty())
@@ -403,6 +413,8 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
     report.Rows = &rows;
     report.ElapsedMs = std::chrono::duration<double, std::milli>(stop - start).count();
     AddFigures(O, session, report);
+    session.SetProgress({});
+    progress.reset();
     if (O.WithInput)
         AddInput(loader, session, report);
 
