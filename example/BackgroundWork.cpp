@@ -117,11 +117,12 @@ bool TBackgroundWork::Progress(double& Fraction, std::string& Text) const
         return true;
     }
     const QLocale locale;
-    Text = QString::fromUtf8(stage)
-               .arg(locale.toString(static_cast<qlonglong>(done)),
-                    locale.toString(static_cast<qlonglong>(total)),
-                    locale.toString(static_cast<qlonglong>(c.FDetail.load())))
-               .toStdString();
+    QString text = QString::fromUtf8(stage);
+    // Each placeholder replaced where it stands (a stage may leave some out).
+    text.replace("%1", locale.toString(static_cast<qlonglong>(done)))
+        .replace("%2", locale.toString(static_cast<qlonglong>(total)))
+        .replace("%3", locale.toString(static_cast<qlonglong>(c.FDetail.load())));
+    Text = text.toStdString();
     return true;
 }
 
