@@ -16,11 +16,11 @@
 #include <memory>
 #include <thread>
 
+#include "chart/chart/VornStartup.h"
 #include "engine/VornClusteringSession.h"
 #include "example/BackgroundWork.h"
 #include "example/ExampleUnits.h"
 #include "example/MainForm.h"
-#include "chart/chart/VornStartup.h"
 #include "platform/core/System.h"
 #include "tool/VornClusteringTool.h"
 
@@ -65,9 +65,8 @@ void BM_WindowEventLoopDuringARun(benchmark::State& State)
         form.ClusteringTool1->Clear();
         form.findChild<QPushButton*>("Button4")->click();
         // Until the clustering's result is in the tool (the indices may still be working).
-        const double gap = LongestGap([&] {
-            return form.ClusteringTool1->CurrentRoot()->Count() > 0 || !form.Working();
-        });
+        const double gap = LongestGap(
+            [&] { return form.ClusteringTool1->CurrentRoot()->Count() > 0 || !form.Working(); });
         worst = std::max(worst, gap);
         form.CancelWork(); // the indices of a million points are not measured here
     }
