@@ -129,6 +129,9 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
         } else if (arg == "--linkage") {
             o.Linkage =
                 static_cast<TLinkageMethod>(ParseCommandName(LinkageMethodInfo, arg, value()));
+        } else if (arg == "--linkage-points") {
+            o.LinkagePoints =
+                static_cast<TLinkagePoints>(ParseCommandName(LinkagePointsInfo, arg, value()));
         } else if (arg == "--clusters") {
             o.Clusters = static_cast<int>(ParseInteger(arg, value(), 1, IntMax));
         } else if (arg == "--max-iterations") {
@@ -214,6 +217,16 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
         throw Exception("--decimal-comma is for a CSV input, not for --iris or --random");
     if (o.WithInput && o.Format != TOutputFormat::Csv)
         throw Exception("--with-input needs --csv");
+    if (o.Linkage &&
+        (*o.Linkage == lmWeighted || *o.Linkage == lmCentroid || *o.Linkage == lmMedian) &&
+        o.LinkagePoints.value_or(lpMembers) != lpAll)
+        throw Exception("--linkage " + CommandName(LinkageMethodInfo, *o.Linkage) +
+                        " needs --linkage-points all");
+    if (o.Linkage && LinkageNeedsEuclidean(*o.Linkage) &&
+        o.LinkagePoints.value_or(lpMembers) == lpAll &&
+        o.Distance.value_or(dmEuclidean) != dmEuclidean)
+        throw Exception("--linkage " + CommandName(LinkageMethodInfo, *o.Linkage) +
+                        " with --linkage-points all needs --distance euclidean");
     return o;
 }
 
@@ -227,6 +240,7 @@ std::vector<std::string> UnusedSettings(const TClusterOptions& O, TClusteringMet
                             method + "; ignored");
     };
     unused(O.Linkage.has_value() && Method != cmHierarchical, "--linkage");
+    unused(O.LinkagePoints.has_value() && Method != cmHierarchical, "--linkage-points");
     unused(O.Clusters.has_value() && Method == cmQT, "--clusters");
     unused(O.MaxIterations.has_value() && Method != cmKMeans, "--max-iterations");
     unused(O.QTMinCount.has_value() && Method != cmQT, "--qt-min-count");
@@ -328,11 +342,12 @@ Settings (defaults are the tool's):
                          is a single-precision float.
 )";
     text += EnumSetting("--linkage", LinkageMethodInfo, tool.Linkage());
-    text += R"(                         hierarchical only. A merged cluster's members are its two
-                         parts (a part's record is its centre, or the point of a leaf),
-                         and the linkages compare the two clusters' direct members, not
-                         all points below them, so they are not the textbook single,
-                         complete, average and Ward methods:
+    text += R"(                         hierarchical only. The engine's own linkages (the default,
+                         --linkage-points members) compare the two clusters' direct
+                         members: a merged cluster's members are its two parts (a part's
+                         record is its centre, or the point of a leaf), not all points
+                         below them, so they are not the textbook single, complete,
+                         average and Ward methods:
                            none: the distance of the two centres, where a merged
                              cluster's centre is the midpoint of its two parts
                              (median linkage)
@@ -340,6 +355,23 @@ Settings (defaults are the tool's):
                              distance between the direct members of one and the other
                            ward: how much the sum of squared distances of the direct
                              members from their centre grows when the two are joined
+                         weighted, centroid and median need --linkage-points all.
+)";
+    text += EnumSetting("--linkage-points", LinkagePointsInfo,
+                        THierarchicalClustering::DefaultLinkagePoints);
+    text += R"(                         all: the textbook linkages between all points below the
+                         two clusters, with scipy's and fastcluster's merge heights:
+                           single, complete, average: the smallest, largest and mean
+                             distance between a point of one and a point of the other
+                           weighted (McQuitty): the mean of the distances of the two
+                             merged parts
+                           ward: Ward's minimum variance; the height is the root of
+                             twice the growth of the sum of squares
+                           centroid, median: the distance of the clusters' centroids,
+                             or of their midpoints of midpoints (heights may go down)
+                         ward, centroid and median need --distance euclidean; the others
+                         use any distance. none is the same with either setting. JSON
+                         then has "merges", the whole merge history.
   --clusters N           number of clusters of k-means or hierarchical (default )" +
             clusters + R"()
   --max-iterations N     k-means passes at most (default )" +

@@ -8,6 +8,7 @@
 
 #include "cli/VornClusterScores.h"
 #include "engine/VornCluster.h"
+#include "engine/VornPointLinkage.h"
 
 namespace vorn {
 
@@ -25,6 +26,8 @@ struct TClusterReport {
     // k-means only.
     std::optional<double> Inertia;
     std::optional<int> Passes;
+    // Hierarchical over all points: the whole merge history.
+    const std::vector<TMergeStep>* Merges = nullptr;
     // CSV with the input: a name and PointCount values per column.
     std::vector<std::string> InputNames;
     std::vector<const double*> InputColumns;

@@ -209,6 +209,8 @@ void ApplySettings(TClusteringTool& Tool, const TClusterOptions& O)
         Tool.SetDistance(*O.Distance);
     if (O.Linkage)
         Tool.SetLinkage(*O.Linkage);
+    if (O.LinkagePoints)
+        Tool.Hierarchical()->SetLinkagePoints(*O.LinkagePoints);
     if (O.Clusters) {
         if (Tool.Method() == cmHierarchical)
             Tool.Hierarchical()->SetNumClusters(*O.Clusters);
@@ -328,6 +330,8 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         report.Dunn = indices.Dunn;
         report.Silhouette = Silhouette(*tool.Provider(), rows, root->Count());
     }
+    if (tool.Method() == cmHierarchical && !tool.Hierarchical()->Merges().empty())
+        report.Merges = &tool.Hierarchical()->Merges();
     if (tool.Method() == cmKMeans) {
         report.Inertia = Inertia(root);
         report.Passes = tool.KMeans()->Passes();
