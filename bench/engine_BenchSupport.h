@@ -62,6 +62,7 @@ public:
     bool CountDistances = false;
     std::atomic<long long> Distances = 0;
     bool ConcurrentDistances() const override { return true; }
+    int EuclideanDimensions() const override { return 2; }
 
 private:
     std::vector<TClusterPoint> FPoints;

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <numeric>
 #include <span>
+#include <type_traits>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace vorn {
 
@@ -68,6 +72,42 @@ void SortByHeight(std::vector<TRawMerge>& Raw)
                      [](const TRawMerge& a, const TRawMerge& b) { return a.Height < b.Height; });
 }
 
+// Best := the smallest Value(i) below it over the positions i of 0 … Count − 1 and Arg :=
+// Slot(i) of the earliest such position (Best and Arg stay when none is below). Four lanes
+// each keep their own minimum, so the compares do not wait on each other; slots ascend with
+// the positions, so the earliest of equal lane minima is the smallest slot.
+template <class T, class V, class S>
+inline void ScanMin(std::size_t Count, T& Best, int& Arg, V&& Value, S&& Slot)
+{
+    T best[4] = {Best, Best, Best, Best};
+    std::size_t at[4] = {Count, Count, Count, Count};
+    std::size_t i = 0;
+    for (; i + 4 <= Count; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const T v = Value(i + k);
+            if (v < best[k]) {
+                best[k] = v;
+                at[k] = i + k;
+            }
+        }
+    for (; i < Count; ++i) {
+        const T v = Value(i);
+        if (v < best[0]) {
+            best[0] = v;
+            at[0] = i;
+        }
+    }
+    std::size_t found = Count;
+    for (std::size_t k = 0; k < 4; ++k)
+        if (at[k] < Count &&
+            (found == Count || best[k] < Best || (best[k] == Best && at[k] < found))) {
+            Best = best[k];
+            found = at[k];
+        }
+    if (found < Count)
+        Arg = Slot(found);
+}
+
 // Single linkage as Prim's minimum spanning tree, distances measured as they are needed (O(n)
 // memory): the points outside the tree keep their distance to it and the tree point it is
 // measured from. Points without a usable distance to the tree start a tree of their own.
@@ -86,18 +126,18 @@ std::vector<TRawMerge> SpanningTree(TClusterProvider& Provider,
     int current = 0;
     for (std::size_t left = outside.size(); left > 0; --left) {
         Provider.PointDistances(Records[current], std::span(outside.data(), left), d.data());
-        std::size_t next = 0;
-        float nearest = VornNoDistance;
         for (std::size_t i = 0; i < left; ++i) {
             if (d[i] < best[i]) {
                 best[i] = d[i];
                 from[i] = current;
             }
-            if (best[i] < nearest) {
-                nearest = best[i];
-                next = i;
-            }
         }
+        int found = 0;
+        float nearest = VornNoDistance;
+        ScanMin(
+            left, nearest, found, [&](std::size_t i) { return best[i]; },
+            [](std::size_t i) { return static_cast<int>(i); });
+        const std::size_t next = static_cast<std::size_t>(found);
         if (from[next] >= 0 && best[next] < VornNoDistance)
             raw.push_back({from[next], point[next], best[next]});
         current = point[next];
@@ -117,7 +157,7 @@ std::vector<TRawMerge> SpanningTree(TClusterProvider& Provider,
 template <class T> class TTriangle {
 public:
     TTriangle(TClusterProvider& Provider, const std::vector<PClusterPoint>& Records)
-        : FN(Records.size()), FValues(FN * (FN - 1) / 2)
+        : FN(Records.size()), FValues(NewBlock(FN * (FN - 1) / 2))
     {
         std::vector<float> row(FN);
         for (std::size_t i = 0; i + 1 < FN; ++i) {
@@ -133,6 +173,12 @@ public:
     // Where row I starts, so that entry (I, J) is at Row(I) + J; wraps for row 0, which the
     // unsigned sum undoes.
     std::size_t Row(std::size_t I) const { return I * (2 * FN - I - 1) / 2 - I - 1; }
+    T* Data() { return FValues.get(); }
+    // Entry (I, J) for I < J.
+    T& Column(int I, int J)
+    {
+        return FValues[Row(static_cast<std::size_t>(I)) + static_cast<std::size_t>(J)];
+    }
     T& At(int I, int J)
     {
         return I < J ? FValues[Row(static_cast<std::size_t>(I)) + static_cast<std::size_t>(J)]
@@ -141,7 +187,29 @@ public:
 
 private:
     std::size_t FN;
-    std::vector<T> FValues;
+    struct TFree {
+        void operator()(T* Block) const { std::free(Block); }
+    };
+    // Count values, not zeroed; a large block in huge pages where the system grants them:
+    // the chain reads columns, one page apart each, which small pages make a TLB miss each.
+    static std::unique_ptr<T[], TFree> NewBlock(std::size_t Count)
+    {
+        constexpr std::size_t huge = std::size_t{1} << 21;
+        const std::size_t bytes = std::max<std::size_t>(Count, 1) * sizeof(T);
+        void* block = nullptr;
+        if (bytes >= 4 * huge) {
+            block = std::aligned_alloc(huge, (bytes + huge - 1) / huge * huge);
+            if (block != nullptr)
+                madvise(block, bytes, MADV_HUGEPAGE); // a hint: refused, it changes nothing
+        } else {
+            block = std::malloc(bytes);
+        }
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return std::unique_ptr<T[], TFree>(static_cast<T*>(block));
+    }
+
+    std::unique_ptr<T[], TFree> FValues;
 };
 
 // Complete, average and weighted linkage by the nearest-neighbour chain over the triangle:
@@ -175,15 +243,20 @@ std::vector<TRawMerge> MatrixChain(TClusterProvider& Provider,
             b = chain[chain.size() - 2];
             nearest = d.At(a, b);
         }
-        for (const int x : active) {
-            if (x == a)
-                continue;
-            const T v = d.At(a, x);
-            if (v < nearest) {
-                nearest = v;
-                b = x;
-            }
-        }
+        // Slots before a hold their entry in a's column, those after it in a's row.
+        const auto mid = std::lower_bound(active.begin(), active.end(), a);
+        const T* values = d.Data();
+        const std::size_t row = d.Row(static_cast<std::size_t>(a));
+        const int* before = active.data();
+        const int* after = active.data() + (mid - active.begin()) + 1;
+        ScanMin(
+            static_cast<std::size_t>(mid - active.begin()), nearest, b,
+            [&](std::size_t i) { return d.Column(before[i], a); },
+            [&](std::size_t i) { return before[i]; });
+        ScanMin(
+            static_cast<std::size_t>(active.end() - mid - 1), nearest, b,
+            [&](std::size_t i) { return values[row + static_cast<std::size_t>(after[i])]; },
+            [&](std::size_t i) { return after[i]; });
         if (b < 0) { // no usable distance to any cluster: it never merges
             chain.clear();
             drop(a);
@@ -199,23 +272,26 @@ std::vector<TRawMerge> MatrixChain(TClusterProvider& Provider,
         const int hi = std::max(a, b);
         const double sl = size[lo];
         const double sh = size[hi];
-        for (const int x : active) {
-            if (x == lo || x == hi)
-                continue;
-            T& target = d.At(x, hi);
-            const T vl = d.At(x, lo);
-            switch (Linkage) {
-            case lmComplete:
-                target = std::max(vl, target);
-                break;
-            case lmAverage:
-                target = static_cast<T>((sl * vl + sh * target) / (sl + sh));
-                break;
-            default: // weighted
-                target = static_cast<T>((static_cast<double>(vl) + target) / 2);
-                break;
-            }
-        }
+        auto update = [&](T Low, T& Target) {
+            if constexpr (std::is_same_v<T, float>)
+                Target = std::max(Low, Target); // complete
+            else if (Linkage == lmAverage)
+                Target = (sl * Low + sh * Target) / (sl + sh);
+            else
+                Target = (Low + Target) / 2;
+        };
+        const auto l = std::lower_bound(active.begin(), active.end(), lo);
+        const auto h = std::lower_bound(l, active.end(), hi);
+        for (auto it = active.begin(); it != l; ++it)
+            update(d.Column(*it, lo), d.Column(*it, hi));
+        T* data = d.Data();
+        const std::size_t rowLo = d.Row(static_cast<std::size_t>(lo));
+        for (auto it = l + 1; it != h; ++it)
+            update(data[rowLo + static_cast<std::size_t>(*it)], d.Column(*it, hi));
+        const std::size_t rowHi = d.Row(static_cast<std::size_t>(hi));
+        for (auto it = h + 1; it != active.end(); ++it)
+            update(data[rowLo + static_cast<std::size_t>(*it)],
+                   data[rowHi + static_cast<std::size_t>(*it)]);
         size[hi] = sl + sh;
         drop(lo);
     }
@@ -295,18 +371,17 @@ std::vector<TRawMerge> WardChain(const std::vector<PClusterPoint>& Records, int 
             const double dz = za - c.Z[x];
             cost[x] = sa * c.Size[x] / (sa + c.Size[x]) * (dx * dx + dy * dy + dz * dz);
         }
-        std::size_t b = n;
+        cost[a] = NoDistance;
+        int found = -1;
         double nearest = NoDistance;
         if (chain.size() >= 2) {
-            b = chain[chain.size() - 2];
-            nearest = cost[b];
+            found = static_cast<int>(chain[chain.size() - 2]);
+            nearest = cost[static_cast<std::size_t>(found)];
         }
-        for (std::size_t x = 0; x < m; ++x) {
-            if (cost[x] < nearest && x != a) {
-                nearest = cost[x];
-                b = x;
-            }
-        }
+        ScanMin(
+            m, nearest, found, [&](std::size_t x) { return cost[x]; },
+            [](std::size_t x) { return static_cast<int>(x); });
+        const std::size_t b = found < 0 ? n : static_cast<std::size_t>(found);
         if (b == n) { // no usable distance to any cluster: it leaves the live positions
             chain.clear();
             for (std::size_t x = a + 1; x < m; ++x) {
@@ -350,6 +425,12 @@ public:
             Down(i);
     }
     bool Empty() const { return FHeap.empty(); }
+    // Whether Slot is still in the heap (not popped).
+    bool Contains(int Slot) const
+    {
+        const std::size_t at = FPlace[static_cast<std::size_t>(Slot)];
+        return at < FHeap.size() && FHeap[at] == Slot;
+    }
     int Top() const { return FHeap.front(); }
     double Key(int Slot) const { return FKeys[static_cast<std::size_t>(Slot)]; }
     void Set(int Slot, double Key)
@@ -415,80 +496,104 @@ private:
 // cluster keeps a candidate for its nearest cluster among the later slots, in a heap by
 // distance. A candidate whose cluster changed is kept as a lower bound and renewed only when
 // it comes to the top, so the top is always the closest pair once it is fresh. The merged
-// cluster takes the later slot. Distances are compared squared.
+// cluster takes the later slot; the earlier one dies in place with NaN coordinates, which no
+// comparison picks, so a scan runs over a plain range of slots. When half the slots are dead
+// the live ones close up, in order. Distances are compared squared.
 std::vector<TRawMerge> GenericCentres(const std::vector<PClusterPoint>& Records, int Dimensions,
                                       bool Median)
 {
-    const int n = static_cast<int>(Records.size());
+    int n = static_cast<int>(Records.size());
     TCentres c(Records, Dimensions);
-    // The live slots as a doubly linked list in slot order; n ends it.
-    std::vector<int> next(static_cast<std::size_t>(n)), prev(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        next[i] = i + 1;
-        prev[i] = i - 1;
-    }
-    int first = 0;
+    std::vector<int> point(static_cast<std::size_t>(n));
+    std::iota(point.begin(), point.end(), 0);
     std::vector<int> nearest(static_cast<std::size_t>(n), -1);
     std::vector<double> key(static_cast<std::size_t>(n), NoDistance);
     std::vector<char> stale(static_cast<std::size_t>(n), 0);
-    auto measure = [&](int A, int B) {
-        const double v = c.Squared(static_cast<std::size_t>(A), static_cast<std::size_t>(B));
-        return v < NoDistance ? v : NoDistance;
+    std::vector<double> v(static_cast<std::size_t>(n));
+    // v[x] := the squared distance from slot A to every slot x in First … Last − 1.
+    auto measure = [&](int A, int First, int Last) {
+        const double xa = c.X[A], ya = c.Y[A], za = c.Z[A];
+        const double* X = c.X.data();
+        const double* Y = c.Y.data();
+        const double* Z = c.Z.data();
+        double* out = v.data();
+        for (int x = First; x < Last; ++x) {
+            const double dx = xa - X[x];
+            const double dy = ya - Y[x];
+            const double dz = za - Z[x];
+            out[x] = dx * dx + dy * dy + dz * dz;
+        }
     };
     // The nearest later slot of A, the earliest on a tie.
     auto scan = [&](int A) {
+        measure(A, A + 1, n);
         int best = -1;
         double value = NoDistance;
-        for (int x = next[A]; x < n; x = next[x]) {
-            const double v = measure(A, x);
-            if (v < value) {
-                value = v;
-                best = x;
-            }
-        }
+        const double* later = v.data() + A + 1;
+        ScanMin(
+            static_cast<std::size_t>(n - A - 1), value, best,
+            [&](std::size_t i) { return later[i]; },
+            [&](std::size_t i) { return A + 1 + static_cast<int>(i); });
         nearest[A] = best;
         stale[A] = 0;
         return value;
     };
     for (int i = 0; i < n; ++i)
         key[i] = scan(i);
-    TSlotHeap heap(key);
+    auto heap = std::make_unique<TSlotHeap>(key);
+    int live = n;
     std::vector<TRawMerge> raw;
     raw.reserve(static_cast<std::size_t>(n - 1));
-    while (!heap.Empty()) {
-        int a = heap.Top();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    while (!heap->Empty()) {
+        int a = heap->Top();
         while (stale[a]) {
-            heap.Set(a, scan(a));
-            a = heap.Top();
+            heap->Set(a, scan(a));
+            a = heap->Top();
         }
-        if (!(heap.Key(a) < NoDistance))
+        if (!(heap->Key(a) < NoDistance))
             break; // no usable pair is left
         const int b = nearest[a];
-        raw.push_back({a, b, std::sqrt(heap.Key(a))});
-        heap.PopTop();
-        // a leaves the live list; b becomes the union
-        if (prev[a] >= 0)
-            next[prev[a]] = next[a];
-        else
-            first = next[a];
-        if (next[a] < n)
-            prev[next[a]] = prev[a];
+        raw.push_back({point[a], point[b], std::sqrt(heap->Key(a))});
+        heap->PopTop();
         c.Join(static_cast<std::size_t>(b), static_cast<std::size_t>(a), Median);
-        for (int x = first; x < b; x = next[x]) {
-            if (x < a && (nearest[x] == a || nearest[x] == b)) {
+        c.X[a] = c.Y[a] = c.Z[a] = nan;
+        --live;
+        measure(b, 0, b);
+        for (int x = 0; x < b; ++x) {
+            if (nearest[x] == a || nearest[x] == b) {
                 nearest[x] = b; // the old distance stays a lower bound
                 stale[x] = 1;
             }
-            const double v = measure(x, b);
-            if (v < heap.Key(x)) {
+            if (v[x] < heap->Key(x)) { // never for a dead slot
                 nearest[x] = b;
                 stale[x] = 0;
-                heap.Set(x, v);
-            } else if (nearest[x] == b) {
-                stale[x] = 1;
+                heap->Set(x, v[x]);
             }
         }
-        heap.Set(b, scan(b));
+        heap->Set(b, scan(b));
+        if (live > 64 && 2 * live < n) {
+            // Close up: the live slots keep their order, so "later" keeps its meaning.
+            std::vector<int> renumbered(static_cast<std::size_t>(n), -1);
+            int m = 0;
+            for (int x = 0; x < n; ++x)
+                if (heap->Contains(x))
+                    renumbered[x] = m++;
+            std::vector<double> keys(static_cast<std::size_t>(m));
+            for (int x = 0; x < n; ++x) {
+                const int to = renumbered[x];
+                if (to < 0)
+                    continue;
+                keys[to] = heap->Key(x);
+                c.Move(static_cast<std::size_t>(x), static_cast<std::size_t>(to));
+                point[to] = point[x];
+                nearest[to] = nearest[x] >= 0 ? renumbered[nearest[x]] : -1;
+                stale[to] = stale[x] || (nearest[x] >= 0 && nearest[to] < 0);
+            }
+            n = m;
+            heap = std::make_unique<TSlotHeap>(keys);
+            live = m;
+        }
     }
     return raw;
 }
@@ -507,7 +612,7 @@ std::vector<TMergeStep> PointLinkage(TClusterProvider& Provider,
     case lmSingle:
         raw = SpanningTree(Provider, Records);
         break;
-    case lmComplete:
+    case lmComplete: // a maximum is exact in Singles
         raw = MatrixChain<float>(Provider, Records, Linkage);
         break;
     case lmAverage:

@@ -191,6 +191,8 @@ TEST(PointLinkage, EveryMethodFollowsTheLanceWilliamsModel)
         for (int y = 0; y < 6; ++y)
             lattice.push_back({double(x), double(y), 0, 0});
     sets.emplace_back("lattice", lattice);
+    // Enough points that the centre methods close up their dead slots on the way.
+    sets.emplace_back("random 300", Points3D(300, 0));
     for (auto& [name, points] : sets) {
         for (const TLinkageMethod linkage : AllPointLinkages) {
             SCOPED_TRACE(name + " " + LinkageMethodInfo.Names[linkage]);

@@ -1,0 +1,53 @@
+// Hierarchical clustering with the linkages over all points, down to 5 clusters, on the
+// example's random data. One case per process gives its own peak memory:
+//     engine_linkages --benchmark_filter='^Linkage/20000/2$'
+// The sizes come from VORN_LINKAGE_SIZES (comma separated, default 2000,5000).
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "bench/engine_BenchSupport.h"
+
+namespace vorn::bench {
+
+void Linkage(benchmark::State& State)
+{
+    const int n = static_cast<int>(State.range(0));
+    const auto linkage = static_cast<TLinkageMethod>(State.range(1));
+    TArrayProvider provider(ExamplePoints(n));
+    THierarchicalClustering h(&provider);
+    h.SetNumClusters(5);
+    h.SetLinkage(linkage);
+    h.SetLinkagePoints(lpAll);
+    const double before = PeakMegabytes();
+    for (auto _ : State)
+        h.Execute();
+    State.SetLabel(LinkageMethodInfo.Names[linkage]);
+    State.counters["peak_MB"] = PeakMegabytes();
+    // What the run added to the process's peak (the points and the tree included).
+    State.counters["working_MB"] = PeakMegabytes() - before;
+}
+
+} // namespace vorn::bench
+
+int main(int argc, char** argv)
+{
+    const char* sizes = std::getenv("VORN_LINKAGE_SIZES");
+    std::stringstream list(sizes != nullptr ? sizes : "2000,5000");
+    for (std::string item; std::getline(list, item, ',');) {
+        const long n = std::stol(item);
+        for (const vorn::TLinkageMethod m :
+             {vorn::lmSingle, vorn::lmComplete, vorn::lmAverage, vorn::lmWeighted, vorn::lmWard,
+              vorn::lmCentroid, vorn::lmMedian})
+            benchmark::RegisterBenchmark("Linkage", vorn::bench::Linkage)
+                ->Args({n, m})
+                ->Iterations(n > 5000 ? 1 : 3)
+                ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
