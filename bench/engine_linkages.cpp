@@ -1,10 +1,12 @@
 // Hierarchical clustering with the linkages over all points, down to 5 clusters, on the
-// example's random data. One case per process gives its own peak memory:
+// example's random data (Linkage), and the merge history alone (History). One case per
+// process gives its own peak memory:
 //     engine_linkages --benchmark_filter='^Linkage/20000/2$'
 // The sizes come from VORN_LINKAGE_SIZES (comma separated, default 2000,5000).
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "bench/engine_BenchSupport.h"
 
@@ -28,10 +30,30 @@ void Linkage(benchmark::State& State)
     State.counters["working_MB"] = PeakMegabytes() - before;
 }
 
+// The merge history alone (what a linkage-matrix peer computes), without the tree.
+void History(benchmark::State& State)
+{
+    const int n = static_cast<int>(State.range(0));
+    const auto linkage = static_cast<TLinkageMethod>(State.range(1));
+    TArrayProvider provider(ExamplePoints(n));
+    std::vector<PClusterPoint> records;
+    for (int i = 0; i < n; ++i)
+        records.push_back(provider.PointData(i));
+    const double before = PeakMegabytes();
+    for (auto _ : State)
+        benchmark::DoNotOptimize(PointLinkage(provider, records, linkage, 2));
+    State.SetLabel(LinkageMethodInfo.Names[linkage]);
+    State.counters["peak_MB"] = PeakMegabytes();
+    State.counters["working_MB"] = PeakMegabytes() - before;
+}
+
 } // namespace vorn::bench
 
 int main(int argc, char** argv)
 {
+    using TRun = void (*)(benchmark::State&);
+    const std::pair<const char*, TRun> runs[] = {{"Linkage", vorn::bench::Linkage},
+                                                 {"History", vorn::bench::History}};
     const char* sizes = std::getenv("VORN_LINKAGE_SIZES");
     std::stringstream list(sizes != nullptr ? sizes : "2000,5000");
     for (std::string item; std::getline(list, item, ',');) {
@@ -39,10 +61,11 @@ int main(int argc, char** argv)
         for (const vorn::TLinkageMethod m :
              {vorn::lmSingle, vorn::lmComplete, vorn::lmAverage, vorn::lmWeighted, vorn::lmWard,
               vorn::lmCentroid, vorn::lmMedian})
-            benchmark::RegisterBenchmark("Linkage", vorn::bench::Linkage)
-                ->Args({n, m})
-                ->Iterations(n > 5000 ? 1 : 3)
-                ->Unit(benchmark::kMillisecond);
+            for (const auto& [name, run] : runs)
+                benchmark::RegisterBenchmark(name, run)
+                    ->Args({n, m})
+                    ->Iterations(n > 5000 ? 1 : 3)
+                    ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
