@@ -4,6 +4,7 @@
 //     engine_linkages --benchmark_filter='^Linkage/20000/2$'
 // The sizes come from VORN_LINKAGE_SIZES (comma separated, default 2000,5000).
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -11,6 +12,17 @@
 #include "bench/engine_BenchSupport.h"
 
 namespace vorn::bench {
+
+// This process's own peak resident memory in MB (VmHWM). Unlike getrusage's maximum it does
+// not start from the parent's size when a large process (the peer script) starts the benchmark.
+double HighWaterMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return PeakMegabytes();
+}
 
 void Linkage(benchmark::State& State)
 {
@@ -21,13 +33,13 @@ void Linkage(benchmark::State& State)
     h.SetNumClusters(5);
     h.SetLinkage(linkage);
     h.SetLinkagePoints(lpAll);
-    const double before = PeakMegabytes();
+    const double before = HighWaterMegabytes();
     for (auto _ : State)
         h.Execute();
     State.SetLabel(LinkageMethodInfo.Names[linkage]);
-    State.counters["peak_MB"] = PeakMegabytes();
+    State.counters["peak_MB"] = HighWaterMegabytes();
     // What the run added to the process's peak (the points and the tree included).
-    State.counters["working_MB"] = PeakMegabytes() - before;
+    State.counters["working_MB"] = HighWaterMegabytes() - before;
 }
 
 // The merge history alone (what a linkage-matrix peer computes), without the tree.
@@ -39,12 +51,12 @@ void History(benchmark::State& State)
     std::vector<PClusterPoint> records;
     for (int i = 0; i < n; ++i)
         records.push_back(provider.PointData(i));
-    const double before = PeakMegabytes();
+    const double before = HighWaterMegabytes();
     for (auto _ : State)
         benchmark::DoNotOptimize(PointLinkage(provider, records, linkage, 2));
     State.SetLabel(LinkageMethodInfo.Names[linkage]);
-    State.counters["peak_MB"] = PeakMegabytes();
-    State.counters["working_MB"] = PeakMegabytes() - before;
+    State.counters["peak_MB"] = HighWaterMegabytes();
+    State.counters["working_MB"] = HighWaterMegabytes() - before;
 }
 
 } // namespace vorn::bench

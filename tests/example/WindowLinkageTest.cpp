@@ -40,7 +40,7 @@ TEST_F(WindowTest, OptionsChooseTheLinkageBetweenAllPoints)
     const TCluster* root = Form->ClusteringTool1->CurrentRoot();
     ASSERT_EQ(root->Count(), h->NumClusters());
     ASSERT_FALSE(Form->Tree1->Roots().empty());
-    EXPECT_EQ(Form->Tree1->Roots()[0]->Data(), root->Clusters(0));
+    EXPECT_EQ(Form->Tree1->Roots()[0]->Data<TCluster>(), root->Clusters(0));
 }
 
 } // namespace
