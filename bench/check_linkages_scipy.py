@@ -26,6 +26,9 @@ def data_sets(iris_file):
         iris = np.loadtxt(iris_file, delimiter=",", usecols=(0, 1, 2, 3))
         sets.append(("iris 1,3,4", iris[:, [0, 2, 3]]))
         sets.append(("iris 1,2", iris[:, [0, 1]]))
+        # The same flowers moved by up to 1e-4: no two distances tie any more.
+        jitter = np.random.default_rng(1).uniform(-1e-4, 1e-4, size=(len(iris), 3))
+        sets.append(("iris 1,3,4 jittered", iris[:, [0, 2, 3]] + jitter))
     wine = datasets.load_wine().data
     sets.append(("wine 1,2,3 standardized", (wine[:, :3] - wine[:, :3].mean(0)) / wine[:, :3].std(0)))
     cancer = datasets.load_breast_cancer().data

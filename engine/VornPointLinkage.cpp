@@ -108,6 +108,18 @@ inline void ScanMin(std::size_t Count, T& Best, int& Arg, V&& Value, S&& Slot)
         Arg = Slot(found);
 }
 
+// Best[i], From[i] := D[i], Current where D[i] is below Best[i]; AVX2 where the processor has
+// it (compares and selects only, so the same values).
+__attribute__((target_clones("avx2", "default"))) void
+KeepNearer(const float* D, int Current, std::size_t Count, float* Best, int* From)
+{
+    for (std::size_t i = 0; i < Count; ++i) {
+        const bool nearer = D[i] < Best[i];
+        Best[i] = nearer ? D[i] : Best[i];
+        From[i] = nearer ? Current : From[i];
+    }
+}
+
 // Single linkage as Prim's minimum spanning tree, distances measured as they are needed (O(n)
 // memory): the points outside the tree keep their distance to it and the tree point it is
 // measured from. Points without a usable distance to the tree start a tree of their own.
@@ -126,12 +138,7 @@ std::vector<TRawMerge> SpanningTree(TClusterProvider& Provider,
     int current = 0;
     for (std::size_t left = outside.size(); left > 0; --left) {
         Provider.PointDistances(Records[current], std::span(outside.data(), left), d.data());
-        for (std::size_t i = 0; i < left; ++i) {
-            if (d[i] < best[i]) {
-                best[i] = d[i];
-                from[i] = current;
-            }
-        }
+        KeepNearer(d.data(), current, left, best.data(), from.data());
         int found = 0;
         float nearest = VornNoDistance;
         ScanMin(
@@ -343,6 +350,34 @@ struct TCentres {
     }
 };
 
+// Cost[x] := the Ward cost between (XA, YA, ZA) of size SA and every position x < M. Built for
+// AVX2 too where the processor has it: the same operations in the same order (no fused
+// multiply-add), four lanes instead of two, so the same values.
+__attribute__((target_clones("avx2", "default"))) void
+WardCosts(double XA, double YA, double ZA, double SA, const double* X, const double* Y,
+          const double* Z, const double* Size, std::size_t M, double* Cost)
+{
+    for (std::size_t x = 0; x < M; ++x) {
+        const double dx = XA - X[x];
+        const double dy = YA - Y[x];
+        const double dz = ZA - Z[x];
+        Cost[x] = SA * Size[x] / (SA + Size[x]) * (dx * dx + dy * dy + dz * dz);
+    }
+}
+
+// Out[x] := the squared distance from (XA, YA, ZA) to every x < M; AVX2 as WardCosts.
+__attribute__((target_clones("avx2", "default"))) void
+SquaredDistances(double XA, double YA, double ZA, const double* X, const double* Y, const double* Z,
+                 std::size_t M, double* Out)
+{
+    for (std::size_t x = 0; x < M; ++x) {
+        const double dx = XA - X[x];
+        const double dy = YA - Y[x];
+        const double dz = ZA - Z[x];
+        Out[x] = dx * dx + dy * dy + dz * dz;
+    }
+}
+
 // Ward's linkage by the nearest-neighbour chain over the centroids (O(n) memory). Clusters
 // are compared by half the increase of the sum of squares, size_a size_b / (size_a + size_b)
 // times the squared distance of their centroids; the height is the root of twice that, which
@@ -365,12 +400,8 @@ std::vector<TRawMerge> WardChain(const std::vector<PClusterPoint>& Records, int 
         const std::size_t a = chain.back();
         const double xa = c.X[a], ya = c.Y[a], za = c.Z[a], sa = c.Size[a];
         // Every cost from a in one pass (vectorised), then the smallest.
-        for (std::size_t x = 0; x < m; ++x) {
-            const double dx = xa - c.X[x];
-            const double dy = ya - c.Y[x];
-            const double dz = za - c.Z[x];
-            cost[x] = sa * c.Size[x] / (sa + c.Size[x]) * (dx * dx + dy * dy + dz * dz);
-        }
+        WardCosts(xa, ya, za, sa, c.X.data(), c.Y.data(), c.Z.data(), c.Size.data(), m,
+                  cost.data());
         cost[a] = NoDistance;
         int found = -1;
         double nearest = NoDistance;
@@ -512,17 +543,10 @@ std::vector<TRawMerge> GenericCentres(const std::vector<PClusterPoint>& Records,
     std::vector<double> v(static_cast<std::size_t>(n));
     // v[x] := the squared distance from slot A to every slot x in First … Last − 1.
     auto measure = [&](int A, int First, int Last) {
-        const double xa = c.X[A], ya = c.Y[A], za = c.Z[A];
-        const double* X = c.X.data();
-        const double* Y = c.Y.data();
-        const double* Z = c.Z.data();
-        double* out = v.data();
-        for (int x = First; x < Last; ++x) {
-            const double dx = xa - X[x];
-            const double dy = ya - Y[x];
-            const double dz = za - Z[x];
-            out[x] = dx * dx + dy * dy + dz * dz;
-        }
+        if (First < Last)
+            SquaredDistances(c.X[A], c.Y[A], c.Z[A], c.X.data() + First, c.Y.data() + First,
+                             c.Z.data() + First, static_cast<std::size_t>(Last - First),
+                             v.data() + First);
     };
     // The nearest later slot of A, the earliest on a tie.
     auto scan = [&](int A) {
