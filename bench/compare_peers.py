@@ -231,14 +231,14 @@ LINKAGES = (("lmSingle", 1, "single", "vector"), ("lmComplete", 2, "complete", "
 def linkage_rows(opts, bench, rows):
     """The linkages over all points (LinkagePoints = lpAll) against fastcluster: its vector
     form (O(n) memory) where it has one, else pdist + linkage. Every case, ours and the peer's,
-    runs alone in its process, one thread; the best of --repeat runs below 10,000 points, one
+    runs alone in its process, one thread; the best of --repeat runs up to 10,000 points, one
     run above. Matrix methods are left out where fastcluster's two triangles of Doubles would
     take more than half the machine's memory."""
     physical = os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE")
     here = os.path.dirname(os.path.abspath(__file__))
     binary = os.path.join(bench, "engine_linkages")
     for n in (int(v) for v in opts.linkage_sizes.split(",")):
-        repeat = opts.repeat if n < 10000 else 1
+        repeat = opts.repeat if n <= 10000 else 1
         for ours, ordinal, theirs, form in LINKAGES:
             if form == "matrix" and n * (n - 1) * 8 > physical / 2:
                 continue
