@@ -239,6 +239,12 @@ TEST_F(ClusterRun, LinkageOverAllPointsReportsTheWholeMergeHistory)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(merges[i].toArray()[k].toDouble(), expected[i][k]) << i << "," << k;
     EXPECT_EQ(json["clusters"].toArray().size(), 2);
+    // Ward measures the session's Euclidean geometry itself: the height of two points is
+    // their distance.
+    const auto w = RunCli({WriteFile("in.csv", csv), "--method", "hierarchical", "--linkage",
+                           "ward", "--linkage-points", "all", "--json"});
+    ASSERT_EQ(w.Status, 0) << w.Err;
+    EXPECT_EQ(ParseJson(w.Out)["merges"].toArray()[0].toArray()[2].toDouble(), 1.0);
     // Between members there is no history to report.
     const auto m = RunCli({WriteFile("in.csv", csv), "--method", "hierarchical", "--json"});
     EXPECT_FALSE(ParseJson(m.Out).contains("merges"));
