@@ -41,10 +41,10 @@ TCluster* TBaseClustering::Execute()
     return FRoot.get();
 }
 
-void TBaseClustering::RaiseOutOfMemory()
+void TBaseClustering::RaiseOutOfMemory(int Points)
 {
     FRoot->Clear();
-    throw Exception("Not enough memory to cluster " + std::to_string(FCount) + " points");
+    throw Exception("Not enough memory to cluster " + std::to_string(Points) + " points");
 }
 
 void TBaseClustering::CheckWorkingMemory(double Elements, std::size_t ElementSize) const
