@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -284,6 +287,40 @@ TEST(BaseClustering, WorkingDataThatCannotFitFailsBeforeAnythingIsBuilt)
         EXPECT_EQ(algorithm->Root()->Count(), 0);
         EXPECT_TRUE(algorithm->PointDistances().empty());
     }
+}
+
+// Claims points without handing any out: a run must refuse before it reads one.
+class TClaimingProvider : public THugeProvider {
+public:
+    int PointCount() override { return 20000; }
+};
+
+TEST(BaseClusteringDeathTest, WorkingDataBeyondTheAddressSpaceLimitFailsBeforeAnythingIsBuilt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The triangle of 20000 points takes about 760 MB, the limit leaves 64 MB.
+    auto run = [] {
+        unsigned long long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%llu", &pages) != 1)
+            std::_Exit(3);
+        std::fclose(statm);
+        const rlimit limit{pages * 4096ull + (64ull << 20), RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(3);
+        TClaimingProvider provider;
+        THierarchicalClustering hierarchical(&provider);
+        try {
+            hierarchical.Execute();
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "%s\n", e.Message().c_str());
+            std::_Exit(hierarchical.Root()->Count() == 0 ? 0 : 1);
+        }
+        std::_Exit(1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0),
+                "Not enough memory to cluster 20000 points \\(76[0-9] MB needed, [0-9]+ MB left to "
+                "this process\\)");
 }
 
 } // namespace
