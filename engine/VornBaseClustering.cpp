@@ -108,6 +108,8 @@ void TBaseClustering::CalcPointDistances()
     // has them measured on several threads.
     TClusterProvider* provider = FProvider;
     const bool parallel = provider->ConcurrentDistances() && n > 512;
+    if (parallel)
+        StartThreadTeam();
 #pragma omp parallel for schedule(dynamic, 16) if (parallel)
     for (int i = 0; i < n - 1; ++i) {
         float* row = FPointDistances.data() + static_cast<std::size_t>(i) * n;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/VornCluster.h"
+#include "engine/VornThreads.h"
 #include "platform/core/Classes.h"
 
 namespace vorn {
@@ -71,6 +72,8 @@ protected:
     template <class F> TCluster* ExecuteRun(F&& Run)
     {
         TBaseClustering::Execute();
+        if (FProvider->ConcurrentDistances())
+            StartThreadTeam();
         // A run may count its top-level nodes down in Count: the message names the input's.
         const int points = FCount;
         if (points > 0) {

@@ -304,6 +304,8 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
     std::vector<TNearest> closest(static_cast<std::size_t>(n));
     // Threads pay off only beyond a few hundred members.
     [[maybe_unused]] const bool parallel = AProvider->ConcurrentDistances() && n > 1 && total > 256;
+    if (parallel)
+        StartThreadTeam();
 
 #pragma omp parallel if (parallel)
     {

@@ -323,5 +323,40 @@ TEST(BaseClusteringDeathTest, WorkingDataBeyondTheAddressSpaceLimitFailsBeforeAn
                 "this process\\)");
 }
 
+// Lets the engine measure on several threads.
+class TConcurrentLine : public TVectorProvider {
+public:
+    using TVectorProvider::TVectorProvider;
+    bool ConcurrentDistances() const override { return true; }
+};
+
+TEST(BaseClusteringDeathTest, ThreadsThatCannotStartUnderAMemoryLimitLeaveFewerOrOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Room for the points, not for a team of threads' stacks: the run goes on with what it
+    // can start, on the calling thread alone if need be.
+    auto run = [] {
+        std::vector<double> x;
+        for (int i = 0; i < 3000; ++i)
+            x.push_back(i % 97);
+        TConcurrentLine provider(TVectorProvider::Line(x).Points());
+        unsigned long long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%llu", &pages) != 1)
+            std::_Exit(3);
+        std::fclose(statm);
+        const rlimit limit{pages * 4096ull + (12ull << 20), RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(3);
+        TKMeansClustering kmeans(&provider);
+        kmeans.SetNumClusters(20);
+        RandSeed(1);
+        kmeans.Execute();
+        std::fprintf(stderr, "%d clusters\n", kmeans.Root()->Count());
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "[0-9]+ clusters");
+}
+
 } // namespace
 } // namespace vorn
