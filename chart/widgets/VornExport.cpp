@@ -1,5 +1,6 @@
 #include "chart/widgets/VornExport.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,12 +11,12 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
 
 #include "chart/panel/VornPanel.h"
+#include "chart/widgets/VornSaveFile.h"
 #include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
 
@@ -78,28 +79,27 @@ void SaveChartToFile(TCustomVornPanel& Panel, const QString& FileName)
         throw Exception("Cannot save the chart as " + Quoted(FileName) +
                         ": the file type is not one of PNG, JPEG, BMP, SVG, PDF or chart "
                         "settings (.vgc, .txt)");
-    // Everything goes to a temporary file first: a failure leaves the old file as it was.
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly))
-        throw Exception("Cannot write " + Quoted(FileName) + ": " +
-                        File.errorString().toStdString());
-    if (Picture2D) {
-        const QByteArray Format = Type == "jpeg" ? QByteArray("jpg") : Type.toLatin1();
-        if (!Picture(Panel).save(&File, Format.constData()))
-            throw Exception("Cannot write " + Quoted(FileName) + " as a picture");
-    } else if (Type == "svg") {
-        WriteSvg(Picture(Panel), File);
-    } else if (Type == "pdf") {
-        WritePdf(Panel, File);
-    } else {
-        const std::string Text = WriteProperties(Panel);
-        if (File.write(Text.data(), qint64(Text.size())) != qint64(Text.size()))
-            throw Exception("Cannot write " + Quoted(FileName) + ": " +
-                            File.errorString().toStdString());
+    // The whole file is made in memory first; only a complete one replaces the old file.
+    QByteArray Bytes;
+    {
+        QBuffer Buffer(&Bytes);
+        Buffer.open(QIODevice::WriteOnly);
+        if (Picture2D) {
+            const QByteArray Format = Type == "jpeg" ? QByteArray("jpg") : Type.toLatin1();
+            if (!Picture(Panel).save(&Buffer, Format.constData()))
+                throw Exception("Cannot write " + Quoted(FileName) + " as a picture");
+        } else if (Type == "svg") {
+            WriteSvg(Picture(Panel), Buffer);
+        } else if (Type == "pdf") {
+            WritePdf(Panel, Buffer);
+        } else {
+            const std::string Text = WriteProperties(Panel);
+            Buffer.write(Text.data(), qint64(Text.size()));
+        }
     }
-    if (!File.commit())
-        throw Exception("Cannot write " + Quoted(FileName) + ": " +
-                        File.errorString().toStdString());
+    const QString Reason = WriteWholeFile(FileName, Bytes);
+    if (!Reason.isEmpty())
+        throw Exception("Cannot write " + Quoted(FileName) + ": " + Reason.toStdString());
 }
 
 void CopyChartToClipboard(TCustomVornPanel& Panel)

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -13,7 +14,12 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "chart/chart/VornChart.h"
 #include "chart/panel/VornView3D.h"
@@ -228,6 +234,84 @@ TEST_F(Commander, BadFileNamesRaiseAndLeaveOldFilesAlone)
     }
     EXPECT_THROW(Bar.SaveToFile(Kept), Exception);
     QFile F(Kept);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), QByteArray("old"));
+}
+
+// Every type written over an old file under a file size limit below the new file's size: the
+// save fails with the system's reason and the old file stays byte for byte, with no
+// temporary file left beside it.
+TEST_F(Commander, AFailedWriteLeavesTheOldFileAsItWas)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [this] {
+        QTemporaryDir Dir;
+        const QByteArray Old(4000, 'o');
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit Limit{40, RLIM_INFINITY};
+        bool Good = true;
+        for (const char* Name : {"c.png", "c.jpg", "c.bmp", "c.svg", "c.pdf", "c.vgc"}) {
+            const QString File = Dir.filePath(Name);
+            QFile F(File);
+            if (!F.open(QIODevice::WriteOnly) || F.write(Old) != Old.size())
+                std::_Exit(3);
+            F.close();
+            rlimit Unlimited{RLIM_INFINITY, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &Limit);
+            std::string Message;
+            try {
+                Bar.SaveToFile(File);
+            } catch (const Exception& E) {
+                Message = E.Message();
+            }
+            setrlimit(RLIMIT_FSIZE, &Unlimited);
+            QFile Back(File);
+            Back.open(QIODevice::ReadOnly);
+            const bool Kept = Back.readAll() == Old;
+            const bool Said = Message.find("File too large") != std::string::npos &&
+                              Message.find(Name) != std::string::npos;
+            if (!Kept || !Said) {
+                std::fprintf(stderr, "%s: %s%s\n", Name, Kept ? "" : "old file lost; ",
+                             Message.c_str());
+                Good = false;
+            }
+        }
+        if (QDir(Dir.path()).entryList(QDir::Files).size() != 6) {
+            std::fprintf(stderr, "%s\n",
+                         QDir(Dir.path()).entryList(QDir::Files).join(' ').toUtf8().constData());
+            Good = false;
+        }
+        std::fprintf(stderr, Good ? "all kept\n" : "failed\n");
+        std::_Exit(Good ? 0 : 1);
+    };
+    // Settings text longer than the limit.
+    Chart.SetView3D(false);
+    Chart.SetChart3DPercent(42);
+    ASSERT_GT(WriteProperties(Chart).size(), 40u);
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "all kept");
+}
+
+TEST_F(Commander, AReadOnlyFolderRefusesTheSaveAndKeepsTheOldFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath("c.png");
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("old");
+    }
+    QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    try {
+        Bar.SaveToFile(File);
+        ADD_FAILURE() << "saved into a read-only folder";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message().find("Unknown error"), std::string::npos) << E.Message();
+    }
+    QFile::setPermissions(Dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile F(File);
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     EXPECT_EQ(F.readAll(), QByteArray("old"));
 }
