@@ -12,7 +12,7 @@
 #include "chart/canvas/VornCanvas.h"
 #include "chart/canvas/VornGLCanvas.h"
 #include "chart/series/VornSeries.h"
-#include "chart/widgets/VornSaveFile.h"
+#include "platform/graphics/VornSaveFile.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -178,27 +179,35 @@ void LoadPoints(const TClusterOptions& O, std::istream& StdIn, TSeriesLoader& Lo
 }
 
 // Each list shifted to mean 0 and divided by its standard deviation (over all n values); a
-// constant list becomes 0.
+// constant list becomes 0. The sums run on the values divided by a power of two near the
+// largest magnitude, which changes no bit of an ordinary column and keeps the squares of a
+// column near 1e-170 from underflowing and the sums of one near 1e300 from overflowing.
 void Standardize(TChartValueList& List, const std::string& Name)
 {
     const int n = List.Count();
     if (n == 0)
         return;
+    double largest = 0;
+    for (int i = 0; i < n; ++i)
+        largest = std::max(largest, std::fabs(List.ValueAt(i)));
+    if (!std::isfinite(largest))
+        throw Exception("--standardize: the values of column " + Name + " are not all finite");
+    if (largest == 0)
+        return; // every value is 0 already
+    const int exponent = std::ilogb(largest);
+    auto scaled = [&](int i) { return std::ldexp(List.ValueAt(i), -exponent); };
     double sum = 0;
     for (int i = 0; i < n; ++i)
-        sum += List.ValueAt(i);
+        sum += scaled(i);
     const double mean = sum / n;
     double squares = 0;
     for (int i = 0; i < n; ++i) {
-        const double d = List.ValueAt(i) - mean;
+        const double d = scaled(i) - mean;
         squares += d * d;
     }
     const double deviation = std::sqrt(squares / n);
-    if (!std::isfinite(mean) || !std::isfinite(deviation))
-        throw Exception("--standardize: the values of column " + Name +
-                        " are too large to standardize");
     for (int i = 0; i < n; ++i)
-        List.SetValue(i, deviation > 0 ? (List.ValueAt(i) - mean) / deviation : 0.0);
+        List.SetValue(i, deviation > 0 ? (scaled(i) - mean) / deviation : 0.0);
 }
 
 void ApplySettings(TClusteringTool& Tool, const TClusterOptions& O)

@@ -16,7 +16,7 @@
 #include <algorithm>
 
 #include "chart/panel/VornPanel.h"
-#include "chart/widgets/VornSaveFile.h"
+#include "platform/graphics/VornSaveFile.h"
 #include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
 

@@ -1,4 +1,4 @@
-#include "chart/widgets/VornSaveFile.h"
+#include "platform/graphics/VornSaveFile.h"
 
 #include <QSaveFile>
 
