@@ -111,7 +111,7 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
             o.IrisMapping = static_cast<int>(ParseInteger(arg, value(), 0, 4));
         } else if (arg == "--random") {
             setInput(TInputKind::Random, arg);
-            o.RandomCount = static_cast<int>(ParseInteger(arg, value(), 0, 10000000));
+            o.RandomCount = static_cast<int>(ParseInteger(arg, value(), 1, 10000000));
         } else if (arg == "--columns") {
             o.Columns = ParseColumns(value());
         } else if (arg == "--decimal-comma") {

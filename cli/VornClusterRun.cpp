@@ -243,9 +243,29 @@ void ApplySettings(TClusteringTool& Tool, const TClusterOptions& O)
     Tool.SetShowBounds(!O.NoBounds);
 }
 
+// A message for the terminal: its control bytes (a newline, an escape sequence out of an
+// option value or a file name) written as \xHH, as the CSV reader writes a field's.
+std::string Printable(const std::string& Message)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    s.reserve(Message.size());
+    for (const char c : Message) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            s += "\\x";
+            s += digits[u >> 4];
+            s += digits[u & 0xF];
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
+
 int Fail(std::ostream& Err, const std::string& Message)
 {
-    Err << "vorncluster: " << Message << "\n";
+    Err << "vorncluster: " << Printable(Message) << "\n";
     Err.flush();
     return 2;
 }
@@ -322,6 +342,18 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         notes.push_back("warning: " + std::to_string(rows.Missing.size()) + " of " +
                         std::to_string(count) +
                         " rows are in no cluster, as their distances are not finite");
+    if (tool.Method() == cmHierarchical && count > 1) {
+        // A run stops early when no distance left is finite; the help promises a merge.
+        const int asked = tool.Hierarchical()->NumClusters();
+        const int expected = count > asked ? asked : count - 1;
+        if (root->Count() == count)
+            notes.push_back("warning: no two points were merged, as no distance between them is "
+                            "finite; every point is a cluster of its own");
+        else if (root->Count() > expected)
+            notes.push_back("warning: the merging stopped at " + std::to_string(root->Count()) +
+                            " clusters instead of " + std::to_string(expected) +
+                            ", as no distance left between them is finite");
+    }
 
     TClusterReport report;
     report.Root = root;
@@ -360,7 +392,7 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         WriteClusterPicture(chart, *series, O, loader.Names(), rows);
 
     for (const std::string& note : notes)
-        Err << "vorncluster: " << note << "\n";
+        Err << "vorncluster: " << Printable(note) << "\n";
     Err.flush();
     switch (O.Format) {
     case TOutputFormat::Json:

@@ -255,4 +255,30 @@ TEST_F(ClusterData, RowsWithoutFiniteDistancesAreNamedEverywhere)
     EXPECT_NE(text.Out.find(list), std::string::npos) << text.Out;
 }
 
+TEST_F(ClusterData, AHierarchicalRunThatCannotMergeSaysSo)
+{
+    struct Case {
+        const char* Csv;
+        const char* Clusters;
+        const char* Warning;
+    };
+    // Every distance beyond the largest float is infinite, so no merge can take it.
+    const Case cases[] = {
+        {"1e300,0\n-1e300,0\n", "1",
+         "warning: no two points were merged, as no distance between them is finite"},
+        {"0,0\n1,0\n1e300,0\n", "1",
+         "warning: the merging stopped at 2 clusters instead of 1, as no distance left"},
+        {"0,0\n1,0\n1e300,0\n", "2", ""},
+    };
+    for (const Case& c : cases) {
+        const auto r = RunCli({WriteFile("inf.csv", c.Csv), "--method", "hierarchical",
+                               "--clusters", c.Clusters, "--csv"});
+        ASSERT_EQ(r.Status, 0) << c.Csv << r.Err;
+        if (*c.Warning)
+            EXPECT_NE(r.Err.find(c.Warning), std::string::npos) << c.Csv << r.Err;
+        else
+            EXPECT_EQ(r.Err, "") << c.Csv;
+    }
+}
+
 } // namespace
