@@ -40,10 +40,7 @@ public:
         const long double dz = static_cast<long double>(A->Z) - B->Z;
         return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
     }
-    PClusterPoint PointData(int Index) override
-    {
-        return &Points[static_cast<std::size_t>(Index)];
-    }
+    PClusterPoint PointData(int Index) override { return &Points[static_cast<std::size_t>(Index)]; }
     int PointCount() override { return static_cast<int>(Points.size()); }
     bool ConcurrentDistances() const override { return Concurrent; }
 };
@@ -87,9 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const auto method = Take<std::uint8_t>(Data, Size);
     const auto linkage = Take<std::uint8_t>(Data, Size);
     const auto seed = Take<std::uint32_t>(Data, Size);
-    // Counts from a little below zero to far above the points (the run caps its work).
-    const int clusters = static_cast<int>(Take<std::uint32_t>(Data, Size) % 100003u) - 2;
-    const int passes = static_cast<int>(Take<std::uint16_t>(Data, Size)) - 2;
+    // Counts from a little below zero to far above the points (the run caps its work, but a
+    // NaN distance runs every seed, so the count stays where a run takes well under a second).
+    const int clusters = static_cast<int>(Take<std::uint32_t>(Data, Size) % 4003u) - 2;
+    const int passes = static_cast<int>(Take<std::uint8_t>(Data, Size) % 100u) - 2;
     const int minCount = static_cast<int>(Take<std::uint8_t>(Data, Size)) - 1;
     const double maxDiameter = Take<double>(Data, Size);
 

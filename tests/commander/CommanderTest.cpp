@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "chart/chart/VornChart.h"
@@ -293,27 +294,35 @@ TEST_F(Commander, AFailedWriteLeavesTheOldFileAsItWas)
 
 TEST_F(Commander, AReadOnlyFolderRefusesTheSaveAndKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into read-only folders";
-    QTemporaryDir Dir;
-    const QString File = Dir.filePath("c.png");
-    {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The superuser writes into any folder: the save then runs as nobody, who owns the folder.
+    auto run = [this] {
+        QTemporaryDir Dir;
+        const QString File = Dir.filePath("c.png");
         QFile F(File);
-        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write("old");
-    }
-    QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    try {
-        Bar.SaveToFile(File);
-        ADD_FAILURE() << "saved into a read-only folder";
-    } catch (const Exception& E) {
-        EXPECT_EQ(E.Message().find("Unknown error"), std::string::npos) << E.Message();
-    }
-    QFile::setPermissions(Dir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile F(File);
-    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
-    EXPECT_EQ(F.readAll(), QByteArray("old"));
+        if (!F.open(QIODevice::WriteOnly) || F.write("old") != 3)
+            std::_Exit(3);
+        F.close();
+        const QByteArray Path = QFile::encodeName(Dir.path());
+        if (geteuid() == 0 && (chown(Path.constData(), 65534, 65534) != 0 ||
+                               chown(QFile::encodeName(File).constData(), 65534, 65534) != 0 ||
+                               setgid(65534) != 0 || setuid(65534) != 0))
+            std::_Exit(3);
+        chmod(Path.constData(), 0555);
+        std::string Message = "saved";
+        try {
+            Bar.SaveToFile(File);
+        } catch (const Exception& E) {
+            Message = E.Message();
+        }
+        chmod(Path.constData(), 0755);
+        QFile Back(File);
+        const bool Kept = Back.open(QIODevice::ReadOnly) && Back.readAll() == "old";
+        std::fprintf(stderr, "%s%s\n", Kept ? "" : "old file lost: ", Message.c_str());
+        Dir.remove();
+        std::_Exit(Kept ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "Cannot write .*c.png.: Permission denied");
 }
 
 TEST_F(Commander, PrintsOnePageToPdfInsideTheMargins)
