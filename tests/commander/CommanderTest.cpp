@@ -283,6 +283,7 @@ TEST_F(Commander, AFailedWriteLeavesTheOldFileAsItWas)
             Good = false;
         }
         std::fprintf(stderr, Good ? "all kept\n" : "failed\n");
+        Dir.remove();
         std::_Exit(Good ? 0 : 1);
     };
     // Settings text longer than the limit.
