@@ -289,6 +289,18 @@ TEST(BaseClustering, WorkingDataThatCannotFitFailsBeforeAnythingIsBuilt)
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitized = true;
+#else
+constexpr bool AddressSanitized = false;
+#endif
+#else
+constexpr bool AddressSanitized = false;
+#endif
+
 // Claims points without handing any out: a run must refuse before it reads one.
 class TClaimingProvider : public THugeProvider {
 public:
@@ -297,6 +309,8 @@ public:
 
 TEST(BaseClusteringDeathTest, WorkingDataBeyondTheAddressSpaceLimitFailsBeforeAnythingIsBuilt)
 {
+    if (AddressSanitized)
+        GTEST_SKIP() << "the address sanitizer maps its shadow beyond any address-space limit";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The triangle of 20000 points takes about 760 MB, the limit leaves 64 MB.
     auto run = [] {
@@ -332,6 +346,8 @@ public:
 
 TEST(BaseClusteringDeathTest, ThreadsThatCannotStartUnderAMemoryLimitLeaveFewerOrOne)
 {
+    if (AddressSanitized)
+        GTEST_SKIP() << "the address sanitizer maps its shadow beyond any address-space limit";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Room for the points, not for a team of threads' stacks: the run goes on with what it
     // can start, on the calling thread alone if need be.
