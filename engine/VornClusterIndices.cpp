@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -307,28 +308,52 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
     if (parallel)
         StartThreadTeam();
 
+    // A failed allocation on a thread cannot leave the parallel part: the threads note it,
+    // skip what is left and it is raised once they are through.
+    bool failed = false;
+    auto fail = [&failed] {
+#pragma omp atomic write
+        failed = true;
+    };
+    auto hasFailed = [&failed] {
+        bool f;
+#pragma omp atomic read
+        f = failed;
+        return f;
+    };
 #pragma omp parallel if (parallel)
     {
-        std::vector<float> d(largest);
+        std::vector<float> d;
+        try {
+            d.resize(largest);
+        } catch (const std::bad_alloc&) {
+            fail();
+        }
 #pragma omp for schedule(dynamic, 1)
         for (int i = 0; i < n; ++i) {
-            const TCluster* c = ARoot->Clusters(i);
-            double sum = 0;
-            if (c->Count() > 0) {
-                AProvider->PointDistancesTo(members[i], c->Data(), d.data());
-                for (int k = 0; k < c->Count(); ++k)
-                    sum += static_cast<double>(d[k]) * d[k];
+            if (hasFailed())
+                continue;
+            try {
+                const TCluster* c = ARoot->Clusters(i);
+                double sum = 0;
+                if (c->Count() > 0) {
+                    AProvider->PointDistancesTo(members[i], c->Data(), d.data());
+                    for (int k = 0; k < c->Count(); ++k)
+                        sum += static_cast<double>(d[k]) * d[k];
+                }
+                spread[i] = std::sqrt(sum / c->Count()); // 0/0 is NaN
+                float wide = 0;
+                const int m = c->Count();
+                for (int a = 0; a + 1 < m; ++a) {
+                    const std::size_t count = static_cast<std::size_t>(m - a - 1);
+                    AProvider->PointDistances(members[i][a], {members[i].data() + a + 1, count},
+                                              d.data());
+                    wide = ExtremeValue<true>(d.data(), count, wide);
+                }
+                widest[i] = wide;
+            } catch (const std::bad_alloc&) {
+                fail();
             }
-            spread[i] = std::sqrt(sum / c->Count()); // 0/0 is NaN
-            float wide = 0;
-            const int m = c->Count();
-            for (int a = 0; a + 1 < m; ++a) {
-                const std::size_t count = static_cast<std::size_t>(m - a - 1);
-                AProvider->PointDistances(members[i][a], {members[i].data() + a + 1, count},
-                                          d.data());
-                wide = ExtremeValue<true>(d.data(), count, wide);
-            }
-            widest[i] = wide;
         }
 
         // The separations. A few members at a time share each stretch of the other clusters'
@@ -348,80 +373,90 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
         const int groups = (n + side - 1) / side;
 #pragma omp for schedule(dynamic, 1)
         for (int g = 0; g < groups; ++g) {
-            const int firstCluster = g * side;
-            const int count = std::min(side, n - firstCluster);
-            std::size_t steps = 0;
-            for (int s = 0; s < count; ++s) {
-                state[s].Begin(firstCluster + s, ARoot, members, block, total);
-                steps = std::max(steps, members[firstCluster + s].size());
-            }
-            for (std::size_t first = 0; first < steps; first += block) {
+            if (hasFailed())
+                continue;
+            try {
+                const int firstCluster = g * side;
+                const int count = std::min(side, n - firstCluster);
+                std::size_t steps = 0;
                 for (int s = 0; s < count; ++s) {
-                    TSeparations& st = state[s];
-                    const std::vector<PClusterPoint>& mi = members[st.I];
-                    if (first >= mi.size())
-                        continue;
-                    const std::size_t taken = std::min(block, mi.size() - first);
-                    for (const int j : st.Others) {
-                        const std::vector<PClusterPoint>& mj = members[j];
-                        for (std::size_t b = 0; b < mj.size(); b += stretch) {
-                            const std::size_t length = std::min(stretch, mj.size() - b);
-                            for (std::size_t k = 0; k < taken; ++k)
-                                AProvider->PointDistances(mi[first + k], {mj.data() + b, length},
-                                                          st.Row[j] + k * total + b);
-                        }
-                    }
+                    state[s].Begin(firstCluster + s, ARoot, members, block, total);
+                    steps = std::max(steps, members[firstCluster + s].size());
                 }
-                // Each member's rows in turn, Shift floats into its buffer: the closest pairs,
-                // then the sums in pair order, the clusters' runs together.
-                for (std::size_t k = 0; k < block; ++k) {
-                    const std::size_t shift = k * total;
-                    runRows.clear();
-                    runLengths.clear();
-                    runHomes.clear();
+                for (std::size_t first = 0; first < steps; first += block) {
                     for (int s = 0; s < count; ++s) {
                         TSeparations& st = state[s];
-                        if (first + k >= members[st.I].size())
+                        const std::vector<PClusterPoint>& mi = members[st.I];
+                        if (first >= mi.size())
                             continue;
-                        for (const int j : st.Others)
-                            st.Nearest[j].Add(st.Row[j] + shift, members[j].size());
-                        for (const int j : st.Summed) {
-                            runRows.push_back(st.Row[j] + shift);
-                            runLengths.push_back(members[j].size());
-                            runHomes.push_back(&st.Sums[j]);
+                        const std::size_t taken = std::min(block, mi.size() - first);
+                        for (const int j : st.Others) {
+                            const std::vector<PClusterPoint>& mj = members[j];
+                            for (std::size_t b = 0; b < mj.size(); b += stretch) {
+                                const std::size_t length = std::min(stretch, mj.size() - b);
+                                for (std::size_t k = 0; k < taken; ++k)
+                                    AProvider->PointDistances(mi[first + k],
+                                                              {mj.data() + b, length},
+                                                              st.Row[j] + k * total + b);
+                            }
                         }
                     }
-                    for (std::size_t r = 0; r < runHomes.size(); r += MaxRuns)
-                        AddSquares(
-                            runRows.data() + r, runLengths.data() + r, runHomes.data() + r,
-                            static_cast<int>(std::min<std::size_t>(MaxRuns, runHomes.size() - r)));
+                    // Each member's rows in turn, Shift floats into its buffer: the closest pairs,
+                    // then the sums in pair order, the clusters' runs together.
+                    for (std::size_t k = 0; k < block; ++k) {
+                        const std::size_t shift = k * total;
+                        runRows.clear();
+                        runLengths.clear();
+                        runHomes.clear();
+                        for (int s = 0; s < count; ++s) {
+                            TSeparations& st = state[s];
+                            if (first + k >= members[st.I].size())
+                                continue;
+                            for (const int j : st.Others)
+                                st.Nearest[j].Add(st.Row[j] + shift, members[j].size());
+                            for (const int j : st.Summed) {
+                                runRows.push_back(st.Row[j] + shift);
+                                runLengths.push_back(members[j].size());
+                                runHomes.push_back(&st.Sums[j]);
+                            }
+                        }
+                        for (std::size_t r = 0; r < runHomes.size(); r += MaxRuns)
+                            AddSquares(runRows.data() + r, runLengths.data() + r,
+                                       runHomes.data() + r,
+                                       static_cast<int>(
+                                           std::min<std::size_t>(MaxRuns, runHomes.size() - r)));
+                    }
                 }
-            }
-            for (int s = 0; s < count; ++s) {
-                const int i = state[s].I;
-                const TCluster* ci = ARoot->Clusters(i);
-                const std::vector<double>& sums = state[s].Sums;
-                const std::vector<TNearest>& nearest = state[s].Nearest;
-                const std::vector<int>& others = state[s].Others;
-                double worstRatio = 0;
-                TNearest near;
-                for (const int j : others) {
-                    const TCluster* cj = ARoot->Clusters(j);
-                    const bool both = ci->Count() > 0 && cj->Count() > 0;
-                    if (nearest[j].Any)
-                        near.Take(nearest[j].Value);
-                    // A member-less side has no pairs: 0/0, NaN, which never becomes the worst.
-                    const double pairs = static_cast<double>(ci->Count()) * cj->Count();
-                    const double separation = std::sqrt((both ? sums[j] : 0.0) / pairs);
-                    const double r = (spread[j] + spread[i]) / separation;
-                    if (r > worstRatio)
-                        worstRatio = r;
+                for (int s = 0; s < count; ++s) {
+                    const int i = state[s].I;
+                    const TCluster* ci = ARoot->Clusters(i);
+                    const std::vector<double>& sums = state[s].Sums;
+                    const std::vector<TNearest>& nearest = state[s].Nearest;
+                    const std::vector<int>& others = state[s].Others;
+                    double worstRatio = 0;
+                    TNearest near;
+                    for (const int j : others) {
+                        const TCluster* cj = ARoot->Clusters(j);
+                        const bool both = ci->Count() > 0 && cj->Count() > 0;
+                        if (nearest[j].Any)
+                            near.Take(nearest[j].Value);
+                        // A member-less side has no pairs: 0/0, NaN, which never becomes the worst.
+                        const double pairs = static_cast<double>(ci->Count()) * cj->Count();
+                        const double separation = std::sqrt((both ? sums[j] : 0.0) / pairs);
+                        const double r = (spread[j] + spread[i]) / separation;
+                        if (r > worstRatio)
+                            worstRatio = r;
+                    }
+                    worst[i] = worstRatio;
+                    closest[i] = near;
                 }
-                worst[i] = worstRatio;
-                closest[i] = near;
+            } catch (const std::bad_alloc&) {
+                fail();
             }
         }
     }
+    if (failed)
+        throw std::bad_alloc();
 
     double sumOfWorst = 0;
     TNearest nearest;
