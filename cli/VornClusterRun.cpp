@@ -1,7 +1,9 @@
 #include "cli/VornClusterRun.h"
 
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QString>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +37,22 @@ namespace vorn {
 namespace {
 
 // Painting text needs a GUI application; a batch run has no display.
+// Qt paints long fills on its thread pool and waits for them; a pool thread that cannot start
+// (under a memory limit, once the run took the room) would leave it waiting for ever. So the
+// pool keeps one thread, started now, before the run, for the whole process.
+void StartPaintingThread()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    pool->setMaxThreadCount(1);
+    static QSemaphore started;
+    pool->start([] { started.release(); });
+    if (!started.tryAcquire(1, 30000)) {
+        pool->clear();
+        throw Exception("cannot start a thread to paint the picture: not enough memory");
+    }
+}
+
 std::unique_ptr<QGuiApplication> MakeGuiApplication(bool OpenGL)
 {
     if (QGuiApplication::instance())
@@ -54,7 +72,9 @@ std::unique_ptr<QGuiApplication> MakeGuiApplication(bool OpenGL)
     static int argc = 1;
     static char name[] = "vorncluster";
     static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    StartPaintingThread();
+    return app;
 }
 
 // The chart settings of the example window: its title, no legend, the eight-colour palette for
