@@ -16,9 +16,9 @@
 #include <algorithm>
 
 #include "chart/panel/VornPanel.h"
-#include "platform/graphics/VornSaveFile.h"
 #include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
+#include "platform/graphics/VornSaveFile.h"
 
 namespace vorn {
 
@@ -154,9 +154,32 @@ void PrintChart(TCustomVornPanel& Panel, QPrinter& Printer)
     P.end();
 }
 
+void PrintChartToPdfFile(TCustomVornPanel& Panel, const QString& FileName)
+{
+    QByteArray Bytes;
+    {
+        QBuffer Buffer(&Bytes);
+        Buffer.open(QIODevice::WriteOnly);
+        const QPrinter Defaults(QPrinter::HighResolution);
+        QPdfWriter Pdf(&Buffer);
+        Pdf.setTitle(QStringLiteral("Chart"));
+        Pdf.setResolution(Defaults.resolution());
+        Pdf.setPageLayout(Defaults.pageLayout());
+        QPainter P;
+        if (!P.begin(&Pdf))
+            throw Exception("Cannot start printing on " + Quoted(FileName));
+        // The painter's origin is the top left of the printable area, as on a printer.
+        const QRect Printable = Pdf.pageLayout().paintRectPixels(Pdf.resolution());
+        PaintPage(Panel, P, QRect(QPoint(0, 0), Printable.size()));
+        P.end();
+    }
+    const QString Reason = WriteWholeFile(FileName, Bytes);
+    if (!Reason.isEmpty())
+        throw Exception("Cannot write " + Quoted(FileName) + ": " + Reason.toStdString());
+}
+
 bool PrintChartDialog(QWidget* Parent, TCustomVornPanel& Panel)
 {
-    QPrinter Printer(QPrinter::HighResolution);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // No printer installed: the page goes to a PDF file.
         const QString Name = QFileDialog::getSaveFileName(Parent, QStringLiteral("Print to PDF"),
@@ -164,13 +187,13 @@ bool PrintChartDialog(QWidget* Parent, TCustomVornPanel& Panel)
                                                           QStringLiteral("PDF document (*.pdf)"));
         if (Name.isEmpty())
             return false;
-        Printer.setOutputFormat(QPrinter::PdfFormat);
-        Printer.setOutputFileName(Name);
-    } else {
-        QPrintDialog Dialog(&Printer, Parent);
-        if (Dialog.exec() != QDialog::Accepted)
-            return false;
+        PrintChartToPdfFile(Panel, Name);
+        return true;
     }
+    QPrinter Printer(QPrinter::HighResolution);
+    QPrintDialog Dialog(&Printer, Parent);
+    if (Dialog.exec() != QDialog::Accepted)
+        return false;
     PrintChart(Panel, Printer);
     return true;
 }

@@ -251,7 +251,8 @@ TEST_F(Commander, AFailedWriteLeavesTheOldFileAsItWas)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit Limit{40, RLIM_INFINITY};
         bool Good = true;
-        for (const char* Name : {"c.png", "c.jpg", "c.bmp", "c.svg", "c.pdf", "c.vgc"}) {
+        for (const char* Name :
+             {"c.png", "c.jpg", "c.bmp", "c.svg", "c.pdf", "c.vgc", "printed.pdf"}) {
             const QString File = Dir.filePath(Name);
             QFile F(File);
             if (!F.open(QIODevice::WriteOnly) || F.write(Old) != Old.size())
@@ -261,7 +262,11 @@ TEST_F(Commander, AFailedWriteLeavesTheOldFileAsItWas)
             setrlimit(RLIMIT_FSIZE, &Limit);
             std::string Message;
             try {
-                Bar.SaveToFile(File);
+                // The print without a printer writes a PDF file too.
+                if (std::string(Name) == "printed.pdf")
+                    PrintChartToPdfFile(Chart, File);
+                else
+                    Bar.SaveToFile(File);
             } catch (const Exception& E) {
                 Message = E.Message();
             }
@@ -277,7 +282,7 @@ TEST_F(Commander, AFailedWriteLeavesTheOldFileAsItWas)
                 Good = false;
             }
         }
-        if (QDir(Dir.path()).entryList(QDir::Files).size() != 6) {
+        if (QDir(Dir.path()).entryList(QDir::Files).size() != 7) {
             std::fprintf(stderr, "%s\n",
                          QDir(Dir.path()).entryList(QDir::Files).join(' ').toUtf8().constData());
             Good = false;
@@ -351,6 +356,18 @@ TEST_F(Commander, PrintsOnePageToPdfInsideTheMargins)
         Chart.SetPrintMargins(C.Margins);
         EXPECT_EQ(PrintRect(Chart, QRect(0, 0, 1000, 800)), C.Expected);
     }
+}
+
+TEST_F(Commander, PrintsToAPdfFileAsOnTheDefaultPage)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath("p.pdf");
+    PrintChartToPdfFile(Chart, File);
+    QFile Pdf(File);
+    ASSERT_TRUE(Pdf.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = Pdf.readAll();
+    EXPECT_TRUE(Bytes.startsWith("%PDF"));
+    EXPECT_EQ(Bytes.count("/Type /Page\n") + Bytes.count("/Type /Page\r"), 1);
 }
 
 } // namespace
