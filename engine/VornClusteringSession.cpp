@@ -194,8 +194,20 @@ std::unique_ptr<TCluster> TClusteringSession::CopyResult(const TCluster& Source,
     return root;
 }
 
-void TClusteringSession::AdoptResult(TClusteringMethod Method, TCluster& Result)
+TClusteringSession::TRunFigures TClusteringSession::RunFigures() const
 {
+    return TRunFigures{FKMeans->FPasses, FKMeans->FMoves, FHierarchical->FMerges};
+}
+
+void TClusteringSession::AdoptResult(TClusteringMethod Method, TCluster& Result,
+                                     TRunFigures Figures)
+{
+    if (Method == cmKMeans) {
+        FKMeans->FPasses = Figures.Passes;
+        FKMeans->FMoves = Figures.Moves;
+    } else if (Method == cmHierarchical) {
+        FHierarchical->FMerges = std::move(Figures.Merges);
+    }
     TCluster* root = RootOf(Method);
     root->Clear();
     // A run also sets the root's own record (hierarchical clustering's centre of all).

@@ -167,10 +167,18 @@ public:
     // at To are not read: a worker may copy for records it must not touch.
     static std::unique_ptr<TCluster> CopyResult(const TCluster& Source, const TClusterPoint* From,
                                                 PClusterPoint To, std::size_t Count);
-    // Result (from CopyResult, onto this session's records) becomes Method's result,
-    // replacing the last one, as a run of Method here would have; the scores are discarded.
-    // Result is left empty.
-    void AdoptResult(TClusteringMethod Method, TCluster& Result);
+    // What a run leaves besides its tree: k-means' passes and the last pass's moves,
+    // hierarchical clustering's merge history.
+    struct TRunFigures {
+        int Passes = 0;
+        int Moves = 0;
+        std::vector<TMergeStep> Merges;
+    };
+    TRunFigures RunFigures() const;
+    // Result (from CopyResult, onto this session's records) becomes Method's result with
+    // Figures, replacing the last one, as a run of Method here would have; the scores are
+    // discarded. Result is left empty.
+    void AdoptResult(TClusteringMethod Method, TCluster& Result, TRunFigures Figures);
 
     // ---- Flat views of the current root (computed on first use, kept until the next run)
 

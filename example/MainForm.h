@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/VornClusteringSession.h"
 #include "platform/core/Classes.h"
 #include "platform/graphics/Types.h"
 
@@ -168,7 +169,8 @@ private:
     void ShowWorking(bool Working);
     void ShowProgress();
     void WorkIdle();
-    void AdoptRun(const TRunStart& Start, int Run, TCluster& Result, std::uint32_t Clustering,
+    void AdoptRun(const TRunStart& Start, int Run, TCluster& Result,
+                  TClusteringSession::TRunFigures Figures, std::uint32_t Clustering,
                   std::uint32_t SeedAfter);
     void ShowIndices(const TClusterIndices& Indices, int Sample, std::uint32_t Measuring);
 

@@ -211,8 +211,9 @@ void TForm1::Button4Click()
         const std::uint32_t seedAfter = GetRandSeed();
         std::shared_ptr<TCluster> result = TClusteringSession::CopyResult(
             *session.Root(), session.Provider().Points().data(), start->Records, start->Count);
-        Context.Deliver([this, start, run, result, clustering, seedAfter] {
-            AdoptRun(*start, run, *result, clustering, seedAfter);
+        auto figures = std::make_shared<TClusteringSession::TRunFigures>(session.RunFigures());
+        Context.Deliver([this, start, run, result, figures, clustering, seedAfter] {
+            AdoptRun(*start, run, *result, std::move(*figures), clustering, seedAfter);
         });
 
         progress.Indices = true;
@@ -231,7 +232,8 @@ void TForm1::Button4Click()
     ShowWorking(true);
 }
 
-void TForm1::AdoptRun(const TRunStart& Start, int Run, TCluster& Result, std::uint32_t Clustering,
+void TForm1::AdoptRun(const TRunStart& Start, int Run, TCluster& Result,
+                      TClusteringSession::TRunFigures Figures, std::uint32_t Clustering,
                       std::uint32_t SeedAfter)
 {
     // The points the result refers to are still the tool's (a change of data cancels the run,
@@ -243,7 +245,7 @@ void TForm1::AdoptRun(const TRunStart& Start, int Run, TCluster& Result, std::ui
         return;
     if (Tree1)
         Tree1->ClearNodes(); // its nodes refer to the result replaced now
-    tool->Session().AdoptResult(Start.Method, Result);
+    tool->Session().AdoptResult(Start.Method, Result, std::move(Figures));
     if (tool->ColorEach() && tool->Method() == Start.Method)
         tool->ColorClusters(tool->CurrentRoot());
     if (Chart1)

@@ -12,6 +12,9 @@ namespace {
 // from its own: a worker that runs a clustering for the window starts from the window's
 // state (RandSeed), so its run draws what the window's own run would, and no two threads
 // ever share the state.
+constexpr std::uint32_t Multiplier = 134775813u;
+constexpr std::uint32_t Increment = 1u;
+
 std::uint32_t& Seed()
 {
     thread_local std::uint32_t seed = 0;
@@ -22,7 +25,7 @@ std::uint32_t& Seed()
 int Random(int N)
 {
     std::uint32_t& seed = Seed();
-    seed = seed * 134775813u + 1u;
+    seed = seed * Multiplier + Increment;
     if (N <= 0)
         return 0;
     return static_cast<int>((static_cast<std::uint64_t>(seed) * static_cast<std::uint32_t>(N)) >>
@@ -44,6 +47,22 @@ void RandSeed(std::uint32_t Seed_)
 std::uint32_t GetRandSeed()
 {
     return Seed();
+}
+
+void SkipRandom(std::uint64_t Draws)
+{
+    // Composes the step x -> a x + c with itself by squaring: Draws steps in 64 at most.
+    std::uint32_t a = Multiplier, c = Increment;
+    std::uint32_t totalA = 1, totalC = 0;
+    for (; Draws > 0; Draws >>= 1) {
+        if (Draws & 1) {
+            totalA *= a;
+            totalC = totalC * a + c;
+        }
+        c = c * a + c;
+        a *= a;
+    }
+    Seed() = Seed() * totalA + totalC;
 }
 
 void MaskFPUExceptions()

@@ -142,7 +142,7 @@ TEST(SessionProgress, AResultCopiedOntoOtherRecordsAndAdoptedIsTheOwnRun)
         worker.Execute();
         auto copy = TClusteringSession::CopyResult(
             *worker.Root(), worker.Provider().Points().data(), shown.Provider().PointData(0), 500);
-        shown.AdoptResult(m, *copy);
+        shown.AdoptResult(m, *copy, worker.RunFigures());
         EXPECT_EQ(copy->Count(), 0);
         // Every leaf is one of the shown session's records.
         bool own = true;

@@ -73,10 +73,12 @@ TEST_F(WindowWorkTest, TheWorkersResultIsTheToolsOwnRunForEveryMethod)
         const std::vector<TColor> asyncColours = Colours(*tool.Series());
         const std::uint32_t seedAfter = GetRandSeed();
         const std::string status = Status().toStdString();
+        const int passes = tool.KMeans()->Passes();
 
         RandSeed(seed);
         tool.Execute();
         EXPECT_EQ(TreeSignature(tool.CurrentRoot()), async);
+        EXPECT_EQ(tool.KMeans()->Passes(), passes);
         EXPECT_EQ(Colours(*tool.Series()), asyncColours);
         EXPECT_EQ(GetRandSeed(), seedAfter);
         // The indices of the status are those of the result.
