@@ -157,11 +157,16 @@ private:
     void RunChartEditor(TCustomAxisPanel* Chart, TVornCustomTool* Tool);
     // Empties the tree and the tool's result, which refer to the points just replaced.
     void ClearClusters();
+    // The same without cancelling the worker's current work.
+    void DiscardClusters();
     // After the chart editor closed (or failed): the window follows the series the user chose
     // or left shown there, the controls follow the tool, the tree its result.
     void EditorClosed(const TEditorStart& Start);
     // The count of random points in ERandom; raises before anything changed.
     int RandomCount() const;
+    // "&Randomize" above this many points draws the clouds on the worker.
+    static constexpr int BackgroundRandomPoints = 200000;
+    void StartRandomData(int Count);
 
     // The run of "&Execute !" (MainFormRun.cpp).
     struct TRunStart;

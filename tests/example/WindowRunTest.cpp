@@ -367,6 +367,7 @@ TEST_F(WindowTest, AHierarchicalRunTooLargeForMemoryIsReported)
     PickDataSet(5);
     Control<QLineEdit>("ERandom")->setText("300000");
     Click("BRandom");
+    WaitForWork(); // so many points are drawn on the worker
     ASSERT_EQ(Form->Series1->PointCount(), 300000);
     PickMethod(1);
     Execute();

@@ -182,6 +182,31 @@ TEST_F(WindowWorkTest, DuringARunTheWindowTakesInput)
     EXPECT_FALSE(bar->isVisible());
 }
 
+TEST_F(WindowWorkTest, ALargeRandomCloudIsDrawnOnTheWorkerAsTheWindowWouldDrawIt)
+{
+    UseRandomPoints(100);
+    Execute();
+    const std::uint32_t seed = GetRandSeed();
+    Control<QLineEdit>("ERandom")->setText("250000");
+    Click("BRandom");
+    EXPECT_TRUE(Form->Working());
+    EXPECT_EQ(Form->ClusteringTool1->CurrentRoot()->Count(), 0); // the old clusters go at once
+    EXPECT_TRUE(Form->Tree1->Roots().empty());
+    WaitForWork();
+    ASSERT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
+    ASSERT_EQ(Form->Series1->PointCount(), 250000);
+    ASSERT_EQ(Form->Series2->PointCount(), 250000);
+    const std::vector<double> xs = Form->Series1->XValues().ValueArray();
+    const std::vector<double> zs = Form->Series2->ZValues().ValueArray();
+    const std::uint32_t after = GetRandSeed();
+
+    RandSeed(seed);
+    Form->LoadRandomData(); // the window's own drawing
+    EXPECT_EQ(Form->Series1->XValues().ValueArray(), xs);
+    EXPECT_EQ(Form->Series2->ZValues().ValueArray(), zs);
+    EXPECT_EQ(GetRandSeed(), after);
+}
+
 TEST_F(WindowWorkTest, ALargeResultsTreeMakesANodesChildrenWhenItOpens)
 {
     UseRandomPoints(20000);
