@@ -63,7 +63,7 @@ bool Agrees(const std::vector<TSampleRecord>& R)
     for (std::size_t i = 1; i < R.size(); ++i)
         if (R[i].Fields.size() != n)
             return false;
-    return R[0].Fields.size() == n || R[0].Fields.size() + 1 == n;
+    return R[0].Fields.size() == n || (R[0].Fields.size() >= 2 && R[0].Fields.size() + 1 == n);
 }
 
 enum class TCellKind { Missing, Number, Text };
@@ -275,18 +275,19 @@ void TCsvReader::FindLayout()
 
     // What the first data rows hold in each column.
     for (std::size_t j = 0; j < n; ++j) {
-        bool number = false, text = false;
+        bool number = false;
         for (std::size_t i = firstData; i < R.size(); ++i) {
             if (j >= R[i].Fields.size())
                 continue;
             const TCellKind k = KindOf(R[i].Fields[j], L.Decimal);
             number = number || k == TCellKind::Number;
-            text = text || k == TCellKind::Text;
             if (k == TCellKind::Number && L.Separator == TCsvSeparator::Semicolon &&
                 R[i].Fields[j].find(',') != std::string::npos)
                 L.DecimalComma = true;
         }
-        FColumns[j].Kind = text && !number ? TCsvColumnKind::Text : TCsvColumnKind::Number;
+        // A column of gaps only is left out as text is: nothing in it could be clustered.
+        FColumns[j].Kind =
+            number || firstData >= R.size() ? TCsvColumnKind::Number : TCsvColumnKind::Text;
     }
     for (std::size_t i = firstData; i < R.size() && FPreview.size() < PreviewRowCount; ++i)
         FPreview.push_back(R[i].Fields);
@@ -327,6 +328,8 @@ std::vector<int> TCsvReader::ChosenColumns() const
     const int n = FLayout.Fields;
     const std::string needed = CountText(FOptions.MinColumns, FOptions.MaxColumns);
     std::vector<int> chosen;
+    if (n == 0)
+        return chosen; // no record in the first lines: the reading finds the input empty
     if (FOptions.Columns.empty()) {
         int numbers = 0;
         for (int j = 0; j < n; ++j)
@@ -334,7 +337,7 @@ std::vector<int> TCsvReader::ChosenColumns() const
                 chosen.push_back(j);
                 ++numbers;
             }
-        if (n > 0 && (numbers < FOptions.MinColumns || numbers > FOptions.MaxColumns))
+        if (numbers < FOptions.MinColumns || numbers > FOptions.MaxColumns)
             Fail(FFieldsLine, "found " + std::to_string(n) + " field(s) separated by " +
                                   SeparatorName(FLayout.Separator) + ", " +
                                   std::to_string(numbers) + " of them numbers; " + needed +
@@ -384,7 +387,7 @@ TCsvReadResult TCsvReader::Read(TCsvRowSink& Sink)
                     (FColumns[static_cast<std::size_t>(j)].Name.empty()
                          ? std::string()
                          : " " + QuotedCsvField(FColumns[static_cast<std::size_t>(j)].Name)) +
-                    " holds text and is not read");
+                    " holds no numbers and is not read");
     std::vector<std::string> names;
     if (FLayout.Header)
         for (const int k : chosen)
@@ -443,10 +446,6 @@ TCsvReadResult TCsvReader::Read(TCsvRowSink& Sink)
             }
             ++inputRow;
         }
-        lastLine = records.LastLine();
-        if (const std::string why = records.Failure(); !why.empty())
-            throw Exception(FSourceName + ": read error after line " + std::to_string(lastLine) +
-                            (why == "read error" ? std::string() : " (" + why + ")"));
     } catch (const std::bad_alloc&) {
         // The record and the fields are gone by now, which leaves room for the message.
         throw Exception("Not enough memory to read " + FSourceName + " (after line " +

@@ -75,6 +75,10 @@ bool TCsvRecords::Fill()
         throw ECsvCancelled("reading " + FSourceName + " was cancelled");
     if (FEnd == 0) {
         FAtEnd = true;
+        // A failed read is no end of the data: the record it cut must not pass for one.
+        if (const std::string why = FSource.Failure(); !why.empty())
+            throw Exception(FSourceName + ": read error after line " + std::to_string(FDoneLine) +
+                            (why == "read error" ? std::string() : " (" + why + ")"));
         return false;
     }
     return true;
@@ -122,7 +126,6 @@ void TCsvRecords::ReadPlain()
     while (FText.size() > start && IsBlank(FText.back()))
         FText.pop_back();
     FSpans.emplace_back(start, FText.size() - start);
-    FQuoted.push_back(0);
 }
 
 void TCsvRecords::ReadQuoted()
@@ -167,7 +170,6 @@ void TCsvRecords::ReadQuoted()
         }
     }
     FSpans.emplace_back(start, FText.size() - start);
-    FQuoted.push_back(1);
 }
 
 bool TCsvRecords::Next()
@@ -175,7 +177,6 @@ bool TCsvRecords::Next()
     for (;;) {
         FText.clear();
         FSpans.clear();
-        FQuoted.clear();
         if (Peek() == EOF)
             return false;
         ++FLine;
@@ -222,6 +223,7 @@ bool TCsvRecords::Next()
                 content = content || FSeparatorKind != TCsvSeparator::Tab;
             }
         }
+        FDoneLine = FLine;
         if (content)
             return true;
         // A line of blanks (tabs included) is no record.

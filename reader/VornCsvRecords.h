@@ -37,7 +37,8 @@ public:
                 std::string SourceName);
 
     // The next record; false at the end of the text. Raises Exception "SOURCE, line N: …" when
-    // a quote is not closed, text follows a closing quote or a record grows beyond all reason.
+    // a quote is not closed, text follows a closing quote or a record grows beyond all reason,
+    // and "SOURCE: read error after line N" when the source fails.
     bool Next();
 
     std::size_t Count() const { return FSpans.size(); }
@@ -45,12 +46,8 @@ public:
     {
         return std::string_view(FText).substr(FSpans[I].first, FSpans[I].second);
     }
-    // Whether field I was written in quotes (a quoted empty field is a text, not a gap).
-    bool Quoted(std::size_t I) const { return FQuoted[I] != 0; }
     // The line on which the current record starts, counted from 1.
     std::int64_t Line() const { return FRecordLine; }
-    // The last line read so far.
-    std::int64_t LastLine() const { return FLine; }
     // Bytes taken from the prefix and the source so far.
     std::uint64_t BytesRead() const { return FBytes; }
     // Called after each fill of the buffer with the bytes read; false stops the reading with
@@ -59,8 +56,6 @@ public:
     {
         FProgress = std::move(Progress);
     }
-    // What the source said when it failed; empty at a clean end.
-    std::string Failure() const { return FSource.Failure(); }
 
 private:
     bool Fill();
@@ -83,8 +78,7 @@ private:
     bool FSkipLF = false; // a CR ended the last line: a LF right after it belongs to it
     std::string FText;
     std::vector<std::pair<std::size_t, std::size_t>> FSpans;
-    std::vector<char> FQuoted;
-    std::int64_t FLine = 0, FRecordLine = 0;
+    std::int64_t FLine = 0, FRecordLine = 0, FDoneLine = 0;
     std::uint64_t FBytes = 0;
     std::function<bool(std::uint64_t)> FProgress;
 };
