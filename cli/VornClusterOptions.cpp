@@ -117,6 +117,33 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
         } else if (arg == "--decimal-comma") {
             flag();
             o.DecimalComma = true;
+        } else if (arg == "--delimiter") {
+            const std::string v = value();
+            if (v == "comma" || v == ",")
+                o.Delimiter = TCsvSeparator::Comma;
+            else if (v == "semicolon" || v == ";")
+                o.Delimiter = TCsvSeparator::Semicolon;
+            else if (v == "tab" || v == "\t")
+                o.Delimiter = TCsvSeparator::Tab;
+            else if (v == "blanks" || v == " ")
+                o.Delimiter = TCsvSeparator::Blanks;
+            else
+                throw Exception("unknown value " + QuotedCsvField(v) +
+                                " for --delimiter (expected comma|semicolon|tab|blanks)");
+        } else if (arg == "--header") {
+            const std::string v = value();
+            if (v == "auto")
+                o.Header = TCsvHeaderRule::Auto;
+            else if (v == "yes")
+                o.Header = TCsvHeaderRule::Yes;
+            else if (v == "no")
+                o.Header = TCsvHeaderRule::No;
+            else
+                throw Exception("unknown value " + QuotedCsvField(v) +
+                                " for --header (expected yes|no|auto)");
+        } else if (arg == "--skip-missing") {
+            flag();
+            o.SkipMissing = true;
         } else if (arg == "--standardize") {
             flag();
             o.Standardize = true;
@@ -212,6 +239,14 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
         throw Exception("--columns chooses columns of a CSV input, not of --iris or --random");
     if (!csv && o.DecimalComma)
         throw Exception("--decimal-comma is for a CSV input, not for --iris or --random");
+    if (!csv && (o.Delimiter || o.Header != TCsvHeaderRule::Auto || o.SkipMissing))
+        throw Exception(std::string(o.Delimiter                        ? "--delimiter"
+                                    : o.Header != TCsvHeaderRule::Auto ? "--header"
+                                                                       : "--skip-missing") +
+                        " is for a CSV input, not for --iris or --random");
+    if (o.DecimalComma && o.Delimiter == TCsvSeparator::Comma)
+        throw Exception("--decimal-comma cannot go with --delimiter comma: the decimal comma "
+                        "would split every number");
     if (o.WithInput && o.Format != TOutputFormat::Csv)
         throw Exception("--with-input needs --csv");
     return o;
@@ -276,15 +311,26 @@ std::string ClusterHelpText()
 Clusters points with the Vorngraph clustering tool and reports the result.
 
 Input (exactly one):
-  FILE                   CSV file. Fields are separated by commas or by semicolons (the
-                         first line's separator holds for the whole file) and may be in
-                         double quotes; lines end in LF, CR LF or CR. Numbers take "." as
-                         decimal separator; a file separated by semicolons may also use a
-                         decimal comma ("1,5"). The first line is a header when none of its
-                         fields reads as a number. Without --columns the file has 2 or 3
-                         numeric columns (3 make a 3D series). Rows keep their order: a
-                         leaf's index is its row (0-based, header not counted). A file
-                         without data rows is an error.
+  FILE                   CSV file, as spreadsheets, R, pandas and numpy write them.
+                         Fields are separated by commas, semicolons, tabs or runs of
+                         blanks, found in the first lines (a semicolon in the first line
+                         wins), and may be in double quotes, which may hold separators
+                         and line ends; lines end in LF, CR LF or CR. Numbers take "." as
+                         decimal separator, blanks around them allowed; a file separated
+                         by semicolons may also use a decimal comma ("1,5"). The first
+                         line is a header when none of its fields reads as a number, or
+                         when it plainly names columns although it holds numbers (the
+                         column numbers 0, 1, 2 of a data frame, years above decimals, a
+                         name above numbers; said on standard error). A first column with
+                         an empty header name (R's and pandas' row names), under a header
+                         one field short, or counting the rows 0, 1, 2 ... beside two or
+                         more columns of numbers is taken as row names and not clustered;
+                         columns without numbers are left out too (both said on standard
+                         error). Without --columns the file has 2 or 3 other numeric
+                         columns (3 make a 3D series). A missing value (empty, NA, NaN) in
+                         a clustered column is an error, unless --skip-missing. Rows keep
+                         their numbers: a leaf's index is its row (0-based, header not
+                         counted). A file without data rows is an error.
   -                      the same CSV read from standard input
   --iris MAPPING         the built-in iris data, column mapping 0 ... 4:
                            0: X sepal length, Y sepal width,  Z petal length
@@ -294,10 +340,17 @@ Input (exactly one):
                            4: X sepal length, Y petal length, Z petal width
   --random N             N random points, coordinates 0 ... 4.995 in steps of 0.005
   --columns A,B[,C]      the 2 or 3 CSV columns to cluster (3 make a 3D series), each a
-                         column number from 1 or a header name; the other columns may
-                         hold anything (an id, a species name)
-  --decimal-comma        the CSV fields are separated by semicolons and "," is the only
-                         decimal separator
+                         header name or a column number from 1 (a header name that looks
+                         like a number wins); the other columns may hold anything (an id,
+                         a species name), and row names may be chosen too
+  --decimal-comma        "," is the only decimal separator (and, without --delimiter, the
+                         fields are separated by semicolons)
+  --delimiter comma|semicolon|tab|blanks
+                         the field separator, instead of the one found in the first lines
+  --header yes|no|auto   whether the first line is a header (default auto: as above)
+  --skip-missing         leave out the rows with a missing value in a clustered column
+                         (said on standard error with their count); the other rows keep
+                         their row numbers in every report
   --standardize          each column is shifted to mean 0 and divided by its standard
                          deviation (over all rows, divided by n) before clustering; a
                          constant column becomes 0. Centres, indices and the picture are

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/VornBaseClustering.h"
+#include "reader/VornCsvReader.h"
 #include "tool/VornClusteringTool.h"
 #include "tool/VornSeriesProvider.h"
 
@@ -26,6 +27,9 @@ struct TClusterOptions {
     // CSV input: the chosen columns (numbers from 1 or header names) and a forced decimal comma.
     std::vector<std::string> Columns;
     bool DecimalComma = false;
+    std::optional<TCsvSeparator> Delimiter; // unset: found in the first lines
+    TCsvHeaderRule Header = TCsvHeaderRule::Auto;
+    bool SkipMissing = false; // rows with a missing value left out instead of refused
     // Each column shifted to mean 0 and scaled to standard deviation 1 before clustering.
     bool Standardize = false;
     // Unset settings keep the tool's defaults.

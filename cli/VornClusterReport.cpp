@@ -60,7 +60,16 @@ int LeafCount(const TCluster* Node)
     return n;
 }
 
-void AppendJsonNode(std::string& Out, const TCluster* Root, std::ostream& Stream)
+// A point's number as the reports give it: its row in the input.
+std::string RowText(const TClusterReport& Report, int Point)
+{
+    if (Report.InputRows && Point >= 0)
+        return std::to_string((*Report.InputRows)[static_cast<std::size_t>(Point)]);
+    return std::to_string(Point);
+}
+
+void AppendJsonNode(std::string& Out, const TCluster* Root, const TClusterReport& Report,
+                    std::ostream& Stream)
 {
     // An explicit stack of (node, next child) keeps deep merge trees off the call stack.
     struct Frame {
@@ -70,7 +79,7 @@ void AppendJsonNode(std::string& Out, const TCluster* Root, std::ostream& Stream
     std::vector<Frame> stack{{Root, 0}};
     auto open = [&](const TCluster* n) {
         const TClusterPoint p = n->Data() ? *n->Data() : TClusterPoint{};
-        Append(Out, "{\"center\": ", JsonPoint(p), ", \"index\": ", std::to_string(p.Index),
+        Append(Out, "{\"center\": ", JsonPoint(p), ", \"index\": ", RowText(Report, p.Index),
                ", \"unclustered\": ", n->Unclustered() ? "true" : "false", ", \"children\": [");
     };
     open(Root);
@@ -90,11 +99,12 @@ void AppendJsonNode(std::string& Out, const TCluster* Root, std::ostream& Stream
     }
 }
 
-std::string RowList(const std::vector<int>& Rows, const char* Separator)
+std::string RowList(const TClusterReport& Report, const std::vector<int>& Rows,
+                    const char* Separator)
 {
     std::string s;
     for (std::size_t i = 0; i < Rows.size(); ++i)
-        Append(s, i ? Separator : "", std::to_string(Rows[i]));
+        Append(s, i ? Separator : "", RowText(Report, Rows[i]));
     return s;
 }
 
@@ -140,7 +150,7 @@ void TextReport(const TClusterReport& Report, std::ostream& Stream)
     const std::vector<int>& missing = Report.Rows->Missing;
     if (!missing.empty())
         Append(out, "in no cluster: ", std::to_string(missing.size()),
-               missing.size() == 1 ? " row (" : " rows (", RowList(missing, ", "), ")\n");
+               missing.size() == 1 ? " row (" : " rows (", RowList(Report, missing, ", "), ")\n");
     FlushIfLong(out, Stream);
     if (Report.Passes)
         Append(out, "passes: ", std::to_string(*Report.Passes), "\n");
@@ -176,9 +186,9 @@ void JsonReport(const TClusterReport& Report, std::ostream& Stream)
     for (int i = 0; i < root->Count(); ++i) {
         if (i > 0)
             out += ", ";
-        AppendJsonNode(out, root->Clusters(i), Stream);
+        AppendJsonNode(out, root->Clusters(i), Report, Stream);
     }
-    Append(out, "], \"unplaced\": [", RowList(Report.Rows->Missing, ", "), "]}\n");
+    Append(out, "], \"unplaced\": [", RowList(Report, Report.Rows->Missing, ", "), "]}\n");
     FlushIfLong(out, Stream, 0);
 }
 
@@ -190,7 +200,7 @@ void CsvReport(const TClusterReport& Report, std::ostream& Stream)
     out += "cluster\n";
     const std::vector<int>& cluster = Report.Rows->Cluster;
     for (int row = 0; row < Report.PointCount; ++row) {
-        Append(out, std::to_string(row), ",");
+        Append(out, RowText(Report, row), ",");
         for (const double* column : Report.InputColumns)
             Append(out, ShortestText(column[row]), ",");
         Append(out, std::to_string(cluster[static_cast<std::size_t>(row)]), "\n");

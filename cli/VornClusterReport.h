@@ -1,6 +1,7 @@
 // The reports of vorncluster: a text summary, JSON of the whole tree, CSV of each row's cluster.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ struct TClusterReport {
     int Coordinates = 2; // 2 or 3: how many the text summary shows
     double ElapsedMs = 0;
     const TRowClusters* Rows = nullptr; // every row's cluster; required
+    // Each point's row number in the input, when rows were left out; null when the same.
+    const std::vector<std::int64_t>* InputRows = nullptr;
     // The quality indices, when they were computed.
     bool HasIndices = false;
     double DaviesBouldin = 0;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "chart/canvas/VornGLCanvas.h"
 #include "chart/chart/VornChart.h"
 #include "chart/chart/VornStartup.h"
@@ -27,6 +29,7 @@
 #include "cli/VornPointTable.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
+#include "reader/VornCsvReader.h"
 #include "tool/VornClusteringTool.h"
 
 namespace vorn {
@@ -96,8 +99,17 @@ public:
         FInput.resize(FKeepInput ? static_cast<std::size_t>(Columns) : 0);
     }
 
-    void Row(const double* V) override
+    void Row(const double* V, std::int64_t InputRow) override
     {
+        // Rows left out for a gap: the ones after keep their input numbers apart.
+        if (FInputRows.empty() && InputRow != FCount) {
+            FInputRows.resize(static_cast<std::size_t>(FCount));
+            for (std::int64_t i = 0; i < FCount; ++i)
+                FInputRows[static_cast<std::size_t>(i)] = i;
+        }
+        if (!FInputRows.empty())
+            FInputRows.push_back(InputRow);
+        ++FCount;
         if (F3D)
             F3D->AddPoint3D(V[0], V[1], FColumns == 3 ? V[2] : 0.0);
         else
@@ -112,7 +124,7 @@ public:
         for (int i = 0; i < Table.Count(); ++i) {
             const auto k = static_cast<std::size_t>(i);
             const double v[3] = {Table.X[k], Table.Y[k], Table.Z.empty() ? 0.0 : Table.Z[k]};
-            Row(v);
+            Row(v, i);
         }
     }
 
@@ -133,6 +145,9 @@ public:
     }
     // The input values as read, kept only when asked for.
     const std::vector<std::vector<double>>& Input() const { return FInput; }
+    // Each point's row in the input; empty while they are the same.
+    const std::vector<std::int64_t>& InputRows() const { return FInputRows; }
+    std::vector<std::string>& Notes() { return FNotes; }
 
 private:
     bool FForce3D, FKeepInput;
@@ -141,30 +156,64 @@ private:
     std::unique_ptr<TChartSeries> FSeries;
     TPoint3DSeries* F3D = nullptr; // FSeries when it is a 3D series
     std::vector<std::vector<double>> FInput;
+    std::int64_t FCount = 0;
+    std::vector<std::int64_t> FInputRows;
+    std::vector<std::string> FNotes; // the reader's, for standard error
 };
+
+void ReadCsv(const TClusterOptions& O, TCsvSource& Source, const std::string& Name,
+             TSeriesLoader& Loader)
+{
+    TCsvOptions csv;
+    csv.Columns = O.Columns;
+    csv.DecimalComma = O.DecimalComma;
+    if (O.Delimiter) {
+        csv.SeparatorGiven = true;
+        csv.Separator = *O.Delimiter;
+    }
+    csv.Header = O.Header;
+    csv.SkipMissing = O.SkipMissing;
+    csv.MinColumns = 2;
+    csv.MaxColumns = 3;
+    TCsvReader reader(Source, Name, csv);
+    reader.Read(Loader);
+    Loader.Notes() = reader.Notes();
+}
 
 void LoadPoints(const TClusterOptions& O, std::istream& StdIn, TSeriesLoader& Loader)
 {
-    TCsvSettings csv;
-    csv.Columns = O.Columns;
-    csv.DecimalComma = O.DecimalComma;
     switch (O.Input) {
     case TInputKind::File: {
         std::error_code ec;
         if (std::filesystem::is_directory(O.FileName, ec))
             throw Exception("'" + O.FileName + "' is a directory, not a CSV file");
         errno = 0;
-        std::ifstream in(O.FileName, std::ios::binary);
-        if (!in) {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+            std::fopen(O.FileName.c_str(), "rb"), &std::fclose);
+        if (!file) {
             const std::string reason = errno ? std::strerror(errno) : "cannot be read";
             throw Exception("cannot open '" + O.FileName + "': " + reason);
         }
-        ReadCsvRows(in, O.FileName, csv, Loader);
+        TCsvFileSource source(file.get());
+        ReadCsv(O, source, O.FileName, Loader);
         return;
     }
-    case TInputKind::StdIn:
-        ReadCsvRows(StdIn, "standard input", csv, Loader);
+    case TInputKind::StdIn: {
+        const std::string name = "standard input";
+        if (&StdIn != &std::cin) {
+            TCsvStreamSource source(StdIn);
+            ReadCsv(O, source, name, Loader);
+            return;
+        }
+        // The process's own standard input: read through C's stdio, whose error flag tells a
+        // failed read from the end of the data (the stream would see an end in both).
+        struct stat st {};
+        if (fstat(fileno(stdin), &st) == 0 && S_ISDIR(st.st_mode))
+            throw Exception("standard input is a directory, not a CSV file");
+        TCsvFileSource source(stdin);
+        ReadCsv(O, source, name, Loader);
         return;
+    }
     case TInputKind::Iris:
         Loader.Load(IrisPoints(O.IrisMapping, O.Force3D));
         return;
@@ -257,10 +306,10 @@ void StartClusterProcess()
 
 void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out, std::ostream& Err)
 {
-    std::vector<std::string> notes;
     const bool keepInput = O.WithInput && O.Standardize;
     TSeriesLoader loader(O.Force3D, keepInput);
     LoadPoints(O, In, loader);
+    std::vector<std::string> notes = loader.Notes();
     std::unique_ptr<TChartSeries> series = loader.Finish();
     const bool threeD = dynamic_cast<TCustom3DSeries*>(series.get()) != nullptr;
     const int count = series->PointCount();
@@ -319,6 +368,8 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
     report.PointCount = count;
     report.Coordinates = threeD ? 3 : 2;
     report.Rows = &rows;
+    if (!loader.InputRows().empty())
+        report.InputRows = &loader.InputRows();
     report.ElapsedMs = std::chrono::duration<double, std::milli>(stop - start).count();
     // The indices measure every pair of points: only when they are reported.
     if (O.Format != TOutputFormat::Csv && !O.NoIndices) {

@@ -77,7 +77,9 @@ bool TCsvRecords::Fill()
         FAtEnd = true;
         // A failed read is no end of the data: the record it cut must not pass for one.
         if (const std::string why = FSource.Failure(); !why.empty())
-            throw Exception(FSourceName + ": read error after line " + std::to_string(FDoneLine) +
+            throw Exception(FSourceName + ": read error " +
+                            (FDoneLine ? "after line " + std::to_string(FDoneLine)
+                                       : std::string("before the first line")) +
                             (why == "read error" ? std::string() : " (" + why + ")"));
         return false;
     }

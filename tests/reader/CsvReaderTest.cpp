@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,27 @@ TEST(CsvReader, AReadErrorIsNotTheEnd)
         const std::string m = e.Message();
         EXPECT_EQ(m.rfind("standard input: read error after line ", 0), 0u) << m;
         EXPECT_NE(m.find("(Input/output error)"), std::string::npos) << m;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CsvReader, RunningOutOfMemoryIsNamed)
+{
+    struct TFullSink : vorn::TCsvRowSink {
+        void Layout(int, const std::vector<std::string>&) override {}
+        void Row(const double*, std::int64_t) override { throw std::bad_alloc(); }
+    } sink;
+    std::istringstream in("1,2\n3,4\n");
+    vorn::TCsvStreamSource source(in);
+    try {
+        vorn::TCsvReader reader(source, "in.csv", {});
+        reader.Read(sink);
+        FAIL() << "no error";
+    } catch (const vorn::Exception& e) {
+        EXPECT_EQ(e.Message(), "Not enough memory to read in.csv (after line 1)");
     }
 }
 

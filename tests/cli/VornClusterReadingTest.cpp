@@ -1,0 +1,100 @@
+// Files as other tools write them, through the front-end: the reading options, the notes on
+// standard error (which never change the exit status) and the input's row numbers in every
+// report when rows are left out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "CliTestSupport.h"
+
+namespace {
+
+using namespace vorn::clitest;
+
+class ClusterReading : public CliFixture {};
+
+TEST_F(ClusterReading, LeftOutRowsKeepTheRowNumbersOfTheOthers)
+{
+    // Rows 1 and 3 have gaps; 0, 2, 4, 5 are read and reported under their own numbers.
+    const std::string csv = "x,y\n0,0\n1,NA\n100,100\n,5\n1,0\n101,100\n";
+    const TRun refused = RunCli({"-", "--csv"}, csv);
+    EXPECT_EQ(refused.Status, 2);
+    EXPECT_EQ(refused.Err, "vorncluster: standard input, line 3: field 2 is missing ('NA'); "
+                           "--skip-missing leaves such rows out\n");
+
+    const TRun r = RunCli({"-", "--skip-missing", "--method", "hierarchical", "--clusters", "2",
+                           "--csv", "--with-input"},
+                          csv);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "vorncluster: standard input: 2 row(s) with a missing value left out (the "
+                     "first on line 3); the other rows keep their numbers\n");
+    const std::vector<std::string> lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 5u) << r.Out;
+    EXPECT_EQ(lines[0], "row,x,y,cluster");
+    EXPECT_TRUE(lines[1].starts_with("0,0,0,")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("2,100,100,")) << lines[2];
+    EXPECT_TRUE(lines[3].starts_with("4,1,0,")) << lines[3];
+    EXPECT_TRUE(lines[4].starts_with("5,101,100,")) << lines[4];
+
+    const TRun json = RunCli({"-", "--skip-missing", "--json"}, csv);
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    std::vector<int> leaves;
+    for (const auto& leaf : AllLeaves(ParseJson(json.Out)))
+        leaves.push_back(leaf.first);
+    std::sort(leaves.begin(), leaves.end());
+    EXPECT_EQ(leaves, (std::vector<int>{0, 2, 4, 5}));
+}
+
+TEST_F(ClusterReading, ReadingOptionsAndNotes)
+{
+    // A pandas frame of an array with its index: the column numbers are the header, the index
+    // is row names; both said, the exit status stays 0.
+    const std::string frame = ",0,1\n0,0.5,1.5\n1,2.5,3.5\n2,4.5,5.5\n";
+    const TRun r = RunCli({"-", "--csv", "--with-input", "--clusters", "1"}, frame);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err,
+              "vorncluster: standard input: line 1 ', 0, 1' is read as a header although it "
+              "holds numbers; --header no reads it as data\n"
+              "vorncluster: standard input: column 1 is taken as row names (its header name is "
+              "empty) and is not read; --columns can still choose it\n");
+    EXPECT_EQ(Lines(r.Out)[0], "row,0,1,cluster");
+    EXPECT_EQ(Lines(r.Out)[1], "0,0.5,1.5,0");
+
+    // Forced: no header, blanks as separator, a named column that looks like a number.
+    EXPECT_EQ(
+        Lines(RunCli({"-", "--header", "no", "--csv", "--clusters", "1"}, "0,1\n0.5,1.5\n").Out)
+            .size(),
+        3u);
+    const TRun blanks = RunCli(
+        {"-", "--delimiter", "blanks", "--csv", "--with-input", "--clusters", "1"}, "1 2\n3 4\n");
+    ASSERT_EQ(blanks.Status, 0) << blanks.Err;
+    EXPECT_EQ(Lines(blanks.Out)[2], "1,3,4,0");
+    const TRun byName = RunCli(
+        {"-", "--columns", "1,a", "--csv", "--with-input", "--clusters", "1"}, "a,1,2\n5,6,7\n");
+    ASSERT_EQ(byName.Status, 0) << byName.Err;
+    EXPECT_EQ(Lines(byName.Out)[0], "row,1,a,cluster"); // "1" is the second column's name
+    EXPECT_EQ(Lines(byName.Out)[1], "0,6,5,0");
+
+    for (const auto& bad :
+         std::vector<std::vector<std::string>>{{"-", "--delimiter", "pipe"},
+                                               {"-", "--header", "maybe"},
+                                               {"--iris", "0", "--skip-missing"},
+                                               {"-", "--decimal-comma", "--delimiter", "comma"}}) {
+        const TRun e = RunCli(bad, "1,2\n");
+        EXPECT_EQ(e.Status, 2) << bad[1];
+        EXPECT_EQ(Lines(e.Err).size(), 1u) << e.Err;
+    }
+}
+
+TEST_F(ClusterReading, FieldCountsNameTheSeparator)
+{
+    const TRun r = RunCli({"-"}, "x;y\n1;2\n3;4;5\n");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "vorncluster: standard input, line 3: found 3 field(s) separated by ';', "
+                     "but line 1 has 2\n");
+}
+
+} // namespace
