@@ -1,5 +1,6 @@
 #include "reader/VornCsvReader.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/core/SysUtils.h"
@@ -226,20 +227,31 @@ void TCsvReader::FindLayout()
             bool wholeAboveDecimals = R.size() > 1;
             bool nameAboveNumbers = false;
             bool decimalsBelow = false;
+            std::vector<double> wholes;
             for (std::size_t j = 0; j < n0; ++j) {
                 bool number = false, decimal = false;
+                double low = 0, high = 0;
                 for (std::size_t i = 1; i < R.size(); ++i) {
                     if (j >= R[i].Fields.size())
                         continue;
                     double v = 0;
                     if (ReadCsvNumber(R[i].Fields[j], L.Decimal, v)) {
+                        low = number ? std::min(low, v) : v;
+                        high = number ? std::max(high, v) : v;
                         number = true;
                         decimal = decimal || !IsWholeNumberText(R[i].Fields[j]);
                     }
                 }
                 decimalsBelow = decimalsBelow || decimal;
-                if (k0[j] == TCellKind::Number && (!IsWholeNumberText(first[j]) || !decimal))
+                // A name such as a year: a whole number, unlike the others above, outside the
+                // range of the decimals below it (a data row lies among them).
+                double h = 0;
+                if (k0[j] == TCellKind::Number &&
+                    (!IsWholeNumberText(first[j]) || !decimal ||
+                     !ReadCsvNumber(first[j], L.Decimal, h) || (h >= low && h <= high) ||
+                     std::find(wholes.begin(), wholes.end(), h) != wholes.end()))
                     wholeAboveDecimals = false;
+                wholes.push_back(h);
                 if (k0[j] == TCellKind::Text && number)
                     nameAboveNumbers = true;
             }
