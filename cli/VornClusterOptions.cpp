@@ -414,7 +414,7 @@ significant digits, and the figures below):
                          "passes", "rootCenter", "clusters", "unplaced"} with nodes
                          {"center", "index", "unclustered", "children"}; numbers exact
                          (shortest text that reads back); "inertia" and "passes" for
-                         kmeans only
+                         kmeans only; "unplaced" lists the rows --csv marks -1
   --csv                  a header "row,cluster", then one line per input row: the row and
                          the position of its top-level cluster, -1 when it is in no
                          cluster (qt's unplaced points, rows whose distances are not

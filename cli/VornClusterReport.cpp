@@ -1,5 +1,6 @@
 #include "cli/VornClusterReport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -188,7 +189,12 @@ void JsonReport(const TClusterReport& Report, std::ostream& Stream)
             out += ", ";
         AppendJsonNode(out, root->Clusters(i), Report, Stream);
     }
-    Append(out, "], \"unplaced\": [", RowList(Report, Report.Rows->Missing, ", "), "]}\n");
+    // The rows --csv marks -1: those in the group of unplaced points and those in no node.
+    std::vector<int> unplaced = Report.Rows->Missing;
+    unplaced.insert(unplaced.end(), Report.Rows->Unclustered.begin(),
+                    Report.Rows->Unclustered.end());
+    std::sort(unplaced.begin(), unplaced.end());
+    Append(out, "], \"unplaced\": [", RowList(Report, unplaced, ", "), "]}\n");
     FlushIfLong(out, Stream, 0);
 }
 

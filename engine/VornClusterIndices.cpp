@@ -256,6 +256,20 @@ struct TSeparations {
     }
 };
 
+// The mean of a node's children's records, summed in child order.
+TClusterPoint UnplacedMean(const TCluster* Node)
+{
+    double x = 0, y = 0, z = 0;
+    const int n = Node->Count();
+    for (int k = 0; k < n; ++k)
+        if (const PClusterPoint p = Node->Clusters(k)->Data()) {
+            x += p->X;
+            y += p->Y;
+            z += p->Z;
+        }
+    return TClusterPoint{x / n, y / n, z / n, -1};
+}
+
 } // namespace
 
 TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot)
@@ -294,6 +308,23 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
         largest = std::max(largest, m.size());
     }
 
+    // The group of unplaced points keeps the record it was made with, at the origin, which is
+    // no centre of its points: its spread is measured from their mean instead, or the index
+    // would move with the origin.
+    std::vector<TClusterPoint> means;
+    std::vector<PClusterPoint> centres(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const TCluster* c = ARoot->Clusters(i);
+        centres[i] = c->Data();
+        if (c->Unclustered() && c->Count() > 0)
+            means.push_back(UnplacedMean(c));
+    }
+    for (int i = 0, k = 0; i < n; ++i) {
+        const TCluster* c = ARoot->Clusters(i);
+        if (c->Unclustered() && c->Count() > 0)
+            centres[i] = &means[static_cast<std::size_t>(k++)];
+    }
+
     // Each cluster's share, measured on its own: its spread, its widest pair (Dunn), and its
     // worst ratio and closest member of another cluster. Within a cluster the sums run in pair
     // order; the shares are folded in cluster order below, so the result does not depend on
@@ -313,7 +344,7 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
             const TCluster* c = ARoot->Clusters(i);
             double sum = 0;
             if (c->Count() > 0) {
-                AProvider->PointDistancesTo(members[i], c->Data(), d.data());
+                AProvider->PointDistancesTo(members[i], centres[i], d.data());
                 for (int k = 0; k < c->Count(); ++k)
                     sum += static_cast<double>(d[k]) * d[k];
             }

@@ -315,8 +315,11 @@ TEST_F(ClusterRun, QualityThresholdMarksUnplacedRowsMinusOne)
     EXPECT_TRUE(clusters[1].toObject()["unclustered"].toBool());
     const auto center = clusters[0].toObject()["center"].toArray();
     EXPECT_EQ(center[0].toDouble(), 0.25);
-    // They are in the tree's group of unplaced points, not missing from it.
-    EXPECT_TRUE(json["unplaced"].toArray().isEmpty());
+    // "unplaced" names the rows the CSV marks -1.
+    const auto unplaced = json["unplaced"].toArray();
+    ASSERT_EQ(unplaced.size(), 2);
+    EXPECT_EQ(unplaced[0].toInt(), 2);
+    EXPECT_EQ(unplaced[1].toInt(), 3);
     EXPECT_FALSE(json.contains("inertia"));
     EXPECT_FALSE(json.contains("passes"));
 }
