@@ -413,7 +413,6 @@ TCsvReadResult TCsvReader::Read(TCsvRowSink& Sink)
         TCsvRecords records(FSource, std::move(FSample), FLayout.Separator, FSourceName);
         FSample.clear();
         records.SetProgress(FProgress);
-        Sink.Layout(static_cast<int>(chosen.size()), names);
         std::vector<double> values(chosen.size());
         const auto fields = static_cast<std::size_t>(FLayout.Fields);
         std::int64_t inputRow = 0;
@@ -453,6 +452,9 @@ TCsvReadResult TCsvReader::Read(TCsvRowSink& Sink)
             } else {
                 if (result.Rows == INT_MAX)
                     Fail(records.Line(), "too many rows");
+                // The layout goes with the first row: a text without rows is refused first.
+                if (result.Rows == 0)
+                    Sink.Layout(static_cast<int>(chosen.size()), names);
                 Sink.Row(values.data(), inputRow);
                 ++result.Rows;
             }

@@ -73,7 +73,8 @@ struct TCsvLayout {
     int Fields = 0;         // fields per data row
 };
 
-// Receives what the reader finds, in order: Layout once before any row, then Row per data row.
+// Receives what the reader finds, in order: Layout once before the first row, then Row per
+// data row (a text without rows gets no Layout).
 class TCsvRowSink {
 public:
     virtual ~TCsvRowSink() = default;
