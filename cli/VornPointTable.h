@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vorn {
@@ -14,9 +13,5 @@ struct TPointTable {
     std::vector<std::string> Names; // header names of the columns; empty without a header
     int Count() const { return static_cast<int>(X.size()); }
 };
-
-// Text as a finite double with "." as decimal separator (optional sign, no blanks, no words
-// such as "inf"); a value too small for a double reads as 0. False when it is no such number.
-bool ParseFiniteDouble(std::string_view Text, double& Value);
 
 } // namespace vorn
