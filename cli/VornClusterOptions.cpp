@@ -411,9 +411,12 @@ A setting that the chosen method does not use gives a warning on standard error.
 Output (a text summary by default: the clusters with their size and centre, in 6
 significant digits, and the figures below):
   --json                 {"elapsedMs", "daviesBouldin", "dunn", "silhouette", "inertia",
-                         "passes", "rootCenter", "clusters", "unplaced"} with nodes
+                         "passes", "converged", "clustersAsked", "clustersFound",
+                         "rootCenter", "clusters", "unplaced"} with nodes
                          {"center", "index", "unclustered", "children"}; numbers exact
-                         (shortest text that reads back); "inertia" and "passes" for
+                         (shortest text that reads back); "inertia", "passes",
+                         "converged" (false when --max-iterations stopped the run before
+                         a pass moved no point) and the clusters asked and found for
                          kmeans only; "unplaced" lists the rows --csv marks -1
   --csv                  a header "row,cluster", then one line per input row: the row and
                          the position of its top-level cluster, -1 when it is in no
@@ -435,7 +438,8 @@ significant digits, and the figures below):
   --help                 this text
 
 Figures:
-  passes                 kmeans: the passes its run made
+  passes                 kmeans: the passes its run made; fewer clusters than asked and a
+                         run stopped by --max-iterations are warned of on standard error
   inertia                kmeans: the sum of the squared Euclidean distances of the points
                          from their cluster's centre
   Davies-Bouldin         the mean over the top-level clusters of the worst ratio of two

@@ -155,6 +155,11 @@ void TextReport(const TClusterReport& Report, std::ostream& Stream)
     FlushIfLong(out, Stream);
     if (Report.Passes)
         Append(out, "passes: ", std::to_string(*Report.Passes), "\n");
+    if (Report.Converged && !*Report.Converged)
+        out += "converged: no (--max-iterations stopped the run while points still moved)\n";
+    if (Report.ClustersAsked && root->Count() < *Report.ClustersAsked)
+        Append(out, "clusters: ", std::to_string(root->Count()), " of the ",
+               std::to_string(*Report.ClustersAsked), " asked\n");
     Append(out, "elapsed: ", Short(Report.ElapsedMs), " ms\n");
     if (Report.Inertia)
         Append(out, "inertia: ", Short(*Report.Inertia), "\n");
@@ -183,6 +188,11 @@ void JsonReport(const TClusterReport& Report, std::ostream& Stream)
         Append(out, ", \"inertia\": ", JsonNumber(*Report.Inertia));
     if (Report.Passes)
         Append(out, ", \"passes\": ", std::to_string(*Report.Passes));
+    if (Report.Converged)
+        Append(out, ", \"converged\": ", *Report.Converged ? "true" : "false");
+    if (Report.ClustersAsked)
+        Append(out, ", \"clustersAsked\": ", std::to_string(*Report.ClustersAsked),
+               ", \"clustersFound\": ", std::to_string(root->Count()));
     Append(out, ", \"rootCenter\": ", JsonPoint(rc), ", \"clusters\": [");
     for (int i = 0; i < root->Count(); ++i) {
         if (i > 0)

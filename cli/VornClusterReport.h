@@ -28,6 +28,8 @@ struct TClusterReport {
     // k-means only.
     std::optional<double> Inertia;
     std::optional<int> Passes;
+    std::optional<bool> Converged; // the last pass moved no point
+    std::optional<int> ClustersAsked;
     // CSV with the input: a name and PointCount values per column.
     std::vector<std::string> InputNames;
     std::vector<const double*> InputColumns;

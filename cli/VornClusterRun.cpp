@@ -382,6 +382,17 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
     if (tool.Method() == cmKMeans) {
         report.Inertia = Inertia(root);
         report.Passes = tool.KMeans()->Passes();
+        report.Converged = tool.KMeans()->Converged();
+        report.ClustersAsked = tool.KMeans()->NumClusters();
+        if (root->Count() < *report.ClustersAsked)
+            notes.push_back("warning: k-means ended with " + std::to_string(root->Count()) +
+                            " of the " + std::to_string(*report.ClustersAsked) +
+                            " clusters asked (a point drawn twice as a seed, or a cluster left "
+                            "without points)");
+        if (!*report.Converged)
+            notes.push_back("warning: --max-iterations " +
+                            std::to_string(tool.KMeans()->MaxIterations()) +
+                            " stopped k-means before its points settled");
     }
     if (O.WithInput) {
         for (int i = 0; i < loader.Columns(); ++i)

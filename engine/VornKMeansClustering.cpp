@@ -35,6 +35,7 @@ TKMeansClustering::TKMeansClustering(TClusterProvider* AProvider) : TBaseCluster
 TCluster* TKMeansClustering::Execute()
 {
     FPasses = 0;
+    FConverged = false;
     return ExecuteRun([this] { Run(); });
 }
 
@@ -171,6 +172,7 @@ void TKMeansClustering::Run()
         MoveCentres(run);
         ++FPasses;
     } while (moves > 0 && FPasses < FMaxIterations);
+    FConverged = moves == 0;
     RemoveEmptyClusters();
 }
 

@@ -30,6 +30,9 @@ public:
     // The number of passes the last run made, the last one (which moved nothing, unless
     // MaxIterations stopped the run) included; 0 before any run and for a run without points.
     int Passes() const { return FPasses; }
+    // Whether the last run ended on a pass that moved no point (a fixed point), rather than
+    // being stopped by MaxIterations; false before any run.
+    bool Converged() const { return FConverged; }
 
 private:
     struct TRun;
@@ -61,6 +64,7 @@ private:
     int FNumClusters = DefaultNumClusters;
     int FMaxIterations = DefaultMaxIterations;
     int FPasses = 0;
+    bool FConverged = false;
 };
 
 } // namespace vorn

@@ -98,3 +98,34 @@ TEST_F(ClusterReading, FieldCountsNameTheSeparator)
 }
 
 } // namespace
+
+namespace {
+
+using namespace vorn::clitest;
+
+// k-means says when it ended with fewer clusters than asked and when --max-iterations stopped
+// it before its points settled; the warnings never change the exit status.
+TEST(ClusterKMeansFigures, FewerClustersAndUnsettledRunsAreSaid)
+{
+    const TRun few = RunCli({"-", "--clusters", "3", "--json", "--seed", "1"}, "1,2\n1,2\n");
+    ASSERT_EQ(few.Status, 0) << few.Err;
+    const QJsonObject json = ParseJson(few.Out);
+    EXPECT_EQ(json["clustersAsked"].toInt(), 3);
+    EXPECT_EQ(json["clustersFound"].toInt(), 1);
+    EXPECT_TRUE(json["converged"].toBool());
+    EXPECT_NE(few.Err.find("warning: k-means ended with 1 of the 3 clusters asked"),
+              std::string::npos)
+        << few.Err;
+
+    const TRun stopped = RunCli({"--iris", "0", "--seed", "1", "--max-iterations", "1"});
+    ASSERT_EQ(stopped.Status, 0) << stopped.Err;
+    EXPECT_NE(stopped.Out.find("converged: no"), std::string::npos) << stopped.Out;
+    EXPECT_NE(stopped.Err.find("warning: --max-iterations 1 stopped k-means"), std::string::npos);
+    const TRun settled = RunCli({"--iris", "0", "--seed", "1", "--json"});
+    EXPECT_TRUE(ParseJson(settled.Out)["converged"].toBool());
+    EXPECT_EQ(ParseJson(settled.Out)["clustersFound"].toInt(),
+              ParseJson(settled.Out)["clusters"].toArray().size());
+    EXPECT_EQ(settled.Err, "");
+}
+
+} // namespace
