@@ -36,6 +36,27 @@ std::string JsonNumber(double Value)
     return std::isfinite(Value) ? ShortestText(Value) : std::string("null");
 }
 
+// A JSON string: quotes, backslashes and control bytes escaped.
+std::string JsonString(const std::string& Text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s = "\"";
+    for (const char c : Text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += c;
+        } else if (u < 0x20) {
+            s += "\\u00";
+            s += digits[u >> 4];
+            s += digits[u & 0xF];
+        } else {
+            s += c;
+        }
+    }
+    return s + "\"";
+}
+
 // Six significant digits in the C convention, whatever the process locale.
 std::string Short(double Value)
 {
@@ -193,6 +214,46 @@ void JsonReport(const TClusterReport& Report, std::ostream& Stream)
     if (Report.ClustersAsked)
         Append(out, ", \"clustersAsked\": ", std::to_string(*Report.ClustersAsked),
                ", \"clustersFound\": ", std::to_string(root->Count()));
+    if (Report.Seed)
+        Append(out, ", \"seed\": ", std::to_string(*Report.Seed));
+    if (!Report.Settings.empty()) {
+        out += ", \"settings\": {";
+        for (std::size_t i = 0; i < Report.Settings.size(); ++i)
+            Append(out, i ? ", " : "", JsonString(Report.Settings[i].first), ": ",
+                   Report.Settings[i].second);
+        out += "}";
+    }
+    if (!Report.ColumnNames.empty()) {
+        out += ", \"columns\": [";
+        for (std::size_t i = 0; i < Report.ColumnNames.size(); ++i)
+            Append(out, i ? ", " : "", JsonString(Report.ColumnNames[i]));
+        out += "]";
+    }
+    out += ", \"sizes\": [";
+    for (int i = 0; i < root->Count(); ++i)
+        Append(out, i ? ", " : "", std::to_string(LeafCount(root->Clusters(i))));
+    out += "]";
+    if (!Report.Means.empty()) {
+        auto list = [&](const std::vector<double>& Values) {
+            std::string s = "[";
+            for (std::size_t i = 0; i < Values.size(); ++i)
+                Append(s, i ? ", " : "", JsonNumber(Values[i]));
+            return s + "]";
+        };
+        Append(out, ", \"standardization\": {\"means\": ", list(Report.Means),
+               ", \"deviations\": ", list(Report.Deviations), "}, \"inputCenters\": [");
+        // Each top-level centre back in the input's units: mean + deviation × centre.
+        for (int i = 0; i < root->Count(); ++i) {
+            const TClusterPoint p =
+                root->Clusters(i)->Data() ? *root->Clusters(i)->Data() : TClusterPoint{};
+            const double c[3] = {p.X, p.Y, p.Z};
+            std::vector<double> v;
+            for (std::size_t k = 0; k < Report.Means.size() && k < 3; ++k)
+                v.push_back(Report.Means[k] + Report.Deviations[k] * c[k]);
+            Append(out, i ? ", " : "", list(v));
+        }
+        out += "]";
+    }
     Append(out, ", \"rootCenter\": ", JsonPoint(rc), ", \"clusters\": [");
     for (int i = 0; i < root->Count(); ++i) {
         if (i > 0)

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/VornClusterScores.h"
@@ -30,6 +31,13 @@ struct TClusterReport {
     std::optional<int> Passes;
     std::optional<bool> Converged; // the last pass moved no point
     std::optional<int> ClustersAsked;
+    // Provenance for the JSON: the seed the run started from, the settings it used (names
+    // and JSON values), the clustered columns' names, and with --standardize each column's
+    // mean and deviation (the centres are then also given in the input's units).
+    std::optional<std::uint32_t> Seed;
+    std::vector<std::pair<std::string, std::string>> Settings;
+    std::vector<std::string> ColumnNames;
+    std::vector<double> Means, Deviations;
     // CSV with the input: a name and PointCount values per column.
     std::vector<std::string> InputNames;
     std::vector<const double*> InputColumns;

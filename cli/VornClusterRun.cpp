@@ -22,11 +22,13 @@
 #include "chart/chart/VornStartup.h"
 #include "chart/panel/VornView3D.h"
 #include "chart/series/VornSeries.h"
+#include "cli/VornClusterNames.h"
 #include "cli/VornClusterPicture.h"
 #include "cli/VornClusterReport.h"
 #include "cli/VornClusterScores.h"
 #include "cli/VornDataSets.h"
 #include "cli/VornPointTable.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 #include "reader/VornCsvReader.h"
@@ -228,11 +230,12 @@ void LoadPoints(const TClusterOptions& O, std::istream& StdIn, TSeriesLoader& Lo
 
 // Each list shifted to mean 0 and divided by its standard deviation (over all n values); a
 // constant list becomes 0.
-void Standardize(TChartValueList& List, const std::string& Name)
+// Returns the mean and the deviation used.
+std::pair<double, double> Standardize(TChartValueList& List, const std::string& Name)
 {
     const int n = List.Count();
     if (n == 0)
-        return;
+        return {0, 0};
     double sum = 0;
     for (int i = 0; i < n; ++i)
         sum += List.ValueAt(i);
@@ -248,6 +251,36 @@ void Standardize(TChartValueList& List, const std::string& Name)
                         " are too large to standardize");
     for (int i = 0; i < n; ++i)
         List.SetValue(i, deviation > 0 ? (List.ValueAt(i) - mean) / deviation : 0.0);
+    return {mean, deviation};
+}
+
+// The settings the run used, by their option names, as JSON values.
+std::vector<std::pair<std::string, std::string>> RunSettings(const TClusterOptions& O,
+                                                             const TClusteringTool& Tool)
+{
+    std::vector<std::pair<std::string, std::string>> s;
+    auto text = [](const std::string& T) { return "\"" + T + "\""; };
+    s.emplace_back("method", text(CommandName(ClusteringMethodInfo, Tool.Method())));
+    s.emplace_back("distance", text(CommandName(DistanceMethodInfo, Tool.Distance())));
+    if (Tool.Distance() == dmMinkowski)
+        s.emplace_back("lambda", ShortestText(Tool.MinkowskiLambda()));
+    switch (Tool.Method()) {
+    case cmKMeans:
+        s.emplace_back("clusters", std::to_string(Tool.KMeans()->NumClusters()));
+        s.emplace_back("maxIterations", std::to_string(Tool.KMeans()->MaxIterations()));
+        break;
+    case cmHierarchical:
+        s.emplace_back("linkage", text(CommandName(LinkageMethodInfo, Tool.Linkage())));
+        s.emplace_back("clusters", std::to_string(Tool.Hierarchical()->NumClusters()));
+        break;
+    case cmQT:
+        s.emplace_back("qtMinCount", std::to_string(Tool.QTClustering()->MinCount()));
+        s.emplace_back("qtMaxDiameter", ShortestText(Tool.QTClustering()->MaxDiameter()));
+        break;
+    }
+    s.emplace_back("standardize", O.Standardize ? "true" : "false");
+    s.emplace_back("skipMissing", O.SkipMissing ? "true" : "false");
+    return s;
 }
 
 void ApplySettings(TClusteringTool& Tool, const TClusterOptions& O)
@@ -306,6 +339,7 @@ void StartClusterProcess()
 
 void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out, std::ostream& Err)
 {
+    TClusterReport report;
     const bool keepInput = O.WithInput && O.Standardize;
     TSeriesLoader loader(O.Force3D, keepInput);
     LoadPoints(O, In, loader);
@@ -317,8 +351,11 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         TChartValueList* lists[3] = {&series->XValues(), &series->YValues(), nullptr};
         if (loader.Columns() == 3)
             lists[2] = &static_cast<TCustom3DSeries&>(*series).ZValues();
-        for (int i = 0; i < loader.Columns(); ++i)
-            Standardize(*lists[i], loader.ColumnName(i));
+        for (int i = 0; i < loader.Columns(); ++i) {
+            const auto [mean, deviation] = Standardize(*lists[i], loader.ColumnName(i));
+            report.Means.push_back(mean);
+            report.Deviations.push_back(deviation);
+        }
     }
 
     std::unique_ptr<QGuiApplication> app;
@@ -363,8 +400,11 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
                         std::to_string(count) +
                         " rows are in no cluster, as their distances are not finite");
 
-    TClusterReport report;
     report.Root = root;
+    report.Seed = O.Seed;
+    report.Settings = RunSettings(O, tool);
+    for (int i = 0; i < loader.Columns(); ++i)
+        report.ColumnNames.push_back(loader.ColumnName(i));
     report.PointCount = count;
     report.Coordinates = threeD ? 3 : 2;
     report.Rows = &rows;
@@ -439,10 +479,14 @@ int ClusterMain(const std::vector<std::string>& Args, std::istream& In, std::ost
             Out.flush();
             return 0;
         }
-        if (options.Seed)
-            RandSeed(*options.Seed);
+        // The seed the run starts from, given or taken from the clock, goes into the JSON
+        // report so that the run can be repeated with --seed.
+        TClusterOptions run = options;
+        if (!run.Seed)
+            run.Seed = GetRandSeed();
+        RandSeed(*run.Seed);
         // The report is written at the end, so a failure leaves standard output empty.
-        RunClustering(options, In, Out, Err);
+        RunClustering(run, In, Out, Err);
         Out.flush();
         if (!Out)
             return Fail(Err, "cannot write the output");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -126,6 +127,47 @@ TEST(ClusterKMeansFigures, FewerClustersAndUnsettledRunsAreSaid)
     EXPECT_EQ(ParseJson(settled.Out)["clustersFound"].toInt(),
               ParseJson(settled.Out)["clusters"].toArray().size());
     EXPECT_EQ(settled.Err, "");
+}
+
+} // namespace
+
+namespace {
+
+using namespace vorn::clitest;
+
+// The JSON says where a run came from: the seed it started from (also one taken from the
+// clock, so that --seed repeats it), its settings, the columns, each cluster's size, and with
+// --standardize the means and deviations and the centres back in the input's units.
+TEST(ClusterProvenance, TheJsonCarriesWhatRepeatsTheRun)
+{
+    const TRun first = RunCli({"--random", "200", "--clusters", "4", "--json"});
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    const QJsonObject a = ParseJson(first.Out);
+    ASSERT_TRUE(a.contains("seed"));
+    const std::string seed = std::to_string(static_cast<std::uint32_t>(a["seed"].toDouble()));
+    const QJsonObject b =
+        ParseJson(RunCli({"--random", "200", "--clusters", "4", "--json", "--seed", seed}).Out);
+    EXPECT_EQ(a["inertia"].toDouble(), b["inertia"].toDouble());
+    EXPECT_EQ(a["clusters"], b["clusters"]);
+    EXPECT_EQ(a["settings"].toObject()["method"].toString(), "kmeans");
+    EXPECT_EQ(a["settings"].toObject()["clusters"].toInt(), 4);
+
+    const TRun s =
+        RunCli({"-", "--standardize", "--method", "hierarchical", "--clusters", "2", "--json"},
+               "w,\"h\"\"t\"\n0,0\n0,2\n10,0\n10,2\n");
+    ASSERT_EQ(s.Status, 0) << s.Err;
+    const QJsonObject j = ParseJson(s.Out);
+    EXPECT_EQ(j["columns"].toArray()[1].toString(), "h\"t");
+    EXPECT_EQ(j["sizes"].toArray().size(), 2);
+    EXPECT_EQ(j["sizes"].toArray()[0].toInt() + j["sizes"].toArray()[1].toInt(), 4);
+    const QJsonObject st = j["standardization"].toObject();
+    EXPECT_EQ(st["means"].toArray()[0].toDouble(), 5);
+    EXPECT_EQ(st["deviations"].toArray()[0].toDouble(), 5);
+    std::vector<double> xs;
+    for (const auto& c : j["inputCenters"].toArray())
+        xs.push_back(c.toArray()[0].toDouble());
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<double>{0, 10}));
 }
 
 } // namespace
