@@ -158,6 +158,17 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
                 static_cast<TLinkageMethod>(ParseCommandName(LinkageMethodInfo, arg, value()));
         } else if (arg == "--clusters") {
             o.Clusters = static_cast<int>(ParseInteger(arg, value(), 1, IntMax));
+        } else if (arg == "--init") {
+            const std::string v = value();
+            if (v == "random")
+                o.Init = TKMeansInit::Distinct;
+            else if (v == "kmeans++")
+                o.Init = TKMeansInit::PlusPlus;
+            else
+                throw Exception("unknown value " + QuotedCsvField(v) +
+                                " for --init (expected random|kmeans++)");
+        } else if (arg == "--restarts") {
+            o.Restarts = static_cast<int>(ParseInteger(arg, value(), 1, 100000));
         } else if (arg == "--max-iterations") {
             o.MaxIterations = static_cast<int>(ParseInteger(arg, value(), 1, IntMax));
         } else if (arg == "--lambda") {
@@ -264,6 +275,8 @@ std::vector<std::string> UnusedSettings(const TClusterOptions& O, TClusteringMet
     unused(O.Linkage.has_value() && Method != cmHierarchical, "--linkage");
     unused(O.Clusters.has_value() && Method == cmQT, "--clusters");
     unused(O.MaxIterations.has_value() && Method != cmKMeans, "--max-iterations");
+    unused(O.Init.has_value() && Method != cmKMeans, "--init");
+    unused(O.Restarts.has_value() && Method != cmKMeans, "--restarts");
     unused(O.QTMinCount.has_value() && Method != cmQT, "--qt-min-count");
     unused(O.QTMaxDiameter.has_value() && Method != cmQT, "--qt-max-diameter");
     if (O.PngFile.empty()) {
@@ -395,6 +408,11 @@ Settings (defaults are the tool's):
                              members from their centre grows when the two are joined
   --clusters N           number of clusters of k-means or hierarchical (default )" +
             clusters + R"()
+  --init random|kmeans++ k-means starts instead of the tool's own draws (which may draw a
+                         point twice): distinct points at random, or k-means++ (each next
+                         start drawn with odds by its squared distance to the nearest start)
+  --restarts N           k-means runs N times, each from new starts, and keeps the run of
+                         the lowest inertia; all from the one seed (default 1)
   --max-iterations N     k-means passes at most (default )" +
             iterations + R"()
   --lambda X             Minkowski exponent, not 0 (default )" +

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/VornKMeansStarts.h"
 #include "engine/VornBaseClustering.h"
 #include "reader/VornCsvReader.h"
 #include "tool/VornClusteringTool.h"
@@ -41,6 +42,8 @@ struct TClusterOptions {
     std::string LambdaText; // as given, for messages
     std::optional<double> QTMaxDiameter;
     std::optional<std::uint32_t> Seed;
+    std::optional<TKMeansInit> Init; // k-means starts other than the tool's own draws
+    std::optional<int> Restarts;     // k-means runs, the lowest inertia kept
     bool Force3D = false;
     TOutputFormat Format = TOutputFormat::Text;
     bool WithInput = false; // --csv: the input columns before the cluster

@@ -27,6 +27,7 @@
 #include "cli/VornClusterReport.h"
 #include "cli/VornClusterScores.h"
 #include "cli/VornDataSets.h"
+#include "cli/VornKMeansStarts.h"
 #include "cli/VornPointTable.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/SysUtils.h"
@@ -268,6 +269,10 @@ std::vector<std::pair<std::string, std::string>> RunSettings(const TClusterOptio
     case cmKMeans:
         s.emplace_back("clusters", std::to_string(Tool.KMeans()->NumClusters()));
         s.emplace_back("maxIterations", std::to_string(Tool.KMeans()->MaxIterations()));
+        s.emplace_back("init", text(!O.Init                            ? "draws"
+                                    : *O.Init == TKMeansInit::PlusPlus ? "kmeans++"
+                                                                       : "random"));
+        s.emplace_back("restarts", std::to_string(O.Restarts.value_or(1)));
         break;
     case cmHierarchical:
         s.emplace_back("linkage", text(CommandName(LinkageMethodInfo, Tool.Linkage())));
@@ -391,7 +396,10 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         notes.push_back(note);
 
     const auto start = std::chrono::steady_clock::now();
-    TCluster* root = tool.Execute();
+    TCluster* root =
+        tool.Method() == cmKMeans && (O.Init || O.Restarts)
+            ? RunKMeansStarts(tool, O.Init.value_or(TKMeansInit::Draws), O.Restarts.value_or(1))
+            : tool.Execute();
     const auto stop = std::chrono::steady_clock::now();
 
     const TRowClusters rows = FindRowClusters(root, count);

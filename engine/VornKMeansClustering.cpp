@@ -179,8 +179,13 @@ void TKMeansClustering::Run()
 void TKMeansClustering::Seed(TRun& Run)
 {
     TCluster* root = FRoot.get();
-    for (int c = 0; c < Run.K; ++c)
-        root->AddCluster(FProvider->NewData(FProvider->PointData(Random(Run.N))), true);
+    for (int c = 0; c < Run.K; ++c) {
+        const auto given = static_cast<std::size_t>(c) < FStartPoints.size()
+                               ? FStartPoints[static_cast<std::size_t>(c)]
+                               : -1;
+        const int p = given >= 0 && given < Run.N ? given : Random(Run.N);
+        root->AddCluster(FProvider->NewData(FProvider->PointData(p)), true);
+    }
     Run.Clusters.assign(root->List(), root->List() + Run.K);
     Run.Centres.resize(static_cast<std::size_t>(Run.K));
     for (int c = 0; c < Run.K; ++c)

@@ -171,3 +171,55 @@ TEST(ClusterProvenance, TheJsonCarriesWhatRepeatsTheRun)
 }
 
 } // namespace
+
+namespace {
+
+using namespace vorn::clitest;
+
+double InertiaOf(const std::vector<std::string>& Args)
+{
+    const TRun r = RunCli(Args);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    return ParseJson(r.Out)["inertia"].toDouble();
+}
+
+// Better starts are reproducible from the one seed, distinct starts never lose a cluster to a
+// point drawn twice, and restarts keep the lowest inertia of the runs they make.
+TEST(ClusterKMeansStarts, StartsAndRestartsFromOneSeed)
+{
+    const std::vector<std::string> base = {"--random", "300",    "--clusters", "8",
+                                           "--json",   "--seed", "5"};
+    for (const char* init : {"random", "kmeans++"}) {
+        auto args = base;
+        args.insert(args.end(), {"--init", init});
+        auto untimed = [&] {
+            QJsonObject j = ParseJson(RunCli(args).Out);
+            j.remove(QStringLiteral("elapsedMs"));
+            return j;
+        };
+        EXPECT_TRUE(untimed() == untimed()) << init;
+        EXPECT_EQ(ParseJson(RunCli(args).Out)["clustersFound"].toInt(), 8) << init;
+    }
+    // Twelve distinct points and twelve clusters: the tool's draws repeat some point, the
+    // distinct starts never do.
+    std::string twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve += std::to_string(i) + "," + std::to_string(i * i % 7) + "\n";
+    const TRun distinct = RunCli({"-", "--clusters", "12", "--init", "random", "--json"}, twelve);
+    EXPECT_EQ(ParseJson(distinct.Out)["clustersFound"].toInt(), 12) << distinct.Err;
+
+    auto restarted = base;
+    restarted.insert(restarted.end(), {"--init", "kmeans++", "--restarts", "6"});
+    const double best = InertiaOf(restarted);
+    // The first of those six runs is the single run from the same seed.
+    auto single = base;
+    single.insert(single.end(), {"--init", "kmeans++"});
+    EXPECT_LE(best, InertiaOf(single));
+    const TRun r = RunCli(restarted);
+    EXPECT_EQ(ParseJson(r.Out)["settings"].toObject()["restarts"].toInt(), 6);
+    EXPECT_NE(RunCli({"--iris", "0", "--method", "qt", "--restarts", "3"})
+                  .Err.find("--restarts is not used by --method qt"),
+              std::string::npos);
+}
+
+} // namespace

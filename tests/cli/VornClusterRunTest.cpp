@@ -19,6 +19,11 @@ TEST_F(ClusterRun, HelpListsEveryOption)
     EXPECT_EQ(r.Status, 0);
     EXPECT_TRUE(r.Err.empty());
     for (const char* opt : {"--iris",
+                            "--delimiter",
+                            "--header",
+                            "--skip-missing",
+                            "--init",
+                            "--restarts",
                             "--random",
                             "--method",
                             "--distance",
