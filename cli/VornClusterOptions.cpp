@@ -157,7 +157,20 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
             o.Linkage =
                 static_cast<TLinkageMethod>(ParseCommandName(LinkageMethodInfo, arg, value()));
         } else if (arg == "--clusters") {
-            o.Clusters = static_cast<int>(ParseInteger(arg, value(), 1, IntMax));
+            const std::string v = value();
+            if (const auto dots = v.find(".."); dots != std::string::npos) {
+                const int first =
+                    static_cast<int>(ParseInteger(arg + " from", v.substr(0, dots), 1, IntMax));
+                const int last =
+                    static_cast<int>(ParseInteger(arg + " to", v.substr(dots + 2), first, IntMax));
+                if (last - first >= 1000)
+                    throw Exception(arg + " " + v + ": a range of at most 1000 counts");
+                o.ClustersRange = {first, last};
+                o.Clusters.reset();
+            } else {
+                o.Clusters = static_cast<int>(ParseInteger(arg, v, 1, IntMax));
+                o.ClustersRange.reset();
+            }
         } else if (arg == "--init") {
             const std::string v = value();
             if (v == "random")
@@ -260,6 +273,11 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
                         "would split every number");
     if (o.WithInput && o.Format != TOutputFormat::Csv)
         throw Exception("--with-input needs --csv");
+    if (o.ClustersRange && o.Method == cmQT)
+        throw Exception("--clusters with a range needs --method kmeans or hierarchical");
+    if (o.ClustersRange && o.WithInput)
+        throw Exception("--with-input cannot go with a range of --clusters: each count has its "
+                        "own clusters");
     return o;
 }
 
@@ -273,7 +291,7 @@ std::vector<std::string> UnusedSettings(const TClusterOptions& O, TClusteringMet
                             method + "; ignored");
     };
     unused(O.Linkage.has_value() && Method != cmHierarchical, "--linkage");
-    unused(O.Clusters.has_value() && Method == cmQT, "--clusters");
+    unused((O.Clusters.has_value() || O.ClustersRange.has_value()) && Method == cmQT, "--clusters");
     unused(O.MaxIterations.has_value() && Method != cmKMeans, "--max-iterations");
     unused(O.Init.has_value() && Method != cmKMeans, "--init");
     unused(O.Restarts.has_value() && Method != cmKMeans, "--restarts");
@@ -408,6 +426,11 @@ Settings (defaults are the tool's):
                              members from their centre grows when the two are joined
   --clusters N           number of clusters of k-means or hierarchical (default )" +
             clusters + R"()
+  --clusters A..B        one run per count from A to B, reported as a table of k, the
+                         clusters found, inertia (hierarchical: the sum of squares around
+                         each cluster's mean), silhouette, Davies-Bouldin and Dunn (text,
+                         --json or --csv); --png draws the silhouette and the inertia
+                         against k
   --init random|kmeans++ k-means starts instead of the tool's own draws (which may draw a
                          point twice): distinct points at random, or k-means++ (each next
                          start drawn with odds by its squared distance to the nearest start)

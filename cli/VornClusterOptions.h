@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/VornKMeansStarts.h"
@@ -38,6 +39,8 @@ struct TClusterOptions {
     std::optional<TDistanceMethod> Distance;
     std::optional<TLinkageMethod> Linkage;
     std::optional<int> Clusters, MaxIterations, QTMinCount;
+    // --clusters A..B: one run per count, reported as a table.
+    std::optional<std::pair<int, int>> ClustersRange;
     std::optional<float> Lambda;
     std::string LambdaText; // as given, for messages
     std::optional<double> QTMaxDiameter;

@@ -75,7 +75,9 @@ TSeriesPointer* PointerOf(TChartSeries& Series)
     return nullptr;
 }
 
-void WriteFile(const std::string& File, const QByteArray& Bytes)
+} // namespace
+
+void WritePictureFile(const std::string& File, const QByteArray& Bytes)
 {
     auto fail = [&] {
         const int error = errno;
@@ -93,8 +95,6 @@ void WriteFile(const std::string& File, const QByteArray& Bytes)
     if (std::fclose(f.release()) != 0)
         fail();
 }
-
-} // namespace
 
 std::unique_ptr<TVornCustomTool> MakeClusterFillTool(TClusteringTool& Tool)
 {
@@ -149,7 +149,7 @@ void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOpti
     buffer.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&buffer, "PNG"))
         throw Exception("cannot paint the picture for '" + O.PngFile + "'");
-    WriteFile(O.PngFile, bytes);
+    WritePictureFile(O.PngFile, bytes);
 }
 
 } // namespace vorn

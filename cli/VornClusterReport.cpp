@@ -195,6 +195,27 @@ void TextReport(const TClusterReport& Report, std::ostream& Stream)
     FlushIfLong(out, Stream, 0);
 }
 
+std::string ProvenanceJson(const TClusterReport& Report)
+{
+    std::string out;
+    if (Report.Seed)
+        Append(out, "\"seed\": ", std::to_string(*Report.Seed));
+    if (!Report.Settings.empty()) {
+        Append(out, out.empty() ? "" : ", ", "\"settings\": {");
+        for (std::size_t i = 0; i < Report.Settings.size(); ++i)
+            Append(out, i ? ", " : "", JsonString(Report.Settings[i].first), ": ",
+                   Report.Settings[i].second);
+        out += "}";
+    }
+    if (!Report.ColumnNames.empty()) {
+        Append(out, out.empty() ? "" : ", ", "\"columns\": [");
+        for (std::size_t i = 0; i < Report.ColumnNames.size(); ++i)
+            Append(out, i ? ", " : "", JsonString(Report.ColumnNames[i]));
+        out += "]";
+    }
+    return out;
+}
+
 void JsonReport(const TClusterReport& Report, std::ostream& Stream)
 {
     const TCluster* root = Report.Root;
@@ -214,21 +235,8 @@ void JsonReport(const TClusterReport& Report, std::ostream& Stream)
     if (Report.ClustersAsked)
         Append(out, ", \"clustersAsked\": ", std::to_string(*Report.ClustersAsked),
                ", \"clustersFound\": ", std::to_string(root->Count()));
-    if (Report.Seed)
-        Append(out, ", \"seed\": ", std::to_string(*Report.Seed));
-    if (!Report.Settings.empty()) {
-        out += ", \"settings\": {";
-        for (std::size_t i = 0; i < Report.Settings.size(); ++i)
-            Append(out, i ? ", " : "", JsonString(Report.Settings[i].first), ": ",
-                   Report.Settings[i].second);
-        out += "}";
-    }
-    if (!Report.ColumnNames.empty()) {
-        out += ", \"columns\": [";
-        for (std::size_t i = 0; i < Report.ColumnNames.size(); ++i)
-            Append(out, i ? ", " : "", JsonString(Report.ColumnNames[i]));
-        out += "]";
-    }
+    if (const std::string p = ProvenanceJson(Report); !p.empty())
+        Append(out, ", ", p);
     out += ", \"sizes\": [";
     for (int i = 0; i < root->Count(); ++i)
         Append(out, i ? ", " : "", std::to_string(LeafCount(root->Clusters(i))));

@@ -48,6 +48,8 @@ struct TClusterReport {
 void TextReport(const TClusterReport& Report, std::ostream& Out);
 // The whole tree with exact numbers; non-finite numbers, which JSON cannot hold, are null.
 void JsonReport(const TClusterReport& Report, std::ostream& Out);
+// The JSON members of the run's provenance: "seed", "settings", "columns" (as far as known).
+std::string ProvenanceJson(const TClusterReport& Report);
 // A header line, then "row,cluster" per input row (the input columns between them when
 // given): the position of the row's top-level cluster, −1 when the row is in no cluster.
 void CsvReport(const TClusterReport& Report, std::ostream& Out);

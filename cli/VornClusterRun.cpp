@@ -24,6 +24,7 @@
 #include "chart/series/VornSeries.h"
 #include "cli/VornClusterNames.h"
 #include "cli/VornClusterPicture.h"
+#include "cli/VornClusterRange.h"
 #include "cli/VornClusterReport.h"
 #include "cli/VornClusterScores.h"
 #include "cli/VornDataSets.h"
@@ -396,6 +397,26 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         notes.push_back(note);
 
     const auto start = std::chrono::steady_clock::now();
+    if (O.ClustersRange) {
+        if (tool.Method() == cmQT)
+            throw Exception("--clusters with a range needs --method kmeans or hierarchical");
+        const std::vector<TRangeRow> rows = RunClusterRange(tool, O, count);
+        report.Seed = O.Seed;
+        report.Settings = RunSettings(O, tool);
+        for (auto& [name, value] : report.Settings)
+            if (name == "clusters")
+                value = "\"" + std::to_string(O.ClustersRange->first) + ".." +
+                        std::to_string(O.ClustersRange->second) + "\"";
+        for (int i = 0; i < loader.Columns(); ++i)
+            report.ColumnNames.push_back(loader.ColumnName(i));
+        if (!O.PngFile.empty())
+            WriteRangeCurve(rows, O.PngFile, O.Width, O.Height);
+        for (const std::string& note : notes)
+            Err << "vorncluster: " << note << "\n";
+        Err.flush();
+        RangeReport(rows, O.Format, ProvenanceJson(report), Out);
+        return;
+    }
     TCluster* root =
         tool.Method() == cmKMeans && (O.Init || O.Restarts)
             ? RunKMeansStarts(tool, O.Init.value_or(TKMeansInit::Draws), O.Restarts.value_or(1))

@@ -1,6 +1,8 @@
 // Files as other tools write them, through the front-end: the reading options, the notes on
 // standard error (which never change the exit status) and the input's row numbers in every
 // report when rows are left out.
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -220,6 +222,61 @@ TEST(ClusterKMeansStarts, StartsAndRestartsFromOneSeed)
     EXPECT_NE(RunCli({"--iris", "0", "--method", "qt", "--restarts", "3"})
                   .Err.find("--restarts is not used by --method qt"),
               std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+using namespace vorn::clitest;
+
+class ClusterRange : public CliFixture {};
+
+// A range of counts gives one row per count with the figures of that run, in every format,
+// and its picture is the curve of the silhouette and the inertia.
+TEST_F(ClusterRange, OneRowPerCountAndTheCurve)
+{
+    const TRun text = RunCli({"--iris", "4", "--clusters", "2..5", "--seed", "1"});
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    const std::vector<std::string> lines = Lines(text.Out);
+    ASSERT_EQ(lines.size(), 5u) << text.Out;
+    EXPECT_TRUE(lines[0].starts_with("k  clusters  inertia")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("2  2 ")) << lines[1];
+
+    const TRun json = RunCli({"--iris", "4", "--clusters", "2..5", "--seed", "1", "--json"});
+    const QJsonArray range = ParseJson(json.Out)["range"].toArray();
+    ASSERT_EQ(range.size(), 4);
+    // The first count starts where the single run of that count starts.
+    const QJsonObject single =
+        ParseJson(RunCli({"--iris", "4", "--clusters", "2", "--seed", "1", "--json"}).Out);
+    EXPECT_EQ(range[0].toObject()["inertia"].toDouble(), single["inertia"].toDouble());
+    EXPECT_EQ(range[0].toObject()["silhouette"].toDouble(), single["silhouette"].toDouble());
+    EXPECT_EQ(ParseJson(json.Out)["settings"].toObject()["clusters"].toString(), "2..5");
+    for (int i = 1; i < 4; ++i)
+        EXPECT_LT(range[i].toObject()["inertia"].toDouble(),
+                  range[0].toObject()["inertia"].toDouble());
+
+    const TRun csv =
+        RunCli({"--iris", "4", "--clusters", "2..3", "--method", "hierarchical", "--csv"});
+    ASSERT_EQ(csv.Status, 0) << csv.Err;
+    EXPECT_EQ(Lines(csv.Out)[0], "k,clusters,inertia,silhouette,daviesBouldin,dunn");
+    EXPECT_EQ(Lines(csv.Out).size(), 3u);
+
+    const std::string png = Path("curve.png");
+    const TRun picture = RunCli(
+        {"--iris", "4", "--clusters", "2..6", "--png", png, "--size", "400x300", "--seed", "1"});
+    ASSERT_EQ(picture.Status, 0) << picture.Err;
+    const QImage image(QString::fromStdString(png));
+    EXPECT_EQ(image.size(), QSize(400, 300));
+
+    for (const auto& bad : std::vector<std::vector<std::string>>{
+             {"--iris", "0", "--clusters", "5..2"},
+             {"--iris", "0", "--clusters", "2..x"},
+             {"--iris", "0", "--clusters", "2..9", "--method", "qt"}}) {
+        const TRun e = RunCli(bad);
+        EXPECT_EQ(e.Status, 2) << bad[3];
+        EXPECT_EQ(Lines(e.Err).size(), 1u) << e.Err;
+    }
 }
 
 } // namespace
