@@ -491,6 +491,12 @@ Figures:
   Dunn                   the smallest distance between members of two different clusters
                          over the largest distance between two members of one cluster
                          (direct members, as above); higher is better, 0 when undefined
+  Davies-Bouldin over points, Dunn over points
+                         hierarchical: the same indices measured on each top-level
+                         cluster's points ("pointDaviesBouldin", "pointDunn" in JSON):
+                         Davies-Bouldin as scikit-learn defines it (mean Euclidean distance
+                         of the points from their mean over the distance of two means),
+                         Dunn with the chosen distance between all points
   silhouette             the mean over the clustered points of (b - a) / max(a, b), with a
                          the mean distance to the other points of its cluster and b the
                          least mean distance to the points of another cluster; a point

@@ -191,6 +191,10 @@ void TextReport(const TClusterReport& Report, std::ostream& Stream)
                std::isnan(Report.Silhouette) ? std::string("undefined (fewer than 2 clusters)")
                                              : Short(Report.Silhouette),
                "\n");
+        if (Report.PointDaviesBouldin)
+            Append(out, "Davies-Bouldin over points: ", Short(*Report.PointDaviesBouldin), "\n");
+        if (Report.PointDunn)
+            Append(out, "Dunn over points: ", Short(*Report.PointDunn), "\n");
     }
     FlushIfLong(out, Stream, 0);
 }
@@ -226,6 +230,10 @@ void JsonReport(const TClusterReport& Report, std::ostream& Stream)
         Append(out, ", \"daviesBouldin\": ", JsonNumber(Report.DaviesBouldin),
                ", \"dunn\": ", JsonNumber(Report.Dunn),
                ", \"silhouette\": ", JsonNumber(Report.Silhouette));
+    if (Report.PointDaviesBouldin)
+        Append(out, ", \"pointDaviesBouldin\": ", JsonNumber(*Report.PointDaviesBouldin));
+    if (Report.PointDunn)
+        Append(out, ", \"pointDunn\": ", JsonNumber(*Report.PointDunn));
     if (Report.Inertia)
         Append(out, ", \"inertia\": ", JsonNumber(*Report.Inertia));
     if (Report.Passes)

@@ -26,6 +26,9 @@ struct TClusterReport {
     double DaviesBouldin = 0;
     double Dunn = 0;
     double Silhouette = 0;
+    // Hierarchical: the indices measured on each cluster's points (the ones above compare its
+    // direct members).
+    std::optional<double> PointDaviesBouldin, PointDunn;
     // k-means only.
     std::optional<double> Inertia;
     std::optional<int> Passes;

@@ -29,6 +29,7 @@
 #include "cli/VornClusterScores.h"
 #include "cli/VornDataSets.h"
 #include "cli/VornKMeansStarts.h"
+#include "cli/VornPointIndices.h"
 #include "cli/VornPointTable.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/SysUtils.h"
@@ -447,6 +448,11 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         report.DaviesBouldin = indices.DaviesBouldin;
         report.Dunn = indices.Dunn;
         report.Silhouette = Silhouette(*tool.Provider(), rows, root->Count());
+        if (tool.Method() == cmHierarchical) {
+            const TPointIndices points = PointIndices(*tool.Provider(), rows, root->Count());
+            report.PointDaviesBouldin = points.DaviesBouldin;
+            report.PointDunn = points.Dunn;
+        }
     }
     if (tool.Method() == cmKMeans) {
         report.Inertia = Inertia(root);

@@ -330,8 +330,10 @@ void TCsvReader::FindLayout()
     if (!why.empty()) {
         L.RowNameColumn = 0;
         FColumns[0].Kind = TCsvColumnKind::RowNames;
-        FNotes.push_back(FSourceName + ": column 1 is taken as row names (" + why +
-                         ") and is not read; --columns can still choose it");
+        // Chosen columns say what is read; the note is for the automatic choice.
+        if (FOptions.Columns.empty())
+            FNotes.push_back(FSourceName + ": column 1 is taken as row names (" + why +
+                             ") and is not read; --columns can still choose it");
     }
 }
 

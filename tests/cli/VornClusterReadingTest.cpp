@@ -280,3 +280,28 @@ TEST_F(ClusterRange, OneRowPerCountAndTheCurve)
 }
 
 } // namespace
+
+namespace {
+
+using namespace vorn::clitest;
+
+// Hierarchical results also carry the indices measured on the points, named apart: two pairs
+// of points 2 apart, 10 between their means.
+TEST(ClusterPointIndices, HierarchicalResultsAreMeasuredOnTheirPoints)
+{
+    const std::string points = "0,0\n2,0\n10,0\n12,0\n";
+    const TRun r = RunCli({"-", "--method", "hierarchical", "--clusters", "2", "--json"}, points);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const QJsonObject j = ParseJson(r.Out);
+    EXPECT_DOUBLE_EQ(j["pointDaviesBouldin"].toDouble(), 0.2);
+    EXPECT_DOUBLE_EQ(j["pointDunn"].toDouble(), 4);
+    EXPECT_NE(j["daviesBouldin"].toDouble(), j["pointDaviesBouldin"].toDouble());
+    const TRun text = RunCli({"-", "--method", "hierarchical", "--clusters", "2"}, points);
+    EXPECT_NE(text.Out.find("Davies-Bouldin over points: 0.2\nDunn over points: 4\n"),
+              std::string::npos)
+        << text.Out;
+    EXPECT_FALSE(
+        ParseJson(RunCli({"-", "--clusters", "2", "--json"}, points).Out).contains("pointDunn"));
+}
+
+} // namespace
