@@ -216,6 +216,11 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
             o.PngFile = value();
             if (o.PngFile.empty())
                 throw Exception("--png needs a file name");
+        } else if (arg == "--linkage-matrix" || arg == "--newick") {
+            std::string& file = arg == "--newick" ? o.NewickFile : o.LinkageMatrixFile;
+            file = value();
+            if (file.empty())
+                throw Exception(arg + " needs a file name");
         } else if (arg == "--size") {
             const std::string v = value();
             const auto x = v.find('x');
@@ -296,6 +301,8 @@ std::vector<std::string> UnusedSettings(const TClusterOptions& O, TClusteringMet
     unused(O.Init.has_value() && Method != cmKMeans, "--init");
     unused(O.Restarts.has_value() && Method != cmKMeans, "--restarts");
     unused(O.QTMinCount.has_value() && Method != cmQT, "--qt-min-count");
+    unused(!O.LinkageMatrixFile.empty() && Method != cmHierarchical, "--linkage-matrix");
+    unused(!O.NewickFile.empty() && Method != cmHierarchical, "--newick");
     unused(O.QTMaxDiameter.has_value() && Method != cmQT, "--qt-max-diameter");
     if (O.PngFile.empty()) {
         auto noPicture = [&](bool Given, const char* Option) {
@@ -467,6 +474,14 @@ significant digits, and the figures below):
                          the input's header names (or X, Y, Z)
   --no-indices           leave the quality indices out of the text and JSON reports (they
                          measure all pairs of points)
+  --linkage-matrix FILE  hierarchical: the merges as scipy's linkage matrix in text, one
+                         merge a line: the two cluster numbers (points 0 ... n-1, the
+                         cluster of line i is n+i), the height (the linkage distance of the
+                         two) and the size; numpy.loadtxt reads it and
+                         scipy.cluster.hierarchy.dendrogram draws it (a whole tree with
+                         --clusters 1)
+  --newick FILE          hierarchical: the same tree as Newick text, the input's row numbers
+                         as leaf names, branch lengths as differences of heights
   --png FILE             also paint the chart with the coloured points and the clusters
   --size WxH             size of the PNG (default 800x600)
   --centers              draw the cluster centres in the PNG

@@ -52,6 +52,8 @@ struct TClusterOptions {
     bool WithInput = false; // --csv: the input columns before the cluster
     bool NoIndices = false; // no quality indices in the text and JSON reports
     std::string PngFile;
+    // Hierarchical: the merges as scipy's linkage matrix, and as Newick text.
+    std::string LinkageMatrixFile, NewickFile;
     int Width = 800, Height = 600;
     bool SizeGiven = false;
     bool Centers = false, Centroids = false, NoBounds = false;

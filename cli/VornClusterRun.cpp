@@ -29,6 +29,7 @@
 #include "cli/VornClusterScores.h"
 #include "cli/VornDataSets.h"
 #include "cli/VornKMeansStarts.h"
+#include "cli/VornMergeTree.h"
 #include "cli/VornPointIndices.h"
 #include "cli/VornPointTable.h"
 #include "platform/core/NumberText.h"
@@ -484,6 +485,21 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         }
     }
 
+    if (tool.Method() == cmHierarchical &&
+        (!O.LinkageMatrixFile.empty() || !O.NewickFile.empty())) {
+        const std::vector<TMergeRow> merges = MergeRows(*tool.Hierarchical(), root, count);
+        if (!O.LinkageMatrixFile.empty()) {
+            WriteTextFile("--linkage-matrix", O.LinkageMatrixFile, LinkageMatrixText(merges));
+            if (root->Count() > 1)
+                notes.push_back("warning: --linkage-matrix holds " + std::to_string(merges.size()) +
+                                " merges, the tree stopping at " + std::to_string(root->Count()) +
+                                " clusters; a whole tree (n - 1 merges) needs --clusters 1");
+        }
+        if (!O.NewickFile.empty())
+            WriteTextFile("--newick", O.NewickFile,
+                          NewickText(merges, count,
+                                     loader.InputRows().empty() ? nullptr : &loader.InputRows()));
+    }
     if (!O.PngFile.empty())
         WriteClusterPicture(chart, *series, O, loader.Names(), rows);
 

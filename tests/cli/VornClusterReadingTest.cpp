@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -302,6 +304,50 @@ TEST(ClusterPointIndices, HierarchicalResultsAreMeasuredOnTheirPoints)
         << text.Out;
     EXPECT_FALSE(
         ParseJson(RunCli({"-", "--clusters", "2", "--json"}, points).Out).contains("pointDunn"));
+}
+
+} // namespace
+
+namespace {
+
+using namespace vorn::clitest;
+
+class ClusterMergeTree : public CliFixture {
+protected:
+    std::string Read(const std::string& File)
+    {
+        std::ifstream in(File);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+// The merges as scipy's linkage matrix and as Newick: 0 and 1 merge at 1, their centre 0.5
+// merges with 5 at 4.5 (the median linkage's centre distance).
+TEST_F(ClusterMergeTree, LinkageMatrixAndNewick)
+{
+    const std::string matrix = Path("z.txt"), newick = Path("t.nwk");
+    const TRun r = RunCli({"-", "--method", "hierarchical", "--clusters", "1", "--linkage-matrix",
+                           matrix, "--newick", newick},
+                          "x,y\n0,0\n1,0\n5,0\n");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Read(matrix), "0 1 1 2\n2 3 4.5 3\n");
+    EXPECT_EQ(Read(newick), "(2:4.5,(0:1,1:1):3.5);\n");
+
+    // Stopped at two clusters: the merges made, a warning, and a forest under one root whose
+    // leaves keep the input's row numbers when a row was left out.
+    const TRun two = RunCli({"-", "--method", "hierarchical", "--clusters", "2", "--skip-missing",
+                             "--linkage-matrix", matrix, "--newick", newick},
+                            "x,y\n0,0\nNA,1\n1,0\n5,0\n");
+    ASSERT_EQ(two.Status, 0) << two.Err;
+    EXPECT_EQ(Read(matrix), "0 1 1 2\n");
+    EXPECT_EQ(Read(newick), "(3,(0:1,2:1));\n");
+    EXPECT_NE(two.Err.find("warning: --linkage-matrix holds 1 merges"), std::string::npos)
+        << two.Err;
+
+    const TRun bad = RunCli(
+        {"--iris", "0", "--method", "hierarchical", "--newick", Path("no/such/folder/t.nwk")});
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_NE(bad.Err.find("--newick: cannot write"), std::string::npos) << bad.Err;
 }
 
 } // namespace

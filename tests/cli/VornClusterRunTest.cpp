@@ -48,6 +48,8 @@ TEST_F(ClusterRun, HelpListsEveryOption)
                             "--with-input",
                             "--no-indices",
                             "--fill",
+                            "--linkage-matrix",
+                            "--newick",
                             "median linkage",
                             "at least one merge",
                             "negative distances",
