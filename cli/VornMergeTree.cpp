@@ -1,5 +1,6 @@
 #include "cli/VornMergeTree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,25 +24,45 @@ std::vector<TMergeRow> MergeRows(THierarchicalClustering& Clustering, const TClu
         std::int64_t Size;
     };
     std::vector<TNode> nodes;
-    std::vector<int> parent;
-    auto leafOrNode = [&](const TCluster* C, auto&& Self) -> int {
-        if (C->Count() == 0)
-            return -1 - (C->Data() ? C->Data()->Index : 0);
-        const int left = Self(C->Clusters(0), Self);
-        const int right = C->Count() > 1 ? Self(C->Clusters(1), Self) : left;
-        auto* node = const_cast<TCluster*>(C);
-        const float height = C->Count() > 1
-                                 ? Clustering.ClusterDistance(node->Clusters(0), node->Clusters(1))
-                                 : 0.0f;
-        auto size = [&](int Part) {
-            return Part < 0 ? 1 : nodes[static_cast<std::size_t>(Part)].Size;
-        };
-        nodes.push_back({node, left, right, height, size(left) + size(right)});
-        return static_cast<int>(nodes.size()) - 1;
+    // Post-order without recursion: a chain of merges is as deep as the points are many.
+    struct TFrame {
+        const TCluster* Node;
+        int Left;
     };
-    for (int i = 0; i < Root->Count(); ++i)
-        if (Root->Clusters(i)->Count() > 0)
-            leafOrNode(Root->Clusters(i), leafOrNode);
+    auto partOf = [](const TCluster* C) { return -1 - (C->Data() ? C->Data()->Index : 0); };
+    for (int i = 0; i < Root->Count(); ++i) {
+        if (Root->Clusters(i)->Count() == 0)
+            continue;
+        std::vector<TFrame> stack{{Root->Clusters(i), 0}};
+        std::vector<int> done; // finished parts, in order
+        while (!stack.empty()) {
+            TFrame& f = stack.back();
+            const int children = std::min(f.Node->Count(), 2);
+            const int next = static_cast<int>(done.size()) - f.Left;
+            if (next < children) {
+                const TCluster* child = f.Node->Clusters(next);
+                if (child->Count() == 0)
+                    done.push_back(partOf(child));
+                else
+                    stack.push_back({child, static_cast<int>(done.size())});
+                continue;
+            }
+            auto* node = const_cast<TCluster*>(f.Node);
+            const int left = done[static_cast<std::size_t>(f.Left)];
+            const int right = children > 1 ? done[static_cast<std::size_t>(f.Left) + 1] : left;
+            const float height =
+                children > 1 ? Clustering.ClusterDistance(node->Clusters(0), node->Clusters(1))
+                             : 0.0f;
+            auto size = [&](int Part) {
+                return Part < 0 ? std::int64_t(1) : nodes[static_cast<std::size_t>(Part)].Size;
+            };
+            nodes.push_back(
+                {node, left, right, height, size(left) + (children > 1 ? size(right) : 0)});
+            done.resize(static_cast<std::size_t>(f.Left));
+            done.push_back(static_cast<int>(nodes.size()) - 1);
+            stack.pop_back();
+        }
+    }
 
     // Ready merges (both parts written) by height, then post-order: a valid order for scipy
     // that is the run's own wherever the heights rise.
@@ -119,12 +140,16 @@ std::string NewickText(const std::vector<TMergeRow>& Rows, int PointCount,
                     continue;
                 }
                 if (f.Step == 1) {
-                    out += ":" + ShortestText(r.Height - heightOf(r.A)) + ",";
+                    out += ':';
+                    out += ShortestText(r.Height - heightOf(r.A));
+                    out += ',';
                     f.Step = 2;
                     stack.push_back({r.B, 0});
                     continue;
                 }
-                out += ":" + ShortestText(r.Height - heightOf(r.B)) + ")";
+                out += ':';
+                out += ShortestText(r.Height - heightOf(r.B));
+                out += ')';
                 stack.pop_back();
             }
         }
@@ -141,8 +166,11 @@ std::string NewickText(const std::vector<TMergeRow>& Rows, int PointCount,
     if (tops.size() == 1)
         return subtree(tops[0]) + ";\n";
     std::string s = "(";
-    for (std::size_t i = 0; i < tops.size(); ++i)
-        s += (i ? "," : "") + subtree(tops[i]);
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        if (i)
+            s += ',';
+        s += subtree(tops[i]);
+    }
     return s + ");\n";
 }
 
