@@ -164,6 +164,11 @@ void TCsvReader::TakeSample()
 
 void TCsvReader::FindLayout()
 {
+    // numpy writes its header after "# ": the mark is no field, the names are the header.
+    const std::size_t bom = FSample.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (FSample.size() > bom && FSample[bom] == '#')
+        FSample[bom] = ' ';
+
     TCsvLayout& L = FLayout;
     std::vector<TSampleRecord> R;
     if (FOptions.SeparatorGiven || FOptions.DecimalComma) {

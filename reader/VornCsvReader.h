@@ -10,8 +10,8 @@
 //   only ",";
 // - the header: a first line none of whose fields is a number, or that plainly names columns
 //   although it holds numbers (the column numbers 0, 1, 2 … a data frame of an array carries;
-//   whole numbers such as years above columns of decimals; a name above a column of numbers);
-//   or as forced;
+//   whole numbers such as years above columns of decimals; a name above a column of numbers),
+//   also after numpy's "# "; or as forced;
 // - row names: a first column with an empty header name, a header one field short (R's plain
 //   text tables), or, without a header, a first column counting the rows 0, 1, 2 … or 1, 2, 3 …
 //   beside two or more other columns of numbers. Row names are never read as coordinates unless

@@ -95,10 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TFixture{"pandas_noheader.csv"}, TFixture{"pandas_missing.csv", true},
                       TFixture{"pandas_semicolon.csv"}, TFixture{"pandas_tab.tsv"},
                       TFixture{"pandas_quoted.csv"}, TFixture{"numpy_blanks.txt"},
-                      TFixture{"numpy_header.csv"}, TFixture{"r_rownames.csv"},
-                      TFixture{"r_norownames.csv"}, TFixture{"r_missing.csv", true},
-                      TFixture{"r_csv2.csv"}, TFixture{"r_table.txt"}, TFixture{"r_padded.csv"},
-                      TFixture{"r_years.csv"}, TFixture{"r_mtcars.csv"}),
+                      TFixture{"numpy_comment.txt"}, TFixture{"numpy_header.csv"},
+                      TFixture{"r_rownames.csv"}, TFixture{"r_norownames.csv"},
+                      TFixture{"r_missing.csv", true}, TFixture{"r_csv2.csv"},
+                      TFixture{"r_table.txt"}, TFixture{"r_padded.csv"}, TFixture{"r_years.csv"},
+                      TFixture{"r_mtcars.csv"}),
     [](const auto& Info) {
         std::string name = Info.param.File;
         for (char& c : name)

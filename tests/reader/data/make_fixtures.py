@@ -72,6 +72,8 @@ expect_frame("pandas_quoted", pd.read_csv("pandas_quoted.csv", float_precision="
 a = rng.normal(size=(9, 3))
 np.savetxt("numpy_blanks.txt", a)
 expect("numpy_blanks", np.loadtxt("numpy_blanks.txt"), range(9), [])
+np.savetxt("numpy_comment.txt", a, header="x y z")
+expect("numpy_comment", np.loadtxt("numpy_comment.txt"), range(9), ["x", "y", "z"])
 np.savetxt("numpy_header.csv", a, delimiter=",", header="x,y,z", comments="")
 expect("numpy_header", np.loadtxt("numpy_header.csv", delimiter=",", skiprows=1), range(9),
        ["x", "y", "z"])
