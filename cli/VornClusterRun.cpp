@@ -407,8 +407,8 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         report.Settings = RunSettings(O, tool);
         for (auto& [name, value] : report.Settings)
             if (name == "clusters")
-                value = "\"" + std::to_string(O.ClustersRange->first) + ".." +
-                        std::to_string(O.ClustersRange->second) + "\"";
+                value = '"' + std::to_string(O.ClustersRange->first) + ".." +
+                        std::to_string(O.ClustersRange->second) + '"';
         for (int i = 0; i < loader.Columns(); ++i)
             report.ColumnNames.push_back(loader.ColumnName(i));
         if (!O.PngFile.empty())
