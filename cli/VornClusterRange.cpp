@@ -13,13 +13,10 @@
 #include <ostream>
 
 #include "cli/VornClusterPicture.h"
-#include "cli/VornClusterScores.h"
 #include "cli/VornKMeansStarts.h"
-#include "cli/VornLeafWalk.h"
-#include "engine/VornBaseClustering.h"
+#include "engine/VornLeafWalk.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/SysUtils.h"
-#include "tool/VornClusteringTool.h"
 
 namespace vorn {
 
@@ -76,32 +73,25 @@ std::string JsonNumber(double Value)
 
 } // namespace
 
-std::vector<TRangeRow> RunClusterRange(TClusteringTool& Tool, const TClusterOptions& O,
-                                       int PointCount)
+std::vector<TRangeRow> RunClusterRange(TClusteringSession& Session, const TClusterOptions& O)
 {
     std::vector<TRangeRow> rows;
     const auto [first, last] = *O.ClustersRange;
-    const bool kmeans = Tool.Method() == cmKMeans;
+    const bool kmeans = Session.Method() == cmKMeans;
     for (int k = first; k <= last; ++k) {
-        TCluster* root = nullptr;
-        if (kmeans) {
-            Tool.KMeans()->SetNumClusters(k);
-            root = O.Init || O.Restarts ? RunKMeansStarts(Tool, O.Init.value_or(TKMeansInit::Draws),
-                                                          O.Restarts.value_or(1))
-                                        : Tool.Execute();
-        } else {
-            Tool.Hierarchical()->SetNumClusters(k);
-            root = Tool.Execute();
-        }
+        Session.SetNumClusters(k);
+        TCluster* root =
+            kmeans && (O.Init || O.Restarts)
+                ? RunKMeansStarts(Session, O.Init.value_or(TKMeansInit::Draws),
+                                  O.Restarts.value_or(1), [&] { return Session.Execute(); })
+                : Session.Execute();
         TRangeRow r;
         r.Asked = k;
         r.Found = root->Count();
-        r.Inertia = kmeans ? Inertia(root) : WithinSquares(root);
-        const TClusterIndices indices = TBaseClustering::CalcIndices(Tool.Provider(), root);
-        r.DaviesBouldin = indices.DaviesBouldin;
-        r.Dunn = indices.Dunn;
-        r.Silhouette =
-            Silhouette(*Tool.Provider(), FindRowClusters(root, PointCount), root->Count());
+        r.Inertia = kmeans ? Session.Inertia() : WithinSquares(root);
+        r.DaviesBouldin = Session.DaviesBouldin();
+        r.Dunn = Session.Dunn();
+        r.Silhouette = Session.Silhouette();
         rows.push_back(r);
     }
     return rows;

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "cli/VornClusterOptions.h"
+#include "engine/VornClusteringSession.h"
 
 namespace vorn {
-
-class TClusteringTool;
 
 struct TRangeRow {
     int Asked = 0;
@@ -24,10 +23,9 @@ struct TRangeRow {
     double Dunn = 0;
 };
 
-// Runs Tool (k-means with the options' starts and restarts, or hierarchical) once per count
-// of O.ClustersRange and measures each result.
-std::vector<TRangeRow> RunClusterRange(TClusteringTool& Tool, const TClusterOptions& O,
-                                       int PointCount);
+// Runs the session (k-means with the options' starts and restarts, or hierarchical) once per
+// count of O.ClustersRange and measures each result.
+std::vector<TRangeRow> RunClusterRange(TClusteringSession& Session, const TClusterOptions& O);
 
 // The table in the chosen format; the JSON also carries Provenance, a run of JSON members
 // ("\"seed\": 1, \"settings\": {…}") put before the table.

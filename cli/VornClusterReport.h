@@ -1,6 +1,7 @@
 // The reports of vorncluster: a text summary, JSON of the whole tree, CSV of each row's cluster.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -8,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/VornClusterScores.h"
 #include "engine/VornCluster.h"
+#include "engine/VornClusterScores.h"
 
 namespace vorn {
 
@@ -41,9 +42,11 @@ struct TClusterReport {
     std::vector<std::pair<std::string, std::string>> Settings;
     std::vector<std::string> ColumnNames;
     std::vector<double> Means, Deviations;
-    // CSV with the input: a name and PointCount values per column.
+    // CSV with the input: a name and PointCount values per column, each column's values
+    // InputStride doubles apart.
     std::vector<std::string> InputNames;
     std::vector<const double*> InputColumns;
+    std::size_t InputStride = 1;
 };
 
 // Each report is written to Out piece by piece.

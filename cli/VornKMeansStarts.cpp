@@ -3,11 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "cli/VornClusterScores.h"
 #include "engine/VornKMeansClustering.h"
 #include "platform/core/System.h"
-#include "tool/VornClusteringTool.h"
-#include "tool/VornSeriesProvider.h"
 
 namespace vorn {
 
@@ -85,19 +82,22 @@ std::vector<int> DrawStartPoints(TClusterProvider& Provider, int K, TKMeansInit 
     return starts;
 }
 
-TCluster* RunKMeansStarts(TClusteringTool& Tool, TKMeansInit Init, int Restarts)
+TCluster* RunKMeansStarts(TClusteringSession& Session, TKMeansInit Init, int Restarts,
+                          const std::function<TCluster*()>& Execute)
 {
-    TKMeansClustering& kmeans = *Tool.KMeans();
-    TSeriesProvider& provider = *Tool.Provider();
-    provider.SetSeries(Tool.Series()); // the points, for drawing starts before the first run
+    TKMeansClustering& kmeans = Session.KMeans();
+    TClusterProvider& provider = Session.Provider();
+    // A provider that loads its points on a run (the tool's, from its series) has none yet.
+    if (provider.PointCount() == 0)
+        Execute();
     double best = std::numeric_limits<double>::infinity();
     std::vector<int> bestStarts;
     bool lastIsBest = false;
     TCluster* root = nullptr;
     for (int r = 0; r < Restarts; ++r) {
         kmeans.SetStartPoints(DrawStartPoints(provider, kmeans.NumClusters(), Init));
-        root = Tool.Execute();
-        const double inertia = Inertia(root);
+        root = Execute();
+        const double inertia = Session.Inertia();
         lastIsBest = inertia < best;
         if (lastIsBest) {
             best = inertia;
@@ -106,7 +106,7 @@ TCluster* RunKMeansStarts(TClusteringTool& Tool, TKMeansInit Init, int Restarts)
     }
     if (!lastIsBest && !bestStarts.empty()) {
         kmeans.SetStartPoints(bestStarts);
-        root = Tool.Execute();
+        root = Execute();
     }
     kmeans.SetStartPoints({});
     return root;

@@ -2,13 +2,12 @@
 // every draw comes from the process-wide generator, so one seed repeats the whole.
 #pragma once
 
+#include <functional>
 #include <vector>
 
-#include "engine/VornCluster.h"
+#include "engine/VornClusteringSession.h"
 
 namespace vorn {
-
-class TClusteringTool;
 
 enum class TKMeansInit {
     Draws,    // the tool's own: each centre a point drawn at random, maybe one drawn twice
@@ -20,8 +19,10 @@ enum class TKMeansInit {
 // K point positions to start from.
 std::vector<int> DrawStartPoints(TClusterProvider& Provider, int K, TKMeansInit Init);
 
-// Runs the tool's k-means Restarts times, each from starts drawn by Init, and leaves the tool
+// Runs the session's k-means Restarts times through Execute (the session's own run, or the
+// tool's that colours the points), each from starts drawn by Init, and leaves the session
 // with the run of the lowest inertia (the first of equals); returns its root.
-TCluster* RunKMeansStarts(TClusteringTool& Tool, TKMeansInit Init, int Restarts);
+TCluster* RunKMeansStarts(TClusteringSession& Session, TKMeansInit Init, int Restarts,
+                          const std::function<TCluster*()>& Execute);
 
 } // namespace vorn

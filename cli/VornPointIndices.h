@@ -3,8 +3,8 @@
 // parts' centres).
 #pragma once
 
-#include "cli/VornClusterScores.h"
 #include "engine/VornCluster.h"
+#include "engine/VornClusterScores.h"
 
 namespace vorn {
 
