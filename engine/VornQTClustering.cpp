@@ -176,17 +176,28 @@ void TQTClustering::Run()
         // free points closer than MaxDiameter: counted once, and lowered as points are taken.
         // (A NaN diameter stops no walk: then every point is near.)
         auto near = [&](float D) { return !(static_cast<double>(D) >= maxDiameter); };
+        // Plain reads of the triangle, so they may use every core whatever the provider.
+        [[maybe_unused]] const bool threads = n > 2048;
         std::vector<int> count(size, 0);
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j)
-                if (near(distances(i, j))) {
-                    ++count[static_cast<std::size_t>(i)];
-                    ++count[static_cast<std::size_t>(j)];
-                }
-        auto leave = [&](int Point) {
+#pragma omp parallel for schedule(static) if (threads)
+        for (int i = 0; i < n; ++i) {
+            int c = 0;
             for (int j = 0; j < n; ++j)
-                if (!taken[static_cast<std::size_t>(j)] && near(distances(Point, j)))
-                    --count[static_cast<std::size_t>(j)];
+                c += j != i && near(distances(i, j));
+            count[static_cast<std::size_t>(i)] = c;
+        }
+        // Points just taken: every free point loses those of them that were its neighbours.
+        // Each taken point's row is read in one run, its column (the rows before it) across.
+        auto leave = [&](const std::vector<int>& Gone) {
+            for (const int t : Gone) {
+                for (int j = 0; j < t; ++j)
+                    if (!taken[static_cast<std::size_t>(j)] && near(distances(j, t)))
+                        --count[static_cast<std::size_t>(j)];
+                const float* row = distances.Row(t);
+                for (int j = t + 1; j < n; ++j)
+                    if (!taken[static_cast<std::size_t>(j)] && near(row[j - t - 1]))
+                        --count[static_cast<std::size_t>(j)];
+            }
         };
         for (;;) {
             int best = 0;
@@ -202,12 +213,10 @@ void TQTClustering::Run()
             taken[static_cast<std::size_t>(seed)] = 1;
             TCluster* cluster = root->AddCluster(FProvider->NewData(nullptr), true);
             cluster->AddCluster(FProvider->PointData(seed), false);
-            std::vector<int> joined;
-            join(cluster, seed, [&](int Point) { joined.push_back(Point); });
+            std::vector<int> gone{seed};
+            join(cluster, seed, [&](int Point) { gone.push_back(Point); });
             // Only now, with the whole cluster taken, the others' counts drop.
-            leave(seed);
-            for (const int p : joined)
-                leave(p);
+            leave(gone);
             FProvider->CalcCenter(cluster);
         }
     }
