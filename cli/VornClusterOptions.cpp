@@ -227,7 +227,7 @@ const TClusterOption Options[] = {
      nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.DecimalComma = true; },
      TOptionUse::Always, 0, nullptr},
     {"--delimiter", nullptr, "comma|semicolon|tab|blanks", TOptionGroup::Input,
-     "\nthe field separator, instead of the one found in the first lines", nullptr, nullptr,
+     "the field separator, instead of the one found in the first lines", nullptr, nullptr,
      [](TParse& P, const std::string&, TValue& V) {
          const std::string v = V.Get();
          if (v == "comma" || v == ",")
@@ -659,7 +659,10 @@ std::string OptionHelp(const TClusterOption& O)
     } else {
         if (O.Value)
             text.append(" ").append(O.Value);
-        text.resize(std::max(text.size() + 1, HelpColumn), ' ');
+        // A name too long for the column puts its help on the next line.
+        if (text.size() >= HelpColumn)
+            text.append("\n");
+        text.resize(text.ends_with('\n') ? text.size() + HelpColumn : HelpColumn, ' ');
     }
     for (const char c : help) {
         text += c;
