@@ -1,15 +1,16 @@
 #include "cli/VornMergeTree.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <queue>
 #include <tuple>
 
 #include "platform/core/NumberText.h"
 #include "platform/core/SysUtils.h"
+#include "platform/graphics/VornSaveFile.h"
 
 namespace vorn {
 
@@ -176,20 +177,12 @@ std::string NewickText(const std::vector<TMergeRow>& Rows, int PointCount,
 
 void WriteTextFile(const std::string& Option, const std::string& File, const std::string& Text)
 {
-    auto fail = [&] {
-        const int error = errno;
-        throw Exception(Option + ": cannot write '" + File +
-                        "': " + (error ? std::strerror(error) : "write error"));
-    };
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(File.c_str(), "wb"), &std::fclose);
-    if (!f)
-        fail();
-    if (std::fwrite(Text.data(), 1, Text.size(), f.get()) != Text.size() ||
-        std::fflush(f.get()) != 0)
-        fail();
-    if (std::fclose(f.release()) != 0)
-        fail();
+    // Through a checked temporary file: a failed write leaves an old file of that name as it was.
+    const QString reason =
+        WriteWholeFile(QFile::decodeName(File.c_str()),
+                       QByteArray(Text.data(), static_cast<qsizetype>(Text.size())));
+    if (!reason.isEmpty())
+        throw Exception(Option + ": cannot write '" + File + "': " + reason.toStdString());
 }
 
 } // namespace vorn
