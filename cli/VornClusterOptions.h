@@ -10,6 +10,7 @@
 #include "cli/VornKMeansStarts.h"
 #include "engine/VornBaseClustering.h"
 #include "reader/VornCsvReader.h"
+#include "engine/VornPointLinkage.h"
 #include "tool/VornClusteringTool.h"
 #include "tool/VornSeriesProvider.h"
 
@@ -38,6 +39,7 @@ struct TClusterOptions {
     std::optional<TClusteringMethod> Method;
     std::optional<TDistanceMethod> Distance;
     std::optional<TLinkageMethod> Linkage;
+    std::optional<TLinkagePoints> LinkagePoints; // hierarchical: direct members or all points
     std::optional<int> Clusters, MaxIterations, QTMinCount;
     // --clusters A..B: one run per count, reported as a table.
     std::optional<std::pair<int, int>> ClustersRange;

@@ -281,7 +281,19 @@ void JsonReport(const TClusterReport& Report, std::ostream& Stream)
     unplaced.insert(unplaced.end(), Report.Rows->Unclustered.begin(),
                     Report.Rows->Unclustered.end());
     std::sort(unplaced.begin(), unplaced.end());
-    Append(out, "], \"unplaced\": [", RowList(Report, unplaced, ", "), "]}\n");
+    Append(out, "], \"unplaced\": [", RowList(Report, unplaced, ", "), "]");
+    if (Report.Merges) {
+        // scipy's linkage-matrix rows: the two cluster numbers, the height, the size.
+        out += ", \"merges\": [";
+        for (std::size_t i = 0; i < Report.Merges->size(); ++i) {
+            const TMergeStep& m = (*Report.Merges)[i];
+            Append(out, i > 0 ? ", [" : "[", std::to_string(m.A), ", ", std::to_string(m.B), ", ",
+                   JsonNumber(m.Height), ", ", std::to_string(m.Size), "]");
+            FlushIfLong(out, Stream);
+        }
+        out += "]";
+    }
+    out += "}\n";
     FlushIfLong(out, Stream, 0);
 }
 

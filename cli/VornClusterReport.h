@@ -11,6 +11,7 @@
 
 #include "engine/VornCluster.h"
 #include "engine/VornClusterScores.h"
+#include "engine/VornPointLinkage.h"
 
 namespace vorn {
 
@@ -42,6 +43,8 @@ struct TClusterReport {
     std::vector<std::pair<std::string, std::string>> Settings;
     std::vector<std::string> ColumnNames;
     std::vector<double> Means, Deviations;
+    // Hierarchical over all points: the whole merge history.
+    const std::vector<TMergeStep>* Merges = nullptr;
     // CSV with the input: a name and PointCount values per column, each column's values
     // InputStride doubles apart.
     std::vector<std::string> InputNames;

@@ -291,6 +291,8 @@ void ApplySettings(TClusteringSession& Session, const TClusterOptions& O)
         Session.SetDistance(*O.Distance);
     if (O.Linkage)
         Session.SetLinkage(*O.Linkage);
+    if (O.LinkagePoints)
+        Session.Hierarchical().SetLinkagePoints(*O.LinkagePoints);
     if (O.Clusters)
         Session.SetNumClusters(*O.Clusters);
     if (O.MaxIterations)
@@ -428,6 +430,8 @@ void AddFigures(const TClusterOptions& O, TClusteringSession& Session, TClusterR
         Report.Dunn = Session.Dunn();
         Report.Silhouette = Session.Silhouette();
     }
+    if (Session.Method() == cmHierarchical && !Session.Hierarchical().Merges().empty())
+        Report.Merges = &Session.Hierarchical().Merges();
     if (Session.Method() == cmKMeans) {
         Report.Inertia = Session.Inertia();
         Report.Passes = Session.KMeans().Passes();
@@ -515,10 +519,17 @@ void WriteMergeTree(const TClusterOptions& O, TClusteringSession& Session, TClus
 {
     if (Session.Method() != cmHierarchical || (O.LinkageMatrixFile.empty() && O.NewickFile.empty()))
         return;
-    const std::vector<TMergeRow> merges = MergeRows(Session.Hierarchical(), Root, Count);
+    // A run over all points keeps its whole history; the tree of a run between members is
+    // read back, down to where it stopped.
+    const std::vector<TMergeStep>& history = Session.Hierarchical().Merges();
+    std::vector<TMergeRow> merges;
+    for (const TMergeStep& m : history)
+        merges.push_back({m.A, m.B, m.Height, m.Size});
+    if (history.empty())
+        merges = MergeRows(Session.Hierarchical(), Root, Count);
     if (!O.LinkageMatrixFile.empty()) {
         WriteTextFile("--linkage-matrix", O.LinkageMatrixFile, LinkageMatrixText(merges));
-        if (Root->Count() > 1)
+        if (history.empty() && Root->Count() > 1)
             Notes.push_back("warning: --linkage-matrix holds " + std::to_string(merges.size()) +
                             " merges, the tree stopping at " + std::to_string(Root->Count()) +
                             " clusters; a whole tree (n - 1 merges) needs --clusters 1");
