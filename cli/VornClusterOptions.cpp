@@ -505,7 +505,8 @@ const TClusterOption Options[] = {
      "cluster of line i is n+i), the height (the linkage distance of\n"
      "the two) and the size; numpy.loadtxt reads it and\n"
      "scipy.cluster.hierarchy.dendrogram draws it (a whole tree with\n"
-     "--clusters 1)",
+     "--clusters 1, or always with --linkage-points all, which keeps\n"
+     "the whole history)",
      nullptr, nullptr,
      [](TParse& P, const std::string& Option, TValue& V) {
          P.O.LinkageMatrixFile = V.Get();

@@ -344,6 +344,16 @@ TEST_F(ClusterMergeTree, LinkageMatrixAndNewick)
     EXPECT_NE(two.Err.find("warning: --linkage-matrix holds 1 merges"), std::string::npos)
         << two.Err;
 
+    // A run over all points keeps its whole history: every merge, however few clusters the
+    // tree stops at.
+    const TRun all =
+        RunCli({"-", "--method", "hierarchical", "--linkage", "single", "--linkage-points", "all",
+                "--clusters", "2", "--linkage-matrix", matrix},
+               "x,y\n0,0\n1,0\n5,0\n");
+    ASSERT_EQ(all.Status, 0) << all.Err;
+    EXPECT_EQ(Read(matrix), "0 1 1 2\n2 3 4 3\n");
+    EXPECT_EQ(all.Err.find("--linkage-matrix holds"), std::string::npos) << all.Err;
+
     const TRun bad = RunCli(
         {"--iris", "0", "--method", "hierarchical", "--newick", Path("no/such/folder/t.nwk")});
     EXPECT_EQ(bad.Status, 2);
