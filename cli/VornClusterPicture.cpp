@@ -12,8 +12,8 @@
 #include "chart/canvas/VornCanvas.h"
 #include "chart/canvas/VornGLCanvas.h"
 #include "chart/series/VornSeries.h"
-#include "platform/graphics/VornSaveFile.h"
 #include "platform/core/SysUtils.h"
+#include "platform/graphics/VornSaveFile.h"
 
 namespace vorn {
 
@@ -55,15 +55,15 @@ private:
     TClusteringTool& FTool;
 };
 
-void WriteFile(const std::string& File, const QByteArray& Bytes)
+} // namespace
+
+void WritePictureFile(const std::string& File, const QByteArray& Bytes)
 {
     // A failed write leaves an old picture of that name as it was.
     const QString Reason = WriteWholeFile(QFile::decodeName(File.c_str()), Bytes);
     if (!Reason.isEmpty())
         throw Exception("cannot write the picture to '" + File + "': " + Reason.toStdString());
 }
-
-} // namespace
 
 std::unique_ptr<TVornCustomTool> MakeClusterFillTool(TClusteringTool& Tool)
 {
@@ -103,7 +103,7 @@ void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOpti
     buffer.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&buffer, "PNG"))
         throw Exception("cannot paint the picture for '" + O.PngFile + "'");
-    WriteFile(O.PngFile, bytes);
+    WritePictureFile(O.PngFile, bytes);
 }
 
 } // namespace vorn

@@ -196,7 +196,8 @@ std::unique_ptr<TCluster> TClusteringSession::CopyResult(const TCluster& Source,
 
 TClusteringSession::TRunFigures TClusteringSession::RunFigures() const
 {
-    return TRunFigures{FKMeans->FPasses, FKMeans->FMoves, FHierarchical->FMerges};
+    return TRunFigures{FKMeans->FPasses, FKMeans->FMoves, FKMeans->FConverged,
+                       FHierarchical->FMerges};
 }
 
 void TClusteringSession::AdoptResult(TClusteringMethod Method, TCluster& Result,
@@ -205,6 +206,7 @@ void TClusteringSession::AdoptResult(TClusteringMethod Method, TCluster& Result,
     if (Method == cmKMeans) {
         FKMeans->FPasses = Figures.Passes;
         FKMeans->FMoves = Figures.Moves;
+        FKMeans->FConverged = Figures.Converged;
     } else if (Method == cmHierarchical) {
         FHierarchical->FMerges = std::move(Figures.Merges);
     }

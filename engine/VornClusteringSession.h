@@ -172,6 +172,7 @@ public:
     struct TRunFigures {
         int Passes = 0;
         int Moves = 0;
+        bool Converged = false;
         std::vector<TMergeStep> Merges;
     };
     TRunFigures RunFigures() const;

@@ -2,6 +2,8 @@
 // points, in whole passes, until a pass moves no point or MaxIterations passes have run.
 #pragma once
 
+#include <vector>
+
 #include "engine/VornBaseClustering.h"
 
 namespace vorn {
@@ -32,6 +34,14 @@ public:
     int Passes() const { return FPasses; }
     // The points the last pass moved (so far, during a run: read from its progress callback).
     int Moves() const { return FMoves; }
+    // Point positions to start from, one per cluster, instead of drawing NumClusters of them
+    // at random (a caller's own seeding: k-means++, distinct points, a restart's best); empty,
+    // as it starts, for the draws. Not a published setting.
+    const std::vector<int>& StartPoints() const { return FStartPoints; }
+    void SetStartPoints(std::vector<int> Points) { FStartPoints = std::move(Points); }
+    // Whether the last run ended on a pass that moved no point (a fixed point), rather than
+    // being stopped by MaxIterations; false before any run.
+    bool Converged() const { return FConverged; }
 
 private:
     friend class TClusteringSession; // adopts a run made elsewhere
@@ -69,6 +79,8 @@ private:
     int FMaxIterations = DefaultMaxIterations;
     int FPasses = 0;
     int FMoves = 0;
+    bool FConverged = false;
+    std::vector<int> FStartPoints;
 };
 
 } // namespace vorn
