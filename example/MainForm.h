@@ -19,6 +19,7 @@ class QDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QShortcut;
 class QTimer;
 
 namespace Ui {
@@ -189,6 +190,7 @@ private:
     QLabel* FProgressText = nullptr;
     QProgressBar* FProgressBar = nullptr;
     QPushButton* FCancelButton = nullptr;
+    QShortcut* FEscape = nullptr;
     QTimer* FProgressTimer = nullptr;
     QAction* FExactIndices = nullptr;
     int FRunNumber = 0;

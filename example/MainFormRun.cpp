@@ -104,9 +104,10 @@ void TForm1::CreateWorkDisplay()
     ui->StatusBar1->addPermanentWidget(FProgressBar);
     ui->StatusBar1->addPermanentWidget(FCancelButton);
     connect(FCancelButton, &QPushButton::clicked, this, [this] { CancelWork(); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { CancelWork(); });
+    // Esc is taken only while something runs: otherwise it stays the controls' own.
+    FEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    FEscape->setContext(Qt::WindowShortcut);
+    connect(FEscape, &QShortcut::activated, this, [this] { CancelWork(); });
     FProgressTimer = new QTimer(this);
     FProgressTimer->setInterval(200);
     connect(FProgressTimer, &QTimer::timeout, this, [this] { ShowProgress(); });
@@ -126,6 +127,7 @@ void TForm1::ShowWorking(bool Working)
     FProgressText->setVisible(Working);
     FProgressBar->setVisible(Working);
     FCancelButton->setVisible(Working);
+    FEscape->setEnabled(Working);
     if (Working) {
         FProgressText->setText("Starting");
         FProgressBar->setRange(0, 0);
