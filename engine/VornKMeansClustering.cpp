@@ -209,18 +209,30 @@ void TKMeansClustering::FindRecords(TRun& Run)
     Run.Flat = flat;
 }
 
-// The working space of one thread for one block of points.
+// The working space of one thread for one block of points: the distances, the nearest centres
+// found and the records; on squared doubles also the coordinates and the two least squares.
 struct TKMeansClustering::TBlock {
     std::vector<float> Distances;
     std::vector<float> Bests;
     std::vector<int> Nearest;
     std::vector<PClusterPoint> Records;
+    std::vector<double> X, Y, Z, Least, Second;
+    std::vector<std::uint8_t> Odd;
 
-    TBlock(int Centres, int Size, bool ByCentre)
-        : Distances(static_cast<std::size_t>(Centres) * (ByCentre ? Size : 1)),
+    TBlock(int Centres, int Size, bool ByCentre, bool Squares)
+        : Distances(static_cast<std::size_t>(Centres) * (ByCentre && !Squares ? Size : 1)),
           Bests(static_cast<std::size_t>(Size)), Nearest(static_cast<std::size_t>(Size)),
           Records(static_cast<std::size_t>(Size))
     {
+        if (!Squares)
+            return;
+        const auto size = static_cast<std::size_t>(Size);
+        X.resize(size);
+        Y.resize(size);
+        Z.resize(size);
+        Least.resize(size);
+        Second.resize(size);
+        Odd.resize(size);
     }
 };
 
@@ -246,6 +258,16 @@ const PClusterPoint* TKMeansClustering::BlockRecords(const TRun& Run, int First,
 void TKMeansClustering::FindNearest(const TRun& Run, int Count, TBlock& Block,
                                     const PClusterPoint* Records) const
 {
+    switch (FProvider->SquaredOrder()) {
+    case sqPlanar:
+        FindNearestBySquares<false>(Run, Count, Block, Records);
+        return;
+    case sqSpatial:
+        FindNearestBySquares<true>(Run, Count, Block, Records);
+        return;
+    case sqNone:
+        break;
+    }
     TClusterProvider* provider = FProvider;
     const int k = Run.K;
     const std::span<const PClusterPoint> centres(Run.Centres);
@@ -274,18 +296,83 @@ void TKMeansClustering::FindNearest(const TRun& Run, int Count, TBlock& Block,
         return;
     }
     // Many centres: point by point over the centres.
-    const float* const d = Block.Distances.data();
-    for (int i = 0; i < Count; ++i) {
-        provider->PointDistances(Records[i], centres, Block.Distances.data());
-        float best = VornNoDistance;
-        int near = -1;
-        for (int c = 0; c < k; ++c) {
-            if (!(d[c] >= best)) { // the lower position keeps a tie
-                best = d[c];
-                near = c;
-            }
+    for (int i = 0; i < Count; ++i)
+        nearest[i] = NearestByDistances(Run, Records[i], Block.Distances.data());
+}
+
+int TKMeansClustering::NearestByDistances(const TRun& Run, PClusterPoint Record,
+                                          float* Distances) const
+{
+    FProvider->PointDistances(Record, Run.Centres, Distances);
+    float best = VornNoDistance;
+    int near = -1;
+    for (int c = 0; c < Run.K; ++c) {
+        if (!(Distances[c] >= best)) { // the lower position keeps a tie
+            best = Distances[c];
+            near = c;
         }
-        nearest[i] = near;
+    }
+    return near;
+}
+
+// The least and second least squared distance of each point over the centres, in double, then
+// one test per point: when the second exceeds the least by a factor of 1 + 2^-20, the two
+// Singles the provider would give differ (a Single rounds within 2^-24 of its value, and the
+// double squares lie within 2^-50 of theirs), so the centre of the least square is the only
+// nearest one, and the choice is the one the distances make. Where the test fails (a tie or
+// near-tie, a value outside the range where Singles are normal and below VornNoDistance, or a
+// square that is not finite) the point takes its distances from the provider as before.
+template <bool Spatial>
+void TKMeansClustering::FindNearestBySquares(const TRun& Run, int Count, TBlock& Block,
+                                             const PClusterPoint* Records) const
+{
+    double* const x = Block.X.data();
+    double* const y = Block.Y.data();
+    double* const z = Block.Z.data();
+    double* const least = Block.Least.data();
+    double* const second = Block.Second.data();
+    std::uint8_t* const odd = Block.Odd.data();
+    int* const nearest = Block.Nearest.data();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < Count; ++i) {
+        x[i] = Records[i]->X;
+        y[i] = Records[i]->Y;
+        if constexpr (Spatial)
+            z[i] = Records[i]->Z;
+        least[i] = infinity;
+        second[i] = infinity;
+        odd[i] = 0;
+        nearest[i] = -1;
+    }
+    for (int c = 0; c < Run.K; ++c) {
+        const TClusterPoint& centre = *Run.Centres[static_cast<std::size_t>(c)];
+        const double cx = centre.X;
+        const double cy = centre.Y;
+        const double cz = centre.Z;
+        for (int i = 0; i < Count; ++i) {
+            const double dx = x[i] - cx;
+            const double dy = y[i] - cy;
+            double q = dx * dx + dy * dy;
+            if constexpr (Spatial) {
+                const double dz = z[i] - cz;
+                q += dz * dz;
+            }
+            const bool closer = q < least[i];
+            const double runnerUp = q < second[i] ? q : second[i];
+            second[i] = closer ? least[i] : runnerUp;
+            least[i] = closer ? q : least[i];
+            nearest[i] = closer ? c : nearest[i];
+            odd[i] |= static_cast<std::uint8_t>(!(q <= std::numeric_limits<double>::max()));
+        }
+    }
+    constexpr double apart = 1 + 0x1p-20;
+    constexpr double low = 0x1p-100;  // the second's distance is then a normal Single
+    constexpr double high = 0x1p+120; // the least's distance stays below VornNoDistance
+    for (int i = 0; i < Count; ++i) {
+        const bool clear =
+            odd[i] == 0 && second[i] > least[i] * apart && second[i] >= low && least[i] < high;
+        if (!clear) [[unlikely]]
+            nearest[i] = NearestByDistances(Run, Records[i], Block.Distances.data());
     }
 }
 
@@ -295,15 +382,16 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
     const int k = Run.K;
     std::fill(Run.Leading.begin(), Run.Leading.end(), TLeadingSums{});
     Run.Moves = 0;
+    const bool squares = FProvider->SquaredOrder() != sqNone;
     const bool byCentre = k < ManyCentres;
-    const int block = byCentre ? 512 : 64;
+    const int block = byCentre || squares ? 512 : 64;
     const int blocks = (n + block - 1) / block;
     const bool parallel = FProvider->ConcurrentDistances() && blocks > 1 &&
                           static_cast<double>(n) * k > 20000.0 && MaxThreads() > 1;
     if (!parallel) {
         // Block by block: the moves and sums of a block follow its distances while its
         // records are at hand.
-        TBlock work(k, block, byCentre);
+        TBlock work(k, block, byCentre, squares);
         for (int first = 0; first < n; first += block) {
             const int count = std::min(block, n - first);
             const PClusterPoint* records = BlockRecords(Run, first, count, work);
@@ -325,7 +413,7 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
     {
         std::unique_ptr<TBlock> work;
         try {
-            work = std::make_unique<TBlock>(k, block, byCentre);
+            work = std::make_unique<TBlock>(k, block, byCentre, squares);
         } catch (const std::bad_alloc&) {
 #pragma omp atomic write
             failed = true;
@@ -345,7 +433,7 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
     }
     if (failed)
         throw std::bad_alloc();
-    TBlock work(0, block, byCentre);
+    TBlock work(0, block, byCentre, false);
     for (int first = 0; first < n; first += block) {
         const int count = std::min(block, n - first);
         const int* nearest = work.Nearest.data();

@@ -35,6 +35,8 @@ public:
                             float* Result) override;
     // The batches only read the records, so a run may spread them over threads.
     bool ConcurrentDistances() const override { return true; }
+    // Euclidean and squared Euclidean follow the squared distance; the others do not.
+    TSquaredOrder SquaredOrder() const override;
     // Record Index; no range check: callers keep 0 ≤ Index < PointCount.
     PClusterPoint PointData(int Index) override
     {
