@@ -13,6 +13,11 @@
 #include <omp.h>
 #endif
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "engine/VornProcessor.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 
@@ -216,7 +221,7 @@ struct TKMeansClustering::TBlock {
     std::vector<float> Bests;
     std::vector<int> Nearest;
     std::vector<PClusterPoint> Records;
-    std::vector<double> X, Y, Z, Least, Second;
+    std::vector<double> X, Y, Z, Least, Second, NearestLane, OddLane, CentreCoordinates;
     std::vector<std::uint8_t> Odd;
 
     TBlock(int Centres, int Size, bool ByCentre, bool Squares)
@@ -226,13 +231,16 @@ struct TKMeansClustering::TBlock {
     {
         if (!Squares)
             return;
-        const auto size = static_cast<std::size_t>(Size);
+        const auto size = static_cast<std::size_t>(Size) + 1; // an even number of lanes
         X.resize(size);
         Y.resize(size);
         Z.resize(size);
         Least.resize(size);
         Second.resize(size);
+        NearestLane.resize(size);
+        OddLane.resize(size);
         Odd.resize(size);
+        CentreCoordinates.resize(3 * static_cast<std::size_t>(Centres));
     }
 };
 
@@ -315,6 +323,92 @@ int TKMeansClustering::NearestByDistances(const TRun& Run, PClusterPoint Record,
     return near;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The least and second least squares of each lane over the centres (X, Y, Z of each in
+// Centres), the centre of the least (the first on a tie) and whether any square was not
+// finite, two lanes at a time without branches.
+template <bool Spatial>
+void LeastSquaresSSE2(const double* X, const double* Y, const double* Z, const double* Centres,
+                      int K, int Lanes, double* Least, double* Second, double* Nearest, double* Odd)
+{
+    const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+    const auto blend = [](__m128d Mask, __m128d A, __m128d B) {
+        return _mm_or_pd(_mm_and_pd(Mask, A), _mm_andnot_pd(Mask, B));
+    };
+    for (int i = 0; i < Lanes; i += 2) {
+        const __m128d x = _mm_loadu_pd(X + i);
+        const __m128d y = _mm_loadu_pd(Y + i);
+        const __m128d z = Spatial ? _mm_loadu_pd(Z + i) : _mm_setzero_pd();
+        __m128d least = _mm_set1_pd(std::numeric_limits<double>::infinity());
+        __m128d second = least;
+        __m128d nearest = _mm_set1_pd(-1);
+        __m128d odd = _mm_setzero_pd();
+        for (int c = 0; c < K; ++c) {
+            const __m128d dx = _mm_sub_pd(x, _mm_set1_pd(Centres[3 * c]));
+            const __m128d dy = _mm_sub_pd(y, _mm_set1_pd(Centres[3 * c + 1]));
+            __m128d q = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+            if constexpr (Spatial) {
+                const __m128d dz = _mm_sub_pd(z, _mm_set1_pd(Centres[3 * c + 2]));
+                q = _mm_add_pd(q, _mm_mul_pd(dz, dz));
+            }
+            const __m128d closer = _mm_cmplt_pd(q, least);
+            second = blend(closer, least, _mm_min_pd(q, second)); // min keeps second for NaN
+            least = blend(closer, q, least);
+            nearest = blend(closer, _mm_set1_pd(c), nearest);
+            odd = _mm_or_pd(odd, _mm_cmpnle_pd(q, largest)); // above the largest, or NaN
+        }
+        _mm_storeu_pd(Least + i, least);
+        _mm_storeu_pd(Second + i, second);
+        _mm_storeu_pd(Nearest + i, nearest);
+        _mm_storeu_pd(Odd + i, odd);
+    }
+}
+
+// The same four lanes at a time; the last pair of lanes takes the two-lane form.
+template <bool Spatial>
+[[gnu::target("avx2")]] void
+LeastSquaresAVX2(const double* X, const double* Y, const double* Z, const double* Centres, int K,
+                 int Lanes, double* Least, double* Second, double* Nearest, double* Odd)
+{
+    const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    int i = 0;
+    for (; i + 4 <= Lanes; i += 4) {
+        const __m256d x = _mm256_loadu_pd(X + i);
+        const __m256d y = _mm256_loadu_pd(Y + i);
+        const __m256d z = Spatial ? _mm256_loadu_pd(Z + i) : _mm256_setzero_pd();
+        __m256d least = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+        __m256d second = least;
+        __m256d nearest = _mm256_set1_pd(-1);
+        __m256d odd = _mm256_setzero_pd();
+        for (int c = 0; c < K; ++c) {
+            const __m256d dx = _mm256_sub_pd(x, _mm256_broadcast_sd(Centres + 3 * c));
+            const __m256d dy = _mm256_sub_pd(y, _mm256_broadcast_sd(Centres + 3 * c + 1));
+            __m256d q = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+            if constexpr (Spatial) {
+                const __m256d dz = _mm256_sub_pd(z, _mm256_broadcast_sd(Centres + 3 * c + 2));
+                q = _mm256_add_pd(q, _mm256_mul_pd(dz, dz));
+            }
+            const __m256d closer = _mm256_cmp_pd(q, least, _CMP_LT_OQ);
+            second = _mm256_blendv_pd(_mm256_min_pd(q, second), least, closer);
+            least = _mm256_blendv_pd(least, q, closer);
+            nearest = _mm256_blendv_pd(nearest, _mm256_set1_pd(c), closer);
+            odd = _mm256_or_pd(odd, _mm256_cmp_pd(q, largest, _CMP_NLE_UQ));
+        }
+        _mm256_storeu_pd(Least + i, least);
+        _mm256_storeu_pd(Second + i, second);
+        _mm256_storeu_pd(Nearest + i, nearest);
+        _mm256_storeu_pd(Odd + i, odd);
+    }
+    if (i < Lanes)
+        LeastSquaresSSE2<Spatial>(X + i, Y + i, Z + i, Centres, K, Lanes - i, Least + i, Second + i,
+                                  Nearest + i, Odd + i);
+}
+#endif
+
+} // namespace
+
 // The least and second least squared distance of each point over the centres, in double, then
 // one test per point: when the second exceeds the least by a factor of 1 + 2^-20, the two
 // Singles the provider would give differ (a Single rounds within 2^-24 of its value, and the
@@ -344,11 +438,36 @@ void TKMeansClustering::FindNearestBySquares(const TRun& Run, int Count, TBlock&
         odd[i] = 0;
         nearest[i] = -1;
     }
+    if (Count & 1) { // the unused lane
+        x[Count] = 0;
+        y[Count] = 0;
+        z[Count] = 0;
+    }
+    const double* const centres = Block.CentreCoordinates.data();
     for (int c = 0; c < Run.K; ++c) {
         const TClusterPoint& centre = *Run.Centres[static_cast<std::size_t>(c)];
-        const double cx = centre.X;
-        const double cy = centre.Y;
-        const double cz = centre.Z;
+        Block.CentreCoordinates[3 * static_cast<std::size_t>(c)] = centre.X;
+        Block.CentreCoordinates[3 * static_cast<std::size_t>(c) + 1] = centre.Y;
+        Block.CentreCoordinates[3 * static_cast<std::size_t>(c) + 2] = centre.Z;
+    }
+    // Even lanes: the block's buffers have room for a last, unused one.
+    const int lanes = (Count + 1) & ~1;
+#if defined(__SSE2__)
+    if (ProcessorHasAVX2())
+        LeastSquaresAVX2<Spatial>(x, y, z, centres, Run.K, lanes, least, second,
+                                  Block.NearestLane.data(), Block.OddLane.data());
+    else
+        LeastSquaresSSE2<Spatial>(x, y, z, centres, Run.K, lanes, least, second,
+                                  Block.NearestLane.data(), Block.OddLane.data());
+    for (int i = 0; i < Count; ++i) {
+        nearest[i] = static_cast<int>(Block.NearestLane[i]);
+        odd[i] = Block.OddLane[i] != 0;
+    }
+#else
+    for (int c = 0; c < Run.K; ++c) {
+        const double cx = centres[3 * c];
+        const double cy = centres[3 * c + 1];
+        const double cz = centres[3 * c + 2];
         for (int i = 0; i < Count; ++i) {
             const double dx = x[i] - cx;
             const double dy = y[i] - cy;
@@ -365,6 +484,7 @@ void TKMeansClustering::FindNearestBySquares(const TRun& Run, int Count, TBlock&
             odd[i] |= static_cast<std::uint8_t>(!(q <= std::numeric_limits<double>::max()));
         }
     }
+#endif
     constexpr double apart = 1 + 0x1p-20;
     constexpr double low = 0x1p-100;  // the second's distance is then a normal Single
     constexpr double high = 0x1p+120; // the least's distance stays below VornNoDistance
