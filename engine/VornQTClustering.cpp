@@ -1,12 +1,19 @@
 #include "engine/VornQTClustering.h"
 
+#include <algorithm>
+#include <cmath>
+#include <new>
 #include <utility>
 
 namespace vorn {
 
-void SortDistances(std::span<TDistanceEntry> Entries, int First, int Last)
+namespace {
+
+// Hoare's quicksort with the middle entry as pivot, the left part by recursion, the right one
+// in the loop. Pruned: a right part, whose entries are all at least the pivot, is left out
+// once the pivot reaches Limit.
+template <bool Pruned> void Quicksort(TDistanceEntry* const a, int First, int Last, double Limit)
 {
-    TDistanceEntry* const a = Entries.data();
     for (;;) {
         int i = First;
         int j = Last;
@@ -27,12 +34,26 @@ void SortDistances(std::span<TDistanceEntry> Entries, int First, int Last)
             } while (!(j <= i));
         }
         if (First < j)
-            SortDistances(Entries, First, j);
+            Quicksort<Pruned>(a, First, j, Limit);
         // The two parts may share one entry, so the right part is sorted after the left.
         if (!(i < Last))
             return;
+        if (Pruned && static_cast<double>(pivot) >= Limit)
+            return;
         First = i;
     }
+}
+
+} // namespace
+
+void SortDistances(std::span<TDistanceEntry> Entries, int First, int Last)
+{
+    Quicksort<false>(Entries.data(), First, Last, 0);
+}
+
+void SortDistancesBelow(std::span<TDistanceEntry> Entries, int First, int Last, double Limit)
+{
+    Quicksort<true>(Entries.data(), First, Last, Limit);
 }
 
 const TClassInfo& TQTClustering::StaticClassInfo()
@@ -67,31 +88,76 @@ void TQTClustering::Run()
     CalcPointDistances();
 
     std::vector<std::uint8_t> taken(size, 0); // bytes, not bits: read in the walks
-    // Neighbours of point a: entries a·n … a·n + n − 1, every point by ascending distance.
-    std::vector<TDistanceEntry> neighbours(size * size);
+    const double maxDiameter = FMaxDiameter;
+    // Neighbours of point a: the points closer than MaxDiameter in the order SortDistances
+    // gives them, all that a walk from a reads. Without NaN in the row the sort leaves out the
+    // parts at or beyond the diameter and only the entries below it are kept; with NaN the
+    // whole row is sorted and kept.
+    std::vector<std::vector<TDistanceEntry>> neighbours(size);
     const float* table = FPointDistances.data();
+    // Without a finite diameter below VornNoDistance, a point's own entry could lie below it.
+    const bool partition = maxDiameter <= static_cast<double>(VornNoDistance);
     // Each list is filled and sorted on its own, so the lists may be spread over threads
     // (together with the distances, when the provider allows it).
     const bool parallel = FProvider->ConcurrentDistances() && n > 512;
-#pragma omp parallel for schedule(dynamic, 8) if (parallel)
-    for (int a = 0; a < n; ++a) {
-        TDistanceEntry* list = neighbours.data() + static_cast<std::size_t>(a) * size;
-        for (int i = 0; i < a; ++i)
-            list[i] = {i, table[static_cast<std::size_t>(i) * size + a]};
-        list[a] = {a, VornNoDistance}; // behind every real distance
-        const float* row = table + static_cast<std::size_t>(a) * size;
-        for (int j = a + 1; j < n; ++j)
-            list[j] = {j, row[j]};
-        SortDistances({list, size}, 0, n - 1);
+    bool failed = false;
+#pragma omp parallel if (parallel)
+    {
+        std::vector<TDistanceEntry> row;
+        try {
+            row.resize(size);
+        } catch (const std::bad_alloc&) {
+#pragma omp atomic write
+            failed = true;
+        }
+        const auto fill = [&](int a) {
+            TDistanceEntry* list = row.data();
+            for (int i = 0; i < a; ++i)
+                list[i] = {i, table[static_cast<std::size_t>(i) * size + a]};
+            list[a] = {a, VornNoDistance}; // behind every real distance
+            const float* distances = table + static_cast<std::size_t>(a) * size;
+            for (int j = a + 1; j < n; ++j)
+                list[j] = {j, distances[j]};
+        };
+#pragma omp for schedule(dynamic, 8)
+        for (int a = 0; a < n; ++a) {
+            if (row.empty())
+                continue;
+            try {
+                fill(a);
+                bool whole = !partition;
+                std::size_t below = 0;
+                for (std::size_t e = 0; e < size && !whole; ++e) {
+                    const float d = row[e].Distance;
+                    whole = std::isnan(d);
+                    below += static_cast<double>(d) < maxDiameter;
+                }
+                if (whole) {
+                    SortDistances(row, 0, n - 1);
+                    below = size;
+                } else {
+                    SortDistancesBelow(row, 0, n - 1, maxDiameter);
+                }
+                neighbours[static_cast<std::size_t>(a)].assign(
+                    row.begin(), row.begin() + static_cast<std::ptrdiff_t>(below));
+            } catch (const std::bad_alloc&) {
+                row.clear();
+#pragma omp atomic write
+                failed = true;
+            }
+        }
     }
+    if (failed)
+        throw std::bad_alloc();
     std::vector<float>().swap(FPointDistances);
 
-    const double maxDiameter = FMaxDiameter;
     // Calls Visit for every free neighbour of point i closer than MaxDiameter, in list order;
     // a NaN distance never stops the walk.
     auto walk = [&](int i, auto&& Visit) {
-        const TDistanceEntry* list = neighbours.data() + static_cast<std::size_t>(i) * size;
-        for (int e = 0; e < n; ++e) {
+        const std::vector<TDistanceEntry>& entries = neighbours[static_cast<std::size_t>(i)];
+        const TDistanceEntry* list = entries.data();
+        const int length = static_cast<int>(entries.size());
+        for (int e = 0; e < length; ++e) {
             const int point = list[e].Index;
             if (point == i || taken[point])
                 continue;
@@ -126,7 +192,7 @@ void TQTClustering::Run()
         });
         FProvider->CalcCenter(cluster);
     }
-    std::vector<TDistanceEntry>().swap(neighbours);
+    std::vector<std::vector<TDistanceEntry>>().swap(neighbours);
 
     TCluster* left = nullptr;
     for (int p = 0; p < n; ++p) {
