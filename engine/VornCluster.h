@@ -169,6 +169,10 @@ public:
     // only where two are too close to call. sqNone in the base; a provider that measures
     // otherwise than the one it derives from says sqNone again.
     virtual TSquaredOrder SquaredOrder() const { return sqNone; }
+    // 3 (or 2) when PointDistance is the plain Euclidean distance of the records' X, Y, Z (or
+    // X, Y), so that an algorithm may measure centroids in that geometry itself; 0 otherwise,
+    // as in the base.
+    virtual int EuclideanDimensions() const { return 0; }
 };
 
 } // namespace vorn

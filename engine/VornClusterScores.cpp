@@ -11,6 +11,7 @@
 #endif
 
 #include "engine/VornLeafWalk.h"
+#include "engine/VornThreads.h"
 
 namespace vorn {
 
@@ -96,6 +97,10 @@ void AddStretch(TClusterProvider& Provider, TSilhouetteRows& S, int First, int C
     }
     double* const sums = S.Sums.data();
     const int* const cluster = S.Cluster.data();
+    const int c0 = cluster[First];
+    // The common case in one loop: a full group of one cluster whose distances the stretch's
+    // rows take too, each distance read once for both.
+    const bool fused = Symmetric && Count == Together && cluster[First + Count - 1] == c0;
     // The stretch's clusters follow one another in runs, one chain per row and run.
     for (int i = From; i < To;) {
         const int c = cluster[i];
@@ -106,7 +111,18 @@ void AddStretch(TClusterProvider& Provider, TSilhouetteRows& S, int First, int C
         for (int r = 0; r < Count; ++r)
             chain[r] = sums[static_cast<std::size_t>(First + r) * k + c];
         const float* const d = D - From;
-        if (Count == Together) {
+        if (fused) {
+            for (int j = i; j < end; ++j) {
+                double* const row = sums + static_cast<std::size_t>(j) * k;
+                double t = row[c0];
+                for (int r = 0; r < Together; ++r) {
+                    const double v = d[static_cast<std::size_t>(r) * Stretch + j];
+                    chain[r] += v;
+                    t += v;
+                }
+                row[c0] = t;
+            }
+        } else if (Count == Together) {
             for (int j = i; j < end; ++j)
                 for (int r = 0; r < Together; ++r)
                     chain[r] += d[static_cast<std::size_t>(r) * Stretch + j];
@@ -119,23 +135,14 @@ void AddStretch(TClusterProvider& Provider, TSilhouetteRows& S, int First, int C
             sums[static_cast<std::size_t>(First + r) * k + c] = chain[r];
         i = end;
     }
-    if (!Symmetric)
+    if (!Symmetric || fused)
         return;
     // The stretch's rows take the same distances as their later neighbours, First on in order.
-    const int c0 = cluster[First];
-    const bool one = cluster[First + Count - 1] == c0;
     for (int j = From; j < To; ++j) {
         const float* const d = D + (j - From);
         double* const row = sums + static_cast<std::size_t>(j) * k;
-        if (one && Count == Together) {
-            double t = row[c0];
-            for (int r = 0; r < Together; ++r)
-                t += d[static_cast<std::size_t>(r) * Stretch];
-            row[c0] = t;
-        } else {
-            for (int r = 0; r < Count; ++r)
-                row[cluster[First + r]] += d[static_cast<std::size_t>(r) * Stretch];
-        }
+        for (int r = 0; r < Count; ++r)
+            row[cluster[First + r]] += d[static_cast<std::size_t>(r) * Stretch];
     }
 }
 
@@ -246,9 +253,10 @@ double Silhouette(TClusterProvider& Provider, const TRowClusters& Rows, int Clus
     s.Sums.assign(static_cast<std::size_t>(clustered) * Clusters, 0.0);
     [[maybe_unused]] const bool parallel =
         Provider.ConcurrentDistances() && clustered > 4 * Stretch && MaxThreads() > 1;
-    if (parallel)
+    if (parallel) {
+        StartThreadTeam();
         SumsByRows(Provider, s);
-    else
+    } else
         SumsByPairs(Provider, s);
 
     // Each row's score, added in row order.

@@ -38,8 +38,12 @@ private:
     static constexpr int ManyCentres = 16;
     static int MaxThreads();
     void Run();
-    // Draws NumClusters seed points and makes a cluster on a copy of each, in draw order.
-    void Seed(TRun& Run);
+    // The passes of one run; Capped keeps only the seeds that can hold points, and answers
+    // false (the root to be cleared) when a NaN distance showed that this does not hold.
+    bool RunPasses(bool Capped);
+    // Draws NumClusters seed points and makes a cluster on a copy of each, in draw order;
+    // when Run is capped, only those clusters that can ever hold points.
+    void Seed(TRun& Run, int Draws);
     // Asks for every point's record once.
     void FindRecords(TRun& Run);
     // One pass: every point finds its nearest centre; returns the number of points moved.
@@ -52,8 +56,9 @@ private:
     template <bool Spatial>
     void FindNearestBySquares(const TRun& Run, int Count, TBlock& Block,
                               const PClusterPoint* Records) const;
-    // The nearest centre of one point from its distances, as the provider gives them.
-    int NearestByDistances(const TRun& Run, PClusterPoint Record, float* Distances) const;
+    // The nearest centre of one point from its distances, as the provider gives them (into
+    // Block's distances; a NaN among them noted in Block on a capped run).
+    int NearestByDistances(const TRun& Run, PClusterPoint Record, TBlock& Block) const;
     // The moves of one block of points and the sums of its leading members, in point order.
     void SettleBlock(TRun& Run, int First, int Count, const int* Nearest,
                      const PClusterPoint* Records, bool FirstPass);

@@ -37,6 +37,10 @@ public:
     bool ConcurrentDistances() const override { return true; }
     // Euclidean and squared Euclidean follow the squared distance; the others do not.
     TSquaredOrder SquaredOrder() const override;
+    int EuclideanDimensions() const override
+    {
+        return FDistanceMethod == dmEuclidean ? (FIs3D ? 3 : 2) : 0;
+    }
     // Record Index; no range check: callers keep 0 ≤ Index < PointCount.
     PClusterPoint PointData(int Index) override
     {
