@@ -175,7 +175,7 @@ def engine_main(opts):
     if "qt" in parts:
         qt_rows(bench, rows, opts.repeat)
     if "indices" in parts:
-        indices_rows(bench, rows)
+        indices_rows(bench, rows, opts.repeat)
     if "linkages" in parts:
         linkage_rows(opts, bench, rows)
     print_rows(rows)
@@ -348,13 +348,17 @@ def qt_rows(bench, rows, repeat=1):
                          "its distances + sorts", floor["ms"], None, ""))
 
 
-def indices_rows(bench, rows):
-    runs = {t: run_bench(os.path.join(bench, "engine_kmeans"), "KMeansIndices", t)
+def indices_rows(bench, rows, repeat=1):
+    runs = {t: run_bench(os.path.join(bench, "engine_kmeans"),
+                         "KMeansIndices|KMeansSilhouette|KMeansScores", t, repeat=repeat)
             for t in THREAD_MODES}
-    for key in sorted(runs[1], key=lambda k: int(k.split("/")[1])):
-        n = int(key.split("/")[1])
-        rows.append(("quality indices", n, runs[1][key]["ms"], all_cores(runs, key, "ms"), "-", None,
-                     None, "goal: 50,000 in 2 s"))
+    names = {"KMeansIndices": "quality indices", "KMeansSilhouette": "silhouette",
+             "KMeansScores": "indices + silhouette"}
+    for key in sorted(runs[1], key=lambda k: (k.split("/")[0], int(k.split("/")[1]))):
+        case, n = key.split("/")[0], int(key.split("/")[1])
+        note = "goal: 50,000 in 2 s" if case == "KMeansScores" else ""
+        rows.append((names[case], n, runs[1][key]["ms"], all_cores(runs, key, "ms"), "-", None,
+                     None, note))
 
 
 def print_rows(rows):
