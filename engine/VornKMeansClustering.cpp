@@ -498,16 +498,11 @@ void TKMeansClustering::FindNearestBySquares(const TRun& Run, int Count, TBlock&
     double* const second = Block.Second.data();
     std::uint8_t* const odd = Block.Odd.data();
     int* const nearest = Block.Nearest.data();
-    constexpr double infinity = std::numeric_limits<double>::infinity();
     for (int i = 0; i < Count; ++i) {
         x[i] = Records[i]->X;
         y[i] = Records[i]->Y;
         if constexpr (Spatial)
             z[i] = Records[i]->Z;
-        least[i] = infinity;
-        second[i] = infinity;
-        odd[i] = 0;
-        nearest[i] = -1;
     }
     if (Count & 1) { // the unused lane
         x[Count] = 0;
@@ -535,6 +530,12 @@ void TKMeansClustering::FindNearestBySquares(const TRun& Run, int Count, TBlock&
         odd[i] = Block.OddLane[i] != 0;
     }
 #else
+    for (int i = 0; i < Count; ++i) {
+        least[i] = std::numeric_limits<double>::infinity();
+        second[i] = std::numeric_limits<double>::infinity();
+        odd[i] = 0;
+        nearest[i] = -1;
+    }
     for (int c = 0; c < Run.K; ++c) {
         const double cx = centres[3 * c];
         const double cy = centres[3 * c + 1];
