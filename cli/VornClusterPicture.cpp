@@ -51,7 +51,7 @@ private:
             const TCluster* c = root->Clusters(i);
             if (c->Unclustered())
                 continue;
-            FTool.Brush().SetColor(ParentChart()->PaletteColor(i));
+            FTool.Brush().SetColor(ParentChart()->ClusterColor(i));
             if (threeD)
                 FTool.DrawCluster3D(c);
             else

@@ -62,7 +62,8 @@ public:
     void ClusterPoints(const TCluster* Cluster, TPointArray& Target) const;
     // Every point of the series back to clDefault.
     void ResetColors();
-    // ResetColors, then the points of top-level cluster i in the chart's palette colour i.
+    // ResetColors, then the points of top-level cluster i in the chart's cluster colour i,
+    // the points no cluster took in UnplacedPointColor.
     void ColorClusters(const TCluster* Root);
 
     // Statistics of any node of a tree.

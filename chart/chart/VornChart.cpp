@@ -250,6 +250,27 @@ TColor TCustomAxisPanel::PaletteColor(int Index) const
     return WrappedPaletteColor(ActivePalette(FChartPalette), Index);
 }
 
+TColor TCustomAxisPanel::PlotBackground() const
+{
+    if (FBackWall->Visible() && !FBackWall->Transparent())
+        return ColorToRGB(FBackWall->Color());
+    return ColorToRGB(Color());
+}
+
+TColor TCustomAxisPanel::ClusterColor(int Index) const
+{
+    const std::span<const TColor> palette = ActivePalette(FChartPalette);
+    const TColor back = PlotBackground();
+    if (!FClusterColors || back != FClusterColorsBackground ||
+        !std::equal(palette.begin(), palette.end(), FClusterColorsPalette.begin(),
+                    FClusterColorsPalette.end())) {
+        FClusterColors = std::make_unique<TClusterColors>(palette, back);
+        FClusterColorsPalette.assign(palette.begin(), palette.end());
+        FClusterColorsBackground = back;
+    }
+    return FClusterColors->Color(Index);
+}
+
 TColor TCustomAxisPanel::FreeSeriesColor(const TChartSeries* Except) const
 {
     const std::span<const TColor> colors = ActivePalette(FChartPalette);
