@@ -179,6 +179,12 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
         } else if (arg == "--centroids") {
             flag();
             o.Centroids = true;
+        } else if (arg == "--legend") {
+            flag();
+            o.Legend = true;
+        } else if (arg == "--labels") {
+            flag();
+            o.Labels = true;
         } else if (arg == "--no-bounds") {
             flag();
             o.NoBounds = true;
@@ -240,6 +246,8 @@ std::vector<std::string> UnusedSettings(const TClusterOptions& O, TClusteringMet
         noPicture(O.Centers, "--centers");
         noPicture(O.Centroids, "--centroids");
         noPicture(O.NoBounds, "--no-bounds");
+        noPicture(O.Legend, "--legend");
+        noPicture(O.Labels, "--labels");
         noPicture(O.SizeGiven, "--size");
         noPicture(O.Fill.has_value(), "--fill");
         noPicture(O.OpenGL, "--opengl");
@@ -375,6 +383,9 @@ significant digits, and the figures below):
   --centers              draw the cluster centres in the PNG
   --centroids            draw the cluster centroids in the PNG
   --no-bounds            do not draw the cluster bounds in the PNG
+  --legend               a legend of the clusters' colours, numbers and sizes in the PNG,
+                         in the corner of the plot where it hides the fewest points
+  --labels               each cluster's number beside its centre in the PNG
   --fill tool|clusters   the bounds filled with the tool's brush (default) or each with its
                          cluster's colour, at the tool's transparency
   --opengl               paint the PNG through the OpenGL canvas, lit as the example's

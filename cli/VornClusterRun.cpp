@@ -232,6 +232,8 @@ void ApplySettings(TClusteringTool& Tool, const TClusterOptions& O)
     Tool.Centers()->SetVisible(O.Centers);
     Tool.Centroids()->SetVisible(O.Centroids);
     Tool.SetShowBounds(!O.NoBounds);
+    Tool.SetShowLegend(O.Legend);
+    Tool.SetShowLabels(O.Labels);
 }
 
 int Fail(std::ostream& Err, const std::string& Message)

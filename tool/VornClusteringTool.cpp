@@ -33,6 +33,8 @@ const TClassInfo& TClusteringTool::StaticClassInfo()
             .Object("Centers", &T::Centers, &T::Centers)
             .Object("Centroids", &T::Centroids, &T::Centroids)
             .Boolean("ShowBounds", &T::ShowBounds, &T::SetShowBounds, DefaultShowBounds)
+            .Boolean("ShowLegend", &T::ShowLegend, &T::SetShowLegend, DefaultShowLegend)
+            .Boolean("ShowLabels", &T::ShowLabels, &T::SetShowLabels, DefaultShowLabels)
             .Integer("Transparency", &T::Transparency, &T::SetTransparency, DefaultTransparency));
     return info;
 }

@@ -24,6 +24,10 @@ void TClusteringTool::ToolEvent(TToolChartEvent Event)
 {
     // Nothing to draw on without a chart or a series (the result is empty then anyway).
     if (Event == tceAfterDraw && ParentChart() && FProvider->Series()) {
+        // Kept inside the plot area of a flat chart, as the series' points are.
+        TCanvas3D& canvas = ParentChart()->Canvas();
+        if (!ParentChart()->View3D())
+            canvas.SetClipRect(ParentChart()->ChartRect());
         const TCluster* root = CurrentRoot();
         for (int i = 0; i < root->Count(); ++i) {
             const TCluster* c = root->Clusters(i);
@@ -34,20 +38,27 @@ void TClusteringTool::ToolEvent(TToolChartEvent Event)
             else
                 DrawCluster2D(c);
         }
+        if (FShowLabels)
+            DrawLabels();
+        if (FShowLegend)
+            DrawLegend();
+        canvas.ClearClipRect();
     }
     TVornCustomToolSeries::ToolEvent(Event);
 }
 
 void TClusteringTool::DrawMarker(TSeriesPointer& Pointer, int X, int Y)
 {
+    DrawContrastOutline(Pointer, X, Y);
     Pointer.ApplyToCanvas(ParentChart()->Canvas(), Pointer.Brush().Color());
     Pointer.DrawAt(X, Y);
 }
 
 void TClusteringTool::DrawMarker(TSeriesPointer& Pointer, int X, int Y, int Z)
 {
-    Pointer.ApplyToCanvas(ParentChart()->Canvas(), Pointer.Brush().Color());
     Pointer.SetPointerZ(Z);
+    DrawContrastOutline(Pointer, X, Y);
+    Pointer.ApplyToCanvas(ParentChart()->Canvas(), Pointer.Brush().Color());
     Pointer.DrawAt(X, Y);
 }
 

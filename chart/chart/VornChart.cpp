@@ -753,11 +753,16 @@ void TCustomAxisPanel::DrawDepthAxis()
     c.MoveTo3D(x, y, 0);
     c.LineTo3D(x, y, Width3D());
     const int th = c.TextHeight("0");
+    int widest = 0;
     for (const auto& l : axis.Labels(c)) {
         c.MoveTo3D(x, y, l.Position);
         c.LineTo3D(x + TickLength, y, l.Position);
         c.TextOut3D(x + TickLength + 2, y - th / 2, l.Position, l.Text);
+        widest = std::max(widest, c.TextWidth(l.Text));
     }
+    // The title beside the labels, half way back.
+    if (!axis.Title().empty())
+        c.TextOut3D(x + TickLength + 2 + widest + 6, y - th / 2, Width3D() / 2, axis.Title());
 }
 
 void TCustomAxisPanel::DrawAxes()
