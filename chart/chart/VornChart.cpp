@@ -668,7 +668,7 @@ int TCustomAxisPanel::AxisTitleSize(TChartAxis& Axis)
     return c.TextHeight(Axis.Title()) + 4;
 }
 
-void TCustomAxisPanel::DrawAxisTitle(TChartAxis& Axis, int LabelsEnd)
+void TCustomAxisPanel::DrawAxisTitle(TChartAxis& Axis, int LabelsStart, int LabelsSize)
 {
     if (Axis.Title().empty())
         return;
@@ -676,12 +676,18 @@ void TCustomAxisPanel::DrawAxisTitle(TChartAxis& Axis, int LabelsEnd)
     const TRect& r = FChartRect;
     const int w = c.TextWidth(Axis.Title());
     const int h = c.TextHeight(Axis.Title());
+    // The labels' start is projected, their size is not: text keeps its size in 3D.
     if (Axis.Horizontal()) {
-        c.TextOut3D((r.Left + r.Right - w) / 2, LabelsEnd + 2, 0, Axis.Title());
+        const int middle = (r.Left + r.Right) / 2;
+        const TPoint p = c.ProjectPoint(middle, LabelsStart, 0);
+        c.TextOut(p.X - (middle - (r.Left + r.Right - w) / 2), p.Y + LabelsSize + 2, Axis.Title());
         return;
     }
     // Vertical text, reading upwards, left of the labels.
-    const TPoint p = c.ProjectPoint(LabelsEnd - h - 2, (r.Top + r.Bottom + w) / 2, 0);
+    const int middle = (r.Top + r.Bottom) / 2;
+    TPoint p = c.ProjectPoint(LabelsStart, middle, 0);
+    p.X -= LabelsSize + h + 2;
+    p.Y += (r.Top + r.Bottom + w) / 2 - middle;
     QPainter& painter = c.ReferenceCanvas().Painter();
     painter.save();
     painter.translate(p.X, p.Y);
@@ -723,7 +729,7 @@ void TCustomAxisPanel::DrawAxis(TChartAxis& Axis)
             c.LineWithZ(l.Position, y, l.Position, y + TickLength, 0);
             c.TextOut3D(l.Position - c.TextWidth(l.Text) / 2, y + TickLength + 1, 0, l.Text);
         }
-        DrawAxisTitle(Axis, y + TickLength + 1 + (labels.empty() ? 0 : th));
+        DrawAxisTitle(Axis, y + TickLength + 1, labels.empty() ? 0 : th);
     } else {
         const int x = r.Left - 1;
         c.LineWithZ(x, r.Top, x, r.Bottom, 0);
@@ -734,7 +740,7 @@ void TCustomAxisPanel::DrawAxis(TChartAxis& Axis)
             c.LineWithZ(x - TickLength, l.Position, x, l.Position, 0);
             c.TextOut3D(x - TickLength - 2 - w, l.Position - th / 2, 0, l.Text);
         }
-        DrawAxisTitle(Axis, x - TickLength - 2 - widest);
+        DrawAxisTitle(Axis, x - TickLength - 2, widest);
     }
 }
 

@@ -227,7 +227,9 @@ private:
     void DrawAxes();
     void DrawAxis(TChartAxis& Axis);
     int AxisTitleSize(TChartAxis& Axis);
-    void DrawAxisTitle(TChartAxis& Axis, int LabelsEnd);
+    // LabelsStart is where the labels start from the axis, LabelsSize their height (below a
+    // horizontal axis) or their widest width (left of a vertical one).
+    void DrawAxisTitle(TChartAxis& Axis, int LabelsStart, int LabelsSize);
     void DrawDepthAxis();
     void DrawSeries();
     void ResetCanvas();

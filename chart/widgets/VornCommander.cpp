@@ -337,10 +337,13 @@ void TVornCommander::Save()
 {
     if (!FPanel)
         return;
-    const QString Name = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save chart"), QStringLiteral("chart.png"), ChartFileFilters());
-    if (!Name.isEmpty())
-        SaveToFile(Name);
+    const QString Name = QFileDialog::getSaveFileName(this, QStringLiteral("Save chart"),
+                                                      ChartDialogPath(QStringLiteral("chart.png")),
+                                                      ChartFileFilters());
+    if (Name.isEmpty())
+        return;
+    RememberChartDialogFolder(Name);
+    SaveToFile(Name);
 }
 
 void TVornCommander::Print()

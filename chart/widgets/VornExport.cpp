@@ -33,13 +33,28 @@ QImage Picture(TCustomVornPanel& Panel)
     return Panel.Render(std::max(Panel.Width(), 1), std::max(Panel.Height(), 1));
 }
 
-void WriteSvg(const QImage& Image, QIODevice& Device)
+// Devices that keep vectors draw at the resolution pictures are measured at, so that text
+// takes the room the layout gave it.
+int PictureDpi()
 {
+    static const int dpi = QImage(1, 1, QImage::Format_RGB32).logicalDpiX();
+    return dpi;
+}
+
+void WriteSvg(TCustomVornPanel& Panel, QIODevice& Device)
+{
+    Panel.SetBounds(std::max(Panel.Width(), 1), std::max(Panel.Height(), 1));
+    const QSize size(Panel.Width(), Panel.Height());
     QSvgGenerator Svg;
     Svg.setOutputDevice(&Device);
-    Svg.setSize(Image.size());
-    Svg.setViewBox(QRect(QPoint(0, 0), Image.size()));
+    Svg.setSize(size);
+    Svg.setViewBox(QRect(QPoint(0, 0), size));
+    Svg.setResolution(PictureDpi());
     Svg.setTitle(QStringLiteral("Chart"));
+    // Shapes and text as they are drawn; an OpenGL picture only as the picture.
+    if (Panel.PaintTo(Svg, QTransform()))
+        return;
+    const QImage Image = Picture(Panel);
     QPainter P;
     if (!P.begin(&Svg))
         throw Exception("Cannot start the SVG document");
@@ -51,11 +66,21 @@ void WritePdf(TCustomVornPanel& Panel, QIODevice& Device)
 {
     QPdfWriter Pdf(&Device);
     Pdf.setTitle(QStringLiteral("Chart"));
-    Pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    Pdf.setResolution(PictureDpi());
+    // A printer's ordinary margins around the page's printable area.
+    Pdf.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    const QRect page(0, 0, Pdf.width(), Pdf.height());
+    Panel.SetBounds(std::max(Panel.Width(), 1), std::max(Panel.Height(), 1));
+    const QRect r = PrintRect(Panel, page);
+    QTransform toPage;
+    toPage.translate(r.left(), r.top());
+    toPage.scale(double(r.width()) / Panel.Width(), double(r.height()) / Panel.Height());
+    if (Panel.PaintTo(Pdf, toPage))
+        return;
     QPainter P;
     if (!P.begin(&Pdf))
         throw Exception("Cannot start the PDF document");
-    PaintPage(Panel, P, QRect(0, 0, Pdf.width(), Pdf.height()));
+    PaintPage(Panel, P, page);
     P.end();
 }
 
@@ -88,7 +113,7 @@ void SaveChartToFile(TCustomVornPanel& Panel, const QString& FileName)
         if (!Picture(Panel).save(&File, Format.constData()))
             throw Exception("Cannot write " + Quoted(FileName) + " as a picture");
     } else if (Type == "svg") {
-        WriteSvg(Picture(Panel), File);
+        WriteSvg(Panel, File);
     } else if (Type == "pdf") {
         WritePdf(Panel, File);
     } else {
@@ -100,6 +125,27 @@ void SaveChartToFile(TCustomVornPanel& Panel, const QString& FileName)
     if (!File.commit())
         throw Exception("Cannot write " + Quoted(FileName) + ": " +
                         File.errorString().toStdString());
+}
+
+namespace {
+
+QString& LastChartFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString ChartDialogPath(const QString& FileName)
+{
+    const QString& folder = LastChartFolder();
+    return folder.isEmpty() ? FileName : QDir(folder).filePath(FileName);
+}
+
+void RememberChartDialogFolder(const QString& ChosenFile)
+{
+    LastChartFolder() = QFileInfo(ChosenFile).absolutePath();
 }
 
 void CopyChartToClipboard(TCustomVornPanel& Panel)
@@ -159,11 +205,12 @@ bool PrintChartDialog(QWidget* Parent, TCustomVornPanel& Panel)
     QPrinter Printer(QPrinter::HighResolution);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // No printer installed: the page goes to a PDF file.
-        const QString Name = QFileDialog::getSaveFileName(Parent, QStringLiteral("Print to PDF"),
-                                                          QStringLiteral("chart.pdf"),
-                                                          QStringLiteral("PDF document (*.pdf)"));
+        const QString Name = QFileDialog::getSaveFileName(
+            Parent, QStringLiteral("Print to PDF"), ChartDialogPath(QStringLiteral("chart.pdf")),
+            QStringLiteral("PDF document (*.pdf)"));
         if (Name.isEmpty())
             return false;
+        RememberChartDialogFolder(Name);
         Printer.setOutputFormat(QPrinter::PdfFormat);
         Printer.setOutputFileName(Name);
     } else {
