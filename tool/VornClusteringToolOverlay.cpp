@@ -65,11 +65,14 @@ void TClusteringTool::ProjectedPoints(const TCluster* Cluster, TPointArray& Targ
     TChartSeries* s = FProvider->Series();
     if (!s || !ParentChart())
         return;
+    // From the series' own values, where the series draws its points.
+    const TChartValueList* zs = FProvider->Is3D() ? &s->ValueLists()[2] : nullptr;
     const int count = s->PointCount();
     ForEachLeaf(Cluster, [&](const TCluster* Leaf) {
         const PClusterPoint d = Leaf->Data();
         if (d && d->Index >= 0 && d->Index < count)
-            Target.push_back(ScreenPosition(d->X, d->Y, d->Z));
+            Target.push_back(ScreenPosition(s->XValues()[d->Index], s->YValues()[d->Index],
+                                            zs ? (*zs)[d->Index] : 0));
     });
 }
 
@@ -81,7 +84,7 @@ void TClusteringTool::DrawContrastOutline(TSeriesPointer& Pointer, int X, int Y)
     Pointer.ApplyToCanvas(canvas, Pointer.Brush().Color());
     TPen ring;
     ring.SetColor(ContrastColor(Pointer.Brush().Color()));
-    ring.SetWidth(3);
+    ring.SetWidth(4);
     canvas.ApplyPen(ring);
     Pointer.DrawAt(X, Y);
     Pointer.ApplyToCanvas(canvas, Pointer.Brush().Color());
