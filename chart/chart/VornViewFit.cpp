@@ -1,6 +1,6 @@
 #include "chart/chart/VornViewFit.h"
 
-#include <array>
+#include <algorithm>
 
 #include "chart/panel/VornView3D.h"
 
@@ -47,9 +47,19 @@ void FitView3D(TCustomAxisPanel& Chart)
     if (!Chart.View3D() || Chart.Width() <= 0 || Chart.Height() <= 0)
         return;
     Chart.Render(Chart.Width(), Chart.Height()); // the layout the zoom is fitted to
+    // Room for the labels and titles that stand out of the box: four lines, or the depth
+    // axis' labels and title beside the box, whichever is more.
     TCanvas3D& canvas = Chart.Canvas();
-    canvas.Font().Assign(Chart.LeftAxis().LabelsFont());
-    const int margin = canvas.TextHeight("Wg") * 4;
+    TChartDepthAxis& depth = Chart.DepthAxis();
+    canvas.Font().Assign(depth.LabelsFont());
+    int margin = canvas.TextHeight("Wg") * 4;
+    if (depth.Visible()) {
+        int widest = 0;
+        for (const auto& l : depth.Labels(canvas))
+            widest = std::max(widest, canvas.TextWidth(l.Text));
+        const int title = depth.Title().empty() ? 0 : canvas.TextWidth(depth.Title()) + 6;
+        margin = std::max(margin, widest + title + 16);
+    }
     Chart.View3DOptions().SetZoomFloat(FitZoom3D(Chart, margin));
 }
 
