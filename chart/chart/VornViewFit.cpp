@@ -6,11 +6,12 @@
 
 namespace vorn {
 
-double FitZoom3D(TCustomAxisPanel& Chart, int Margin)
+double FitZoom3D(TCustomAxisPanel& Chart, const TRect& Margins)
 {
     const TRect r = Chart.ChartRect();
     const int depth = Chart.Width3D();
-    const TRect area{Margin, r.Top, Chart.Width() - Margin, Chart.Height() - Margin};
+    const TRect area{Margins.Left, r.Top + Margins.Top, Chart.Width() - Margins.Right,
+                     Chart.Height() - Margins.Bottom};
     TCanvas3D& canvas = Chart.Canvas();
     TProjectionView view = Chart.ProjectionView();
     view.Is3D = true;
@@ -42,25 +43,39 @@ double FitZoom3D(TCustomAxisPanel& Chart, int Margin)
     return low;
 }
 
+namespace {
+
+int WidestLabel(TCanvas3D& Canvas, TChartAxis& Axis)
+{
+    Canvas.Font().Assign(Axis.LabelsFont());
+    int widest = 0;
+    for (const auto& l : Axis.Labels(Canvas))
+        widest = std::max(widest, Canvas.TextWidth(l.Text));
+    return widest;
+}
+
+} // namespace
+
 void FitView3D(TCustomAxisPanel& Chart)
 {
     if (!Chart.View3D() || Chart.Width() <= 0 || Chart.Height() <= 0)
         return;
     Chart.Render(Chart.Width(), Chart.Height()); // the layout the zoom is fitted to
-    // Room for the labels and titles that stand out of the box: four lines, or the depth
-    // axis' labels and title beside the box, whichever is more.
+    // Room for what stands out of the box: the left axis' labels and title, the bottom axis'
+    // labels and title below it, the depth axis' labels and title to the right.
     TCanvas3D& canvas = Chart.Canvas();
+    canvas.Font().Assign(Chart.LeftAxis().LabelsFont());
+    const int line = canvas.TextHeight("Wg");
+    const int ticks = 8;
+    TRect margins{WidestLabel(canvas, Chart.LeftAxis()) + line + ticks + 4, line / 2, line + ticks,
+                  2 * line + ticks + 4};
     TChartDepthAxis& depth = Chart.DepthAxis();
-    canvas.Font().Assign(depth.LabelsFont());
-    int margin = canvas.TextHeight("Wg") * 4;
     if (depth.Visible()) {
-        int widest = 0;
-        for (const auto& l : depth.Labels(canvas))
-            widest = std::max(widest, canvas.TextWidth(l.Text));
+        const int widest = WidestLabel(canvas, depth);
         const int title = depth.Title().empty() ? 0 : canvas.TextWidth(depth.Title()) + 6;
-        margin = std::max(margin, widest + title + 16);
+        margins.Right = std::max(margins.Right, widest + title + ticks + 4);
     }
-    Chart.View3DOptions().SetZoomFloat(FitZoom3D(Chart, margin));
+    Chart.View3DOptions().SetZoomFloat(FitZoom3D(Chart, margins));
 }
 
 } // namespace vorn

@@ -7,13 +7,13 @@
 namespace vorn {
 
 // The largest zoom (percent, 1 … 400) at which every corner of the 3D box of the chart's last
-// layout lies inside the chart's bounds, Margin pixels from the left, right and bottom edges
-// and below the top of the plot area (the title stays clear). The chart must have been laid
-// out in 3D at its present size; the canvas keeps the view it had.
-double FitZoom3D(TCustomAxisPanel& Chart, int Margin);
+// layout lies inside the chart's bounds less Margins (left, right and bottom from the chart's
+// edges, top from the top of the plot area, so the title stays clear). The chart must have
+// been laid out in 3D at its present size; the canvas keeps the view it had.
+double FitZoom3D(TCustomAxisPanel& Chart, const TRect& Margins);
 
-// For a chart in 3D view: lays it out at its size and sets the zoom FitZoom3D finds, with a margin
-// of a few lines of the axis labels' font for the labels and titles.
+// For a chart in 3D view: lays it out at its size and sets the zoom FitZoom3D finds, with
+// room on each side for the axes' labels and titles that stand out of the box.
 void FitView3D(TCustomAxisPanel& Chart);
 
 } // namespace vorn
