@@ -84,7 +84,7 @@ public:
     // Appends the projected screen positions of the series points under the node.
     void ProjectedPoints(const TCluster* Cluster, TPointArray& Target) const;
     // Where the legend goes now: the corner of the plot area over the fewest points (empty
-    // without a result).
+    // without a result). A legend taller than half the plot area goes in more columns.
     TRect LegendRect() const;
     // "Cluster 3 (50)", or "Unplaced (12)" for the points no cluster took.
     static std::string LegendText(const TCluster* Root, int Index);
@@ -150,6 +150,12 @@ public:
 
 private:
     void DrawContrastOutline(TSeriesPointer& Pointer, int X, int Y);
+    // The legend's box and its grid of lines (column by column).
+    struct TLegendLayout {
+        TRect Box;
+        int Rows = 0, ColumnWidth = 0, LineHeight = 0;
+    };
+    TLegendLayout LegendLayout() const;
     void DrawLegend();
     void DrawLabels();
 

@@ -144,18 +144,28 @@ void TClusteringTool::DrawLabels()
 
 TRect TClusteringTool::LegendRect() const
 {
+    return LegendLayout().Box;
+}
+
+TClusteringTool::TLegendLayout TClusteringTool::LegendLayout() const
+{
     TCustomAxisPanel* chart = ParentChart();
     const TCluster* root = CurrentRoot();
     if (!chart || !FProvider->Series() || root->Count() == 0)
-        return TRect{};
+        return TLegendLayout{};
     TCanvas3D& canvas = chart->Canvas();
     PlainFont(canvas);
     int w = 0;
     for (int i = 0; i < root->Count(); ++i)
         w = std::max(w, canvas.TextWidth(LegendText(root, i)));
-    const int lineH = canvas.TextHeight("Wg") + 2;
-    const int boxW = w + 28, boxH = root->Count() * lineH + 8;
+    TLegendLayout layout;
+    layout.LineHeight = canvas.TextHeight("Wg") + 2;
+    layout.ColumnWidth = w + 28;
     const TRect area = chart->ChartRect();
+    const int fit = std::max(1, (area.Height() / 2 - 8) / layout.LineHeight);
+    const int columns = (root->Count() + fit - 1) / fit;
+    layout.Rows = (root->Count() + columns - 1) / columns;
+    const int boxW = columns * layout.ColumnWidth, boxH = layout.Rows * layout.LineHeight + 8;
     const int margin = 6;
     const int left = area.Left + margin, right = area.Right - margin - boxW;
     const int top = area.Top + margin, bottom = area.Bottom - margin - boxH;
@@ -176,7 +186,9 @@ TRect TClusteringTool::LegendRect() const
     }
     const auto best =
         static_cast<std::size_t>(std::min_element(hidden.begin(), hidden.end()) - hidden.begin());
-    return TRect{corners[best].X, corners[best].Y, corners[best].X + boxW, corners[best].Y + boxH};
+    layout.Box =
+        TRect{corners[best].X, corners[best].Y, corners[best].X + boxW, corners[best].Y + boxH};
+    return layout;
 }
 
 std::string TClusteringTool::LegendText(const TCluster* Root, int Index)
@@ -190,7 +202,8 @@ std::string TClusteringTool::LegendText(const TCluster* Root, int Index)
 
 void TClusteringTool::DrawLegend()
 {
-    const TRect r = LegendRect();
+    const TLegendLayout layout = LegendLayout();
+    const TRect r = layout.Box;
     if (r.Width() <= 0)
         return;
     TCustomAxisPanel* chart = ParentChart();
@@ -202,17 +215,17 @@ void TClusteringTool::DrawLegend()
     canvas.Brush().SetColor(clWhite);
     canvas.Rectangle(r.Left, r.Top, r.Right, r.Bottom);
     PlainFont(canvas);
-    const int lineH = canvas.TextHeight("Wg") + 2;
+    const int lineH = layout.LineHeight;
     const TCluster* root = CurrentRoot();
-    int y = r.Top + 4;
     for (int i = 0; i < root->Count(); ++i) {
         const TCluster* c = root->Clusters(i);
+        const int x = r.Left + i / layout.Rows * layout.ColumnWidth;
+        const int y = r.Top + 4 + i % layout.Rows * lineH;
         canvas.Brush().SetStyle(bsSolid);
         canvas.Brush().SetColor(TBaseClustering::IsUnclustered(c) ? UnplacedPointColor
                                                                   : chart->ClusterColor(i));
-        canvas.Rectangle(r.Left + 6, y + 2, r.Left + 18, y + lineH - 2);
-        canvas.TextOut(r.Left + 22, y + 1, LegendText(root, i));
-        y += lineH;
+        canvas.Rectangle(x + 6, y + 2, x + 18, y + lineH - 2);
+        canvas.TextOut(x + 22, y + 1, LegendText(root, i));
     }
 }
 
