@@ -63,21 +63,30 @@ void WriteSvg(TCustomVornPanel& Panel, QIODevice& Device)
     P.end();
 }
 
-void WritePdf(TCustomVornPanel& Panel, QIODevice& Device)
+// Paints Panel on the page of Pdf, inside its page margins and the panel's print margins, as
+// shapes and text; false when the panel's canvas renders pictures only. The writer draws at the
+// resolution pictures are measured at (vectors lose nothing by it).
+bool PaintVectorPage(TCustomVornPanel& Panel, QPdfWriter& Pdf)
 {
-    QPdfWriter Pdf(&Device);
-    Pdf.setTitle(QStringLiteral("Chart"));
     Pdf.setResolution(PictureDpi());
-    // A printer's ordinary margins around the page's printable area.
-    Pdf.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     const QRect page(0, 0, Pdf.width(), Pdf.height());
     Panel.SetBounds(std::max(Panel.Width(), 1), std::max(Panel.Height(), 1));
     const QRect r = PrintRect(Panel, page);
     QTransform toPage;
     toPage.translate(r.left(), r.top());
     toPage.scale(double(r.width()) / Panel.Width(), double(r.height()) / Panel.Height());
-    if (Panel.PaintTo(Pdf, toPage))
+    return Panel.PaintTo(Pdf, toPage);
+}
+
+void WritePdf(TCustomVornPanel& Panel, QIODevice& Device)
+{
+    QPdfWriter Pdf(&Device);
+    Pdf.setTitle(QStringLiteral("Chart"));
+    // A printer's ordinary margins around the page's printable area.
+    Pdf.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    if (PaintVectorPage(Panel, Pdf))
         return;
+    const QRect page(0, 0, Pdf.width(), Pdf.height());
     QPainter P;
     if (!P.begin(&Pdf))
         throw Exception("Cannot start the PDF document");
@@ -209,15 +218,18 @@ void PrintChartToPdfFile(TCustomVornPanel& Panel, const QString& FileName)
         const QPrinter Defaults(QPrinter::HighResolution);
         QPdfWriter Pdf(&Buffer);
         Pdf.setTitle(QStringLiteral("Chart"));
-        Pdf.setResolution(Defaults.resolution());
         Pdf.setPageLayout(Defaults.pageLayout());
-        QPainter P;
-        if (!P.begin(&Pdf))
-            throw Exception("Cannot start printing on " + Quoted(FileName));
-        // The painter's origin is the top left of the printable area, as on a printer.
-        const QRect Printable = Pdf.pageLayout().paintRectPixels(Pdf.resolution());
-        PaintPage(Panel, P, QRect(QPoint(0, 0), Printable.size()));
-        P.end();
+        // Shapes and text; an OpenGL picture as the picture, at the printer's resolution.
+        if (!PaintVectorPage(Panel, Pdf)) {
+            Pdf.setResolution(Defaults.resolution());
+            QPainter P;
+            if (!P.begin(&Pdf))
+                throw Exception("Cannot start printing on " + Quoted(FileName));
+            // The painter's origin is the top left of the printable area, as on a printer.
+            const QRect Printable = Pdf.pageLayout().paintRectPixels(Pdf.resolution());
+            PaintPage(Panel, P, QRect(QPoint(0, 0), Printable.size()));
+            P.end();
+        }
     }
     const QString Reason = WriteWholeFile(FileName, Bytes);
     if (!Reason.isEmpty())

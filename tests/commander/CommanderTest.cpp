@@ -368,7 +368,9 @@ TEST_F(Commander, PrintsToAPdfFileAsOnTheDefaultPage)
     ASSERT_TRUE(Pdf.open(QIODevice::ReadOnly));
     const QByteArray Bytes = Pdf.readAll();
     EXPECT_TRUE(Bytes.startsWith("%PDF"));
-    EXPECT_EQ(Bytes.count("/Type /Page\n") + Bytes.count("/Type /Page\r"), 1);
+    EXPECT_EQ(Bytes.count("/Type /Page\n") + Bytes.count("/Type /Page\r"),
+              1); // A drawing, not a picture.
+    EXPECT_EQ(Bytes.count("/Subtype /Image"), 0);
 }
 
 } // namespace
