@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -47,9 +48,17 @@ THierarchicalClustering::~THierarchicalClustering() = default;
 //
 // Per position: the slot, the row's minimum as (value, target slot, dirty), and for Ward the
 // node's sum of squares (its children and centre never change once it is merged).
+//
+// Without the triangle only the rows' minima are kept: every entry is the linkage of two
+// top-level nodes (the lower position first), an O(1) function of their records, so a row
+// whose minimum is lost is measured again instead of read, and the minima follow the very
+// same rules. No slot dies in a triangle then, so nothing is compacted.
 class THierarchicalClustering::TMergeRun {
 public:
-    TMergeRun(THierarchicalClustering& Owner) : FOwner(Owner), FRoot(Owner.FRoot.get()) {}
+    TMergeRun(THierarchicalClustering& Owner, bool Triangle)
+        : FOwner(Owner), FRoot(Owner.FRoot.get()), FNearest(!Triangle)
+    {
+    }
 
     void Fill();
     // Finds the closest pair and merges it; false when no pair is left.
@@ -73,6 +82,12 @@ private:
     // Distances[j − P − 1] := the distance from the merged node C at position P to node j,
     // for every j after P.
     void MeasureAfter(TCluster* C, int P);
+    // The same for a node at P whose parts have the records A and B (not Ward, not lmNone).
+    void MeasureParts(PClusterPoint A, PClusterPoint B, int P);
+    // Without the triangle: Distances[j − K − 1] := the distance from node K, whatever it
+    // is, to node j, for every j after K.
+    void MeasureRow(int K);
+    void MeasureWardRow(int K);
     // Distances[k] := the distance from node k to C, for every k before P.
     void MeasureBefore(TCluster* C, int P);
     // Ward: Distances for the nodes after P and WardBefore for those before it, from the
@@ -96,6 +111,7 @@ private:
 
     THierarchicalClustering& FOwner;
     TCluster* FRoot;
+    bool FNearest;
     int FSlots = 0;
     struct TFree {
         void operator()(float* Block) const { std::free(Block); }
@@ -162,6 +178,7 @@ private:
     std::vector<TCluster*> FFirstNode;
     std::vector<TCluster*> FSecondNode;
     std::vector<float> FWardBefore;
+    std::vector<PClusterPoint> FRowCentres; // a Ward row's joined centres, or the other leaf
 };
 
 namespace {
@@ -310,7 +327,9 @@ void THierarchicalClustering::TMergeRun::Fill()
     TClusterProvider* provider = FOwner.FProvider;
     const int n = FOwner.FCount;
     FSlots = n;
-    FTriangle = NewTriangle(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2 + 1);
+    if (!FNearest)
+        FTriangle =
+            NewTriangle(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2 + 1);
     FLive.resize(static_cast<std::size_t>(n));
     FMinValue.assign(static_cast<std::size_t>(n), VornNoDistance);
     FMinTarget.assign(static_cast<std::size_t>(n), -1);
@@ -331,6 +350,8 @@ void THierarchicalClustering::TMergeRun::Fill()
         FSecondDistances.resize(static_cast<std::size_t>(n));
         FFirstNode.assign(FRoot->List(), FRoot->List() + n);
         FSecondNode.assign(static_cast<std::size_t>(n), nullptr);
+        if (FNearest)
+            FRowCentres.resize(static_cast<std::size_t>(n));
     }
     // A merge's working space at its largest, once.
     FDistances.resize(static_cast<std::size_t>(n));
@@ -354,6 +375,24 @@ void THierarchicalClustering::TMergeRun::Fill()
         FLive[i] = i;
     // Rows are independent: with a provider that allows it, they fill on several threads.
     const bool parallel = provider->ConcurrentDistances() && n > 512;
+    if (FNearest) {
+        // Only the minima stay; each thread measures its rows into a row of its own.
+#pragma omp parallel if (parallel)
+        {
+            std::vector<float> row(static_cast<std::size_t>(n));
+#pragma omp for schedule(dynamic, 16)
+            for (int i = 0; i < n - 1; ++i) {
+                const int entries = n - i - 1;
+                provider->PointDistances(
+                    FOwn[i], {FOwn.data() + i + 1, static_cast<std::size_t>(entries)}, row.data());
+                float minValue;
+                const int minEntry = RowMinimum(row.data(), entries, minValue);
+                FMinValue[i] = minValue;
+                FMinTarget[i] = minEntry < 0 ? -1 : i + 1 + minEntry;
+            }
+        }
+        return;
+    }
 #pragma omp parallel for schedule(dynamic, 16) if (parallel)
     for (int i = 0; i < n - 1; ++i) {
         float* const row = triangle + (RowBase(i) + static_cast<std::size_t>(i) + 1);
@@ -489,6 +528,36 @@ void Fold(bool After, TLinkageMethod Linkage, const float* A0, const float* A1, 
     default:
         (After ? Fold<lmAverage, true> : Fold<lmAverage, false>)(A0, A1, B0, B1, Two, Nodes, Parts,
                                                                  Distances);
+        break;
+    }
+}
+
+// A leaf (first) with node j: the point distance A0 where j is a leaf too, else the linkage
+// over the leaf's two pairs with j's parts (A0, A1).
+template <TLinkageMethod Linkage>
+void FoldLeaf(const float* A0, const float* A1, const std::int32_t* Two, int Nodes,
+              float* Distances)
+{
+    for (int j = 0; j < Nodes; ++j) {
+        TLinkageSum<Linkage> sum;
+        sum.Add(A0[j]);
+        sum.Add(A1[j]);
+        Distances[j] = Two[j] != 0 ? sum.Result(2) : A0[j];
+    }
+}
+
+void FoldLeaf(TLinkageMethod Linkage, const float* A0, const float* A1, const std::int32_t* Two,
+              int Nodes, float* Distances)
+{
+    switch (Linkage) {
+    case lmSingle:
+        FoldLeaf<lmSingle>(A0, A1, Two, Nodes, Distances);
+        break;
+    case lmComplete:
+        FoldLeaf<lmComplete>(A0, A1, Two, Nodes, Distances);
+        break;
+    default:
+        FoldLeaf<lmAverage>(A0, A1, Two, Nodes, Distances);
         break;
     }
 }
@@ -642,9 +711,17 @@ void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
         From(C->Data(), FOwn.data() + P + 1, static_cast<std::size_t>(nodes), FDistances.data());
         return;
     }
-    // The merged node's members are its two parts; each pairs with every member of node j.
-    const PClusterPoint a = C->Clusters(0)->Data();
-    const PClusterPoint b = C->Clusters(1)->Data();
+    MeasureParts(C->Clusters(0)->Data(), C->Clusters(1)->Data(), P);
+}
+
+void THierarchicalClustering::TMergeRun::MeasureParts(PClusterPoint a, PClusterPoint b, int P)
+{
+    // The node's members are its two parts; each pairs with every member of node j.
+    const int last = static_cast<int>(FLive.size());
+    const int nodes = last - P - 1;
+    if (nodes <= 0)
+        return;
+    const TLinkageMethod linkage = FOwner.FLinkage;
     const PClusterPoint* firsts = FFirst.data() + P + 1;
     From(a, firsts, static_cast<std::size_t>(nodes), FA0.data());
     From(b, firsts, static_cast<std::size_t>(nodes), FB0.data());
@@ -652,8 +729,126 @@ void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
     From(a, FSeconds.data(), seconds, FFromA.data());
     From(b, FSeconds.data(), seconds, FFromB.data());
     SpreadSeconds(seconds);
-    Fold(true, linkage, FA0.data(), FA1.data(), FB0.data(), FB1.data(), FTwo.data(), nodes,
-         C->Count(), FDistances.data());
+    Fold(true, linkage, FA0.data(), FA1.data(), FB0.data(), FB1.data(), FTwo.data(), nodes, 2,
+         FDistances.data());
+}
+
+void THierarchicalClustering::TMergeRun::MeasureRow(int K)
+{
+    const int last = static_cast<int>(FLive.size());
+    const int nodes = last - K - 1;
+    if (nodes <= 0)
+        return;
+    if (FWard) {
+        MeasureWardRow(K);
+        return;
+    }
+    const TLinkageMethod linkage = FOwner.FLinkage;
+    if (linkage == lmNone) {
+        From(FOwn[K], FOwn.data() + K + 1, static_cast<std::size_t>(nodes), FDistances.data());
+        return;
+    }
+    if (FSecond[K] != nullptr) {
+        MeasureParts(FFirst[K], FSecond[K], K);
+        return;
+    }
+    // A leaf takes part with its own record: with a leaf that is the point distance, with a
+    // merged node the linkage over its two parts.
+    const PClusterPoint x = FOwn[K];
+    From(x, FFirst.data() + K + 1, static_cast<std::size_t>(nodes), FA0.data());
+    const std::size_t seconds = CollectSeconds(K + 1, last);
+    From(x, FSeconds.data(), seconds, FFromA.data());
+    const int* at = FSecondAt.data();
+    for (std::size_t i = 0; i < seconds; ++i)
+        FA1[at[i]] = FFromA[i];
+    FoldLeaf(linkage, FA0.data(), FA1.data(), FTwo.data(), nodes, FDistances.data());
+}
+
+void THierarchicalClustering::TMergeRun::MeasureWardRow(int K)
+{
+    // As MeasureWard's side after P, for node K whether leaf or merged: the joined node is
+    // K's members, then node j's. Two leaves measure their point distance: the pair's
+    // "centre" is then the other leaf's own record, so the first batch gives it.
+    TClusterProvider* provider = FOwner.FProvider;
+    const int live = static_cast<int>(FLive.size());
+    const std::size_t after = static_cast<std::size_t>(live - K - 1);
+    TCluster* joined = &FJoined->Node;
+    TCluster** slots = joined->List();
+    const bool merged = FSecondNode[K] != nullptr;
+    const int m = 1 + merged;
+    const PClusterPoint* first = FFirst.data();
+    const PClusterPoint* second = FSecond.data();
+    const TClusterPoint none{-0.0, -0.0, -0.0, -1};
+    const TClusterPoint* const xa = first[K];
+    const TClusterPoint* const xb = merged ? second[K] : &none;
+    const double xX = (0.0 + xa->X) + xb->X;
+    const double xY = (0.0 + xa->Y) + xb->Y;
+    const double xZ = (0.0 + xa->Z) + xb->Z;
+    TChildSumsOffer offer(joined, 0, TChildSums{});
+    slots[0] = FFirstNode[K];
+    slots[1] = FSecondNode[K];
+    PClusterPoint* centres = FRowCentres.data();
+    for (std::size_t e = 0; e < after; ++e) {
+        const int j = K + 1 + static_cast<int>(e);
+        const bool two = FSecondNode[j] != nullptr;
+        if (!merged && !two) {
+            centres[e] = first[j];
+            continue;
+        }
+        slots[m] = FFirstNode[j];
+        slots[m + 1] = FSecondNode[j];
+        joined->SetCount(m + 1 + two);
+        joined->SetData(FJoinedRecords[e]);
+        const TClusterPoint* f = first[j];
+        const TClusterPoint* s = two ? second[j] : &none;
+        offer.Reset(m + 1 + two, {(xX + f->X) + s->X, (xY + f->Y) + s->Y, (xZ + f->Z) + s->Z});
+        provider->CalcCenter(joined);
+        centres[e] = FJoinedRecords[e];
+    }
+    joined->SetCount(0);
+    joined->SetData(nullptr);
+
+    From(first[K], centres, after, FFromA.data());
+    if (merged)
+        From(second[K], centres, after, FFromB.data());
+    float* ownFirst = FOwnFirst.data();
+    float* ownSecond = FOwnSecond.data();
+    provider->PointDistancePairs({first + K + 1, after}, {centres, after}, ownFirst);
+    std::int32_t* two = FTwo.data();
+    PClusterPoint* seconds = FSeconds.data();
+    PClusterPoint* secondCentres = FSecondCentres.data();
+    int* at = FSecondAt.data();
+    const std::size_t pairs =
+        GatherSeconds<true>(second + K + 1, after, 0, centres, seconds, at, secondCentres, two);
+    float* secondDistances = FSecondDistances.data();
+    provider->PointDistancePairs({seconds, pairs}, {secondCentres, pairs}, secondDistances);
+    for (std::size_t s = 0; s < pairs; ++s)
+        ownSecond[at[s]] = secondDistances[s];
+
+    auto square = [](float D) {
+        const double d = D;
+        return d * d;
+    };
+    const double sumX = FSums[K];
+    const float* fromA = FFromA.data();
+    const float* fromB = FFromB.data();
+    const double* sums = FSums.data() + K + 1;
+    float* result = FDistances.data();
+    for (std::size_t e = 0; e < after; ++e) {
+        if (!merged && two[e] == 0) {
+            result[e] = fromA[e];
+            continue;
+        }
+        double sum = 0;
+        sum += square(fromA[e]);
+        if (merged)
+            sum += square(fromB[e]);
+        sum += square(ownFirst[e]);
+        if (two[e] != 0)
+            sum += square(ownSecond[e]);
+        const float joinedSum = static_cast<float>(sum);
+        result[e] = static_cast<float>(static_cast<double>(joinedSum) - (sumX + sums[e]));
+    }
 }
 
 void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
@@ -783,6 +978,16 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
 
 void THierarchicalClustering::TMergeRun::Rescan(int Position)
 {
+    if (FNearest) {
+        MeasureRow(Position);
+        float minValue;
+        const int minEntry =
+            RowMinimum(FDistances.data(), static_cast<int>(FLive.size()) - Position - 1, minValue);
+        FMinValue[Position] = minValue;
+        FMinTarget[Position] = minEntry < 0 ? -1 : FLive[Position + 1 + minEntry];
+        FDirty[Position] = 0;
+        return;
+    }
     const float* const triangle = FTriangle.get();
     const std::size_t row = RowBase(FLive[Position]);
     const int* live = FLive.data() + Position + 1;
@@ -860,8 +1065,9 @@ bool THierarchicalClustering::TMergeRun::Merge()
         const float* distances = FDistances.data();
         const int* slots = FLive.data() + p + 1;
         const int entries = live - p - 1;
-        for (int e = 0; e < entries; ++e)
-            triangle[row + slots[e]] = distances[e];
+        if (triangle != nullptr)
+            for (int e = 0; e < entries; ++e)
+                triangle[row + slots[e]] = distances[e];
         float rowMin;
         const int rowEntry = RowMinimum(distances, entries, rowMin);
         FMinValue[p] = rowMin;
@@ -879,7 +1085,8 @@ bool THierarchicalClustering::TMergeRun::Merge()
         std::uint8_t* dirty = FDirty.data();
         for (int k = 0; k < p; ++k) {
             const float d = distances[k];
-            triangle[RowBase(slots[k]) + slotP] = d;
+            if (triangle != nullptr)
+                triangle[RowBase(slots[k]) + slotP] = d;
             if (dirty[k])
                 continue;
             if (!(d >= minValues[k])) {
@@ -909,7 +1116,7 @@ bool THierarchicalClustering::TMergeRun::Merge()
         if (FDirty[i])
             Rescan(i);
 
-    if (2 * live < FSlots)
+    if (triangle != nullptr && 2 * live < FSlots)
         Compact();
     return true;
 }
@@ -945,13 +1152,20 @@ TCluster* THierarchicalClustering::Execute()
 void THierarchicalClustering::Run()
 {
     const double n = FCount;
-    CheckWorkingMemory(n * (n - 1) / 2 + 40.0 * n, sizeof(float));
+    // The triangle where it is wanted and fits in memory, with room left for the rest.
+    const double triangleBytes = n * (n - 1) / 2 * sizeof(float);
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    const double physical = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * pageSize : 0;
+    const bool triangle =
+        FCount <= FTrianglePoints && (physical == 0 || triangleBytes < 0.75 * physical);
+    CheckWorkingMemory((triangle ? n * (n - 1) / 2 : 0) + 40.0 * n, sizeof(float));
     TCluster* root = FRoot.get();
     for (int p = 0; p < FCount; ++p)
         root->AddCluster(FProvider->PointData(p), false);
     {
         // The triangle lives only inside the run, also when the run fails.
-        TMergeRun run(*this);
+        TMergeRun run(*this, triangle);
         run.Fill();
         do {
             if (!run.Merge())

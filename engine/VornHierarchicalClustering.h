@@ -25,11 +25,20 @@ public:
     int NumClusters() const { return FNumClusters; }
     void SetNumClusters(int Value) { FNumClusters = Value; }
 
+    // Runs of more points than this keep no triangle of distances, only each top-level
+    // node's nearest candidate, and measure a row again where its candidate is lost: memory
+    // O(n) and the same trees. The triangle is also left out where it would not fit in
+    // memory. Not a published property: a tuning of the run, not of its result.
+    static constexpr int DefaultTrianglePoints = 2000000000;
+    int TrianglePoints() const { return FTrianglePoints; }
+    void SetTrianglePoints(int Value) { FTrianglePoints = Value; }
+
 private:
     class TMergeRun;
     void Run();
 
     int FNumClusters = DefaultNumClusters;
+    int FTrianglePoints = DefaultTrianglePoints;
 };
 
 } // namespace vorn

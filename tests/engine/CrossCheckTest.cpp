@@ -293,6 +293,9 @@ TEST(CrossCheck, HierarchicalTreesAndIndices)
         provider.SetPoints(c.Points);
         provider.Metric = c.Metric;
         provider.OwnCentres = number % 2 == 0;
+        // Every other pair of cases without the triangle: the rows measured again instead.
+        engine.SetTrianglePoints(number / 2 % 2 ? 0
+                                                : THierarchicalClustering::DefaultTrianglePoints);
         std::mt19937 g(static_cast<std::uint32_t>(number) + 77);
         const int n = static_cast<int>(c.Points.size());
         for (int linkage = lmNone; linkage <= lmWard; ++linkage) {
