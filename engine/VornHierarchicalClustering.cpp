@@ -52,7 +52,9 @@ THierarchicalClustering::~THierarchicalClustering() = default;
 // Without the triangle only the rows' minima are kept: every entry is the linkage of two
 // top-level nodes (the lower position first), an O(1) function of their records, so a row
 // whose minimum is lost is measured again instead of read, and the minima follow the very
-// same rules. No slot dies in a triangle then, so nothing is compacted.
+// same rules. No slot dies in a triangle then, so nothing is compacted. Each row keeps its
+// few smallest entries besides (TCandidates), so that most rows that lose their minimum find
+// the next one there instead of being measured again.
 class THierarchicalClustering::TMergeRun {
 public:
     TMergeRun(THierarchicalClustering& Owner, bool Triangle)
@@ -179,6 +181,42 @@ private:
     std::vector<TCluster*> FSecondNode;
     std::vector<float> FWardBefore;
     std::vector<PClusterPoint> FRowCentres; // a Ward row's joined centres, or the other leaf
+
+    // Without the triangle, per slot: the row's smallest entries as they were measured, each
+    // with the stamp of the node it was measured to (the entry is current while that slot
+    // still holds that node), and a bound below which the row has no entry outside them.
+    // The smallest current one below the bound (the earliest on a tie) is the row's first
+    // smallest entry, which a rescan would find; at the bound an entry outside could tie, so
+    // the row is measured again. Rows that have held NaN are always measured again.
+    static constexpr int Kept = 4;
+    static constexpr std::uint32_t NoNode = 0xFFFFFFFFu;
+    static constexpr std::uint32_t DeadNode = 0xFFFFFFFEu;
+    struct TCandidates {
+        float Value[Kept];
+        int Slot[Kept];
+        std::uint32_t Stamp[Kept];
+        float Bound;
+        bool Unordered;
+    };
+    std::vector<TCandidates> FCandidates;
+    std::vector<std::uint32_t> FStamp; // per slot: the merge that made its node
+    std::uint32_t FMerges = 0;
+    // Under lmNone a row is one batch from one record: measured again about as fast as kept.
+    bool FKeep = false;
+    // The row's candidates from all its entries (Values for the slots Slots, Count of them).
+    void Keep(int Slot, const float* Values, const int* Slots, int Count, bool Unordered);
+    // Entry D of the row of Slot, to the node in slot Target, has just been measured.
+    void Offer(int Slot, float D, int Target)
+    {
+        TCandidates& c = FCandidates[static_cast<std::size_t>(Slot)];
+        if (D != D)
+            c.Unordered = true;
+        else if (D < c.Bound)
+            Insert(c, D, Target);
+    }
+    void Insert(TCandidates& C, float D, int Target);
+    // The row's first smallest entry from its candidates; false when they cannot tell.
+    bool Recall(int Slot, float& Value, int& Target) const;
 };
 
 namespace {
@@ -239,10 +277,11 @@ int FirstSmallest(const float* Values, int Count, float& Lowest, bool& Unordered
 // equal to the minimum so far, starting from the no-distance mark (a smaller entry or NaN
 // takes the minimum, an equal one does not); −1 when it takes none. Value gets the minimum.
 // Without NaN that is the first smallest entry below the mark; a row with NaN is walked.
-int RowMinimum(const float* Values, int Count, float& Value)
+int RowMinimum(const float* Values, int Count, float& Value, bool& Unordered)
 {
     bool unordered = false;
     const int first = FirstSmallest(Values, Count, Value, unordered);
+    Unordered = unordered;
     if (!unordered)
         return first;
     float minValue = VornNoDistance;
@@ -255,6 +294,12 @@ int RowMinimum(const float* Values, int Count, float& Value)
     }
     Value = minValue;
     return minEntry;
+}
+
+int RowMinimum(const float* Values, int Count, float& Value)
+{
+    bool unordered;
+    return RowMinimum(Values, Count, Value, unordered);
 }
 
 // Ward's increase for each pair of the merged node (parts a, b) with another node: the sum
@@ -376,19 +421,28 @@ void THierarchicalClustering::TMergeRun::Fill()
     // Rows are independent: with a provider that allows it, they fill on several threads.
     const bool parallel = provider->ConcurrentDistances() && n > 512;
     if (FNearest) {
-        // Only the minima stay; each thread measures its rows into a row of its own.
+        // Only the minima and the candidates stay; each thread measures its rows into a row
+        // of its own.
+        FKeep = FOwner.FLinkage != lmNone;
+        FStamp.assign(static_cast<std::size_t>(n), 0);
+        FCandidates.resize(static_cast<std::size_t>(n));
+        FMerges = 0;
+        const int* slots = FLive.data();
 #pragma omp parallel if (parallel)
         {
             std::vector<float> row(static_cast<std::size_t>(n));
 #pragma omp for schedule(dynamic, 16)
-            for (int i = 0; i < n - 1; ++i) {
+            for (int i = 0; i < n; ++i) {
                 const int entries = n - i - 1;
                 provider->PointDistances(
                     FOwn[i], {FOwn.data() + i + 1, static_cast<std::size_t>(entries)}, row.data());
                 float minValue;
-                const int minEntry = RowMinimum(row.data(), entries, minValue);
+                bool unordered;
+                const int minEntry = RowMinimum(row.data(), entries, minValue, unordered);
                 FMinValue[i] = minValue;
                 FMinTarget[i] = minEntry < 0 ? -1 : i + 1 + minEntry;
+                if (FKeep)
+                    Keep(i, row.data(), slots + i + 1, entries, unordered);
             }
         }
         return;
@@ -976,16 +1030,149 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
                     ownSecond + after, two + after, FSums.data(), sumC, P, FWardBefore.data());
 }
 
+void THierarchicalClustering::TMergeRun::Keep(int Slot, const float* Values, const int* Slots,
+                                              int Count, bool Unordered)
+{
+    TCandidates& c = FCandidates[static_cast<std::size_t>(Slot)];
+    c.Unordered = Unordered;
+    // The Kept smallest in order of value, the earlier entry first on a tie; the bound is
+    // the largest kept once all are taken (an entry left out is not below it).
+    float value[Kept];
+    int slot[Kept];
+    int kept = 0;
+    float worst = VornNoDistance;
+    int e = 0;
+    if (Unordered)
+        e = Count;
+#if defined(__SSE2__)
+    // A first bound from the minima of eight lanes (the fourth smallest of them: at least
+    // three entries lie below it, and seldom many), so that the pass below takes few.
+    if (Count >= 64) {
+        __m128 m0 = _mm_set1_ps(VornNoDistance);
+        __m128 m1 = m0;
+        for (int i = 0; i + 8 <= Count; i += 8) {
+            m0 = _mm_min_ps(m0, _mm_loadu_ps(Values + i));
+            m1 = _mm_min_ps(m1, _mm_loadu_ps(Values + i + 4));
+        }
+        float lanes[8];
+        _mm_storeu_ps(lanes, m0);
+        _mm_storeu_ps(lanes + 4, m1);
+        std::nth_element(lanes, lanes + 3, lanes + 8);
+        worst = std::min(lanes[3], VornNoDistance);
+    }
+#endif
+    auto take = [&](int E) {
+        const float v = Values[E];
+        if (!(v < worst))
+            return;
+        int i = kept < Kept ? kept++ : Kept - 1;
+        for (; i > 0 && v < value[i - 1]; --i) {
+            value[i] = value[i - 1];
+            slot[i] = slot[i - 1];
+        }
+        value[i] = v;
+        slot[i] = Slots[E];
+        if (kept == Kept)
+            worst = value[Kept - 1];
+    };
+#if defined(__SSE2__)
+    // Soon almost no entry is below the worst kept: eight at a time are passed over.
+    for (; e + 8 <= Count; e += 8) {
+        const __m128 bound = _mm_set1_ps(worst);
+        const __m128 below = _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(Values + e), bound),
+                                       _mm_cmplt_ps(_mm_loadu_ps(Values + e + 4), bound));
+        if (_mm_movemask_ps(below) == 0)
+            continue;
+        for (int i = e; i < e + 8; ++i)
+            take(i);
+    }
+#endif
+    for (; e < Count; ++e)
+        take(e);
+    c.Bound = worst;
+    for (int i = 0; i < Kept; ++i) {
+        if (i < kept) {
+            c.Value[i] = value[i];
+            c.Slot[i] = slot[i];
+            c.Stamp[i] = FStamp[static_cast<std::size_t>(slot[i])];
+        } else {
+            c.Value[i] = VornNoDistance;
+            c.Slot[i] = 0;
+            c.Stamp[i] = NoNode;
+        }
+    }
+}
+
+void THierarchicalClustering::TMergeRun::Insert(TCandidates& C, float D, int Target)
+{
+    // In place of a candidate that is no longer current, else of the largest; what leaves
+    // lowers the bound to itself.
+    const std::uint32_t* stamps = FStamp.data();
+    int victim = -1;
+    float largest = D;
+    for (int i = 0; i < Kept; ++i) {
+        if (stamps[C.Slot[i]] != C.Stamp[i]) {
+            victim = i;
+            largest = VornNoDistance;
+            break;
+        }
+        if (C.Value[i] > largest) {
+            largest = C.Value[i];
+            victim = i;
+        }
+    }
+    if (largest < C.Bound)
+        C.Bound = largest;
+    if (victim < 0)
+        return; // D itself is the largest: it stays out, and the bound is now D
+    C.Value[victim] = D;
+    C.Slot[victim] = Target;
+    C.Stamp[victim] = stamps[Target];
+}
+
+bool THierarchicalClustering::TMergeRun::Recall(int Slot, float& Value, int& Target) const
+{
+    const TCandidates& c = FCandidates[static_cast<std::size_t>(Slot)];
+    if (c.Unordered)
+        return false;
+    const std::uint32_t* stamps = FStamp.data();
+    float best = c.Bound;
+    int bestSlot = -1;
+    for (int i = 0; i < Kept; ++i) {
+        if (stamps[c.Slot[i]] != c.Stamp[i])
+            continue;
+        const float v = c.Value[i];
+        if (v < best) {
+            best = v;
+            bestSlot = c.Slot[i];
+        } else if (v == best && bestSlot >= 0 && c.Slot[i] < bestSlot) {
+            bestSlot = c.Slot[i];
+        }
+    }
+    if (bestSlot < 0)
+        return false;
+    Value = best;
+    Target = bestSlot;
+    return true;
+}
+
 void THierarchicalClustering::TMergeRun::Rescan(int Position)
 {
     if (FNearest) {
-        MeasureRow(Position);
-        float minValue;
-        const int minEntry =
-            RowMinimum(FDistances.data(), static_cast<int>(FLive.size()) - Position - 1, minValue);
-        FMinValue[Position] = minValue;
-        FMinTarget[Position] = minEntry < 0 ? -1 : FLive[Position + 1 + minEntry];
+        const int slot = FLive[Position];
         FDirty[Position] = 0;
+        if (FKeep && Recall(slot, FMinValue[Position], FMinTarget[Position]))
+            return;
+        MeasureRow(Position);
+        const int entries = static_cast<int>(FLive.size()) - Position - 1;
+        const int* slots = FLive.data() + Position + 1;
+        float minValue;
+        bool unordered;
+        const int minEntry = RowMinimum(FDistances.data(), entries, minValue, unordered);
+        if (FKeep)
+            Keep(slot, FDistances.data(), slots, entries, unordered);
+        FMinValue[Position] = minValue;
+        FMinTarget[Position] = minEntry < 0 ? -1 : slots[minEntry];
         return;
     }
     const float* const triangle = FTriangle.get();
@@ -1030,6 +1217,11 @@ bool THierarchicalClustering::TMergeRun::Merge()
     FRoot->Delete(q);
     provider->CalcCenter(c);
 
+    if (FNearest) {
+        FStamp[static_cast<std::size_t>(slotQ)] = DeadNode;
+        FStamp[static_cast<std::size_t>(slotP)] = ++FMerges;
+    }
+
     // Slot Q dies: rows above whose minimum it was must be rescanned.
     {
         const int* targets = FMinTarget.data();
@@ -1069,7 +1261,10 @@ bool THierarchicalClustering::TMergeRun::Merge()
             for (int e = 0; e < entries; ++e)
                 triangle[row + slots[e]] = distances[e];
         float rowMin;
-        const int rowEntry = RowMinimum(distances, entries, rowMin);
+        bool unordered;
+        const int rowEntry = RowMinimum(distances, entries, rowMin, unordered);
+        if (FKeep)
+            Keep(slotP, distances, slots, entries, unordered);
         FMinValue[p] = rowMin;
         FMinTarget[p] = rowEntry < 0 ? -1 : slots[rowEntry];
         FDirty[p] = 0;
@@ -1087,6 +1282,8 @@ bool THierarchicalClustering::TMergeRun::Merge()
             const float d = distances[k];
             if (triangle != nullptr)
                 triangle[RowBase(slots[k]) + slotP] = d;
+            else if (FKeep)
+                Offer(slots[k], d, slotP);
             if (dirty[k])
                 continue;
             if (!(d >= minValues[k])) {
