@@ -53,6 +53,12 @@ public:
             Distances.fetch_add(static_cast<long long>(count), std::memory_order_relaxed);
         FPairs(A.data(), B.data(), count, Result);
     }
+    // CalcCenter is the base's.
+    bool CentresAreMeans() const override { return true; }
+    void CalcCenters(std::span<TCluster* const> Clusters, const TChildSums* Sums) override
+    {
+        MeanCentres(Clusters, Sums);
+    }
     PClusterPoint PointData(int Index) override
     {
         return &FPoints[static_cast<std::size_t>(Index)];

@@ -15,8 +15,8 @@ void Run(benchmark::State& State, bool Triangle)
     THierarchicalClustering h(&provider);
     h.SetNumClusters(5);
     h.SetLinkage(linkage);
-    if (!Triangle)
-        h.SetTrianglePoints(0);
+    if (Triangle)
+        h.SetTrianglePoints(1 << 30); // where it fits
     for (auto _ : State)
         h.Execute();
     State.SetLabel(LinkageMethodInfo.Names[linkage]);
@@ -25,32 +25,31 @@ void Run(benchmark::State& State, bool Triangle)
     State.counters["peak_MB"] = PeakMegabytes();
 }
 
-// The run's own choice of form.
+// The run's own choice of form (without the triangle).
 void Hierarchical(benchmark::State& State)
+{
+    Run(State, false);
+}
+
+// With the triangle of distances wherever it fits in memory.
+void HierarchicalTriangle(benchmark::State& State)
 {
     Run(State, true);
 }
 
-// Always without the triangle.
-void HierarchicalNearest(benchmark::State& State)
-{
-    Run(State, false);
-}
-// Smallest first, so the peak memory counter belongs to the size just run.
+// peak_MB is the process's: the peer script runs each case in a process of its own.
 BENCHMARK(Hierarchical)
-    ->ArgsProduct({{2000}, {lmNone, lmSingle, lmComplete, lmAverage, lmWard}})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(Hierarchical)
-    ->ArgsProduct({{5000}, {lmNone, lmSingle, lmComplete, lmAverage, lmWard}})
+    ->ArgsProduct({{2000, 5000}, {lmNone, lmSingle, lmComplete, lmAverage, lmWard}})
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(HierarchicalNearest)
+BENCHMARK(HierarchicalTriangle)
     ->ArgsProduct({{2000, 5000}, {lmNone, lmSingle, lmComplete, lmAverage, lmWard}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace vorn::bench
 
-// n = 10,000, 20,000 and 100,000 run only with VORN_BENCH_LARGE=1, once each.
+// n = 10,000, 20,000 and 100,000 (10,000 and 20,000 with the triangle) run only with
+// VORN_BENCH_LARGE=1, once each.
 int main(int argc, char** argv)
 {
     const char* large = std::getenv("VORN_BENCH_LARGE");
@@ -61,8 +60,8 @@ int main(int argc, char** argv)
             ->ArgsProduct({{10000, 20000, 100000}, linkages})
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("HierarchicalNearest", vorn::bench::HierarchicalNearest)
-            ->ArgsProduct({{10000, 20000, 100000}, linkages})
+        benchmark::RegisterBenchmark("HierarchicalTriangle", vorn::bench::HierarchicalTriangle)
+            ->ArgsProduct({{10000, 20000}, linkages})
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     }

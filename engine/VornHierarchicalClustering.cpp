@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -158,8 +159,8 @@ private:
     std::vector<float> FFromB;
     std::vector<float> FA0, FB0, FA1, FB1; // per node, for the linkage folds
     std::vector<float> FGathered;          // a row's live entries, for a rescan
-    // Ward: the joined node of one pair (it only refers to its members, which it forgets
-    // before it goes), the joined centres of one merge and the members' distances to them.
+    // Ward: the joined node of each pair of one merge (it only refers to its members, which
+    // it forgets before it goes), their sums, centres and the members' distances to them.
     struct TJoinedNode {
         TCluster Node{false};
         ~TJoinedNode()
@@ -168,9 +169,21 @@ private:
             Node.SetData(nullptr);
         }
     };
-    std::unique_ptr<TJoinedNode> FJoined;
+    std::unique_ptr<TJoinedNode[]> FJoined;
+    std::vector<TCluster*> FJoinedNodes;
+    std::vector<TCluster*> FRowJoined; // a row's joined nodes that are not two leaves
+    std::vector<TChildSums> FJoinedSums;
     std::vector<TClusterPoint> FJoinedCentres;
     std::vector<PClusterPoint> FJoinedRecords;
+    // The provider's centres are its base's means of the children: the run divides the sums
+    // itself, as the base's CalcCenter would, and sets up no joined node.
+    bool FMeans = false;
+    static void SetMean(TClusterPoint& Centre, const TChildSums& Sums, int Count)
+    {
+        Centre.X = Sums.X / Count;
+        Centre.Y = Sums.Y / Count;
+        Centre.Z = Sums.Z / Count;
+    }
     std::vector<float> FOwnFirst;  // per pair: the other node's first member to the centre
     std::vector<float> FOwnSecond; // and its second, where it has one
     std::vector<PClusterPoint> FSecondCentres; // the gathered second members' centres
@@ -184,10 +197,11 @@ private:
 
     // Without the triangle, per slot: the row's smallest entries as they were measured, each
     // with the stamp of the node it was measured to (the entry is current while that slot
-    // still holds that node), and a bound below which the row has no entry outside them.
-    // The smallest current one below the bound (the earliest on a tie) is the row's first
-    // smallest entry, which a rescan would find; at the bound an entry outside could tie, so
-    // the row is measured again. Rows that have held NaN are always measured again.
+    // still holds that node); per position a bound below which the row has no entry outside
+    // them. The smallest current one below the bound (the earliest on a tie) is the row's
+    // first smallest entry, which a rescan would find; at the bound an entry outside could
+    // tie, so the row is measured again. A row that has held NaN has the bound −∞: it is
+    // always measured again.
     static constexpr int Kept = 4;
     static constexpr std::uint32_t NoNode = 0xFFFFFFFFu;
     static constexpr std::uint32_t DeadNode = 0xFFFFFFFEu;
@@ -195,28 +209,27 @@ private:
         float Value[Kept];
         int Slot[Kept];
         std::uint32_t Stamp[Kept];
-        float Bound;
-        bool Unordered;
     };
     std::vector<TCandidates> FCandidates;
+    std::vector<float> FBound;
     std::vector<std::uint32_t> FStamp; // per slot: the merge that made its node
     std::uint32_t FMerges = 0;
     // Under lmNone a row is one batch from one record: measured again about as fast as kept.
     bool FKeep = false;
-    // The row's candidates from all its entries (Values for the slots Slots, Count of them).
-    void Keep(int Slot, const float* Values, const int* Slots, int Count, bool Unordered);
-    // Entry D of the row of Slot, to the node in slot Target, has just been measured.
-    void Offer(int Slot, float D, int Target)
+    // The candidates of the row at Position from all its entries (Values, Count of them).
+    void Keep(int Position, const float* Values, int Count, bool Unordered);
+    // Entry D of the row at Position, to the node in slot Target, has just been measured.
+    void Offer(int Position, float D, int Target)
     {
-        TCandidates& c = FCandidates[static_cast<std::size_t>(Slot)];
+        float& bound = FBound[static_cast<std::size_t>(Position)];
         if (D != D)
-            c.Unordered = true;
-        else if (D < c.Bound)
-            Insert(c, D, Target);
+            bound = -std::numeric_limits<float>::infinity();
+        else if (D < bound)
+            Insert(FCandidates[static_cast<std::size_t>(FLive[Position])], D, Target, bound);
     }
-    void Insert(TCandidates& C, float D, int Target);
+    void Insert(TCandidates& C, float D, int Target, float& Bound);
     // The row's first smallest entry from its candidates; false when they cannot tell.
-    bool Recall(int Slot, float& Value, int& Target) const;
+    bool Recall(int Position, float& Value, int& Target) const;
 };
 
 namespace {
@@ -382,13 +395,21 @@ void THierarchicalClustering::TMergeRun::Fill()
     FWard = FOwner.FLinkage == lmWard;
     if (FWard) {
         FSums.assign(static_cast<std::size_t>(n), 0.0); // leaves have no children
-        FJoined = std::make_unique<TJoinedNode>();
-        FJoined->Node.SetCapacity(4); // two parts and at most two members of the other node
+        FMeans = provider->CentresAreMeans();
         // Records as NewData makes them; the pointers stay put for the whole run.
         FJoinedCentres.assign(static_cast<std::size_t>(n), TClusterPoint{});
         FJoinedRecords.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
+        FJoined = std::make_unique<TJoinedNode[]>(static_cast<std::size_t>(n));
+        FJoinedNodes.resize(static_cast<std::size_t>(n));
+        FRowJoined.resize(static_cast<std::size_t>(n));
+        FJoinedSums.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
             FJoinedRecords[i] = &FJoinedCentres[i];
+            TCluster& node = FJoined[static_cast<std::size_t>(i)].Node;
+            node.SetCapacity(4); // two parts and at most two members of the other node
+            node.SetData(FJoinedRecords[i]);
+            FJoinedNodes[i] = &node;
+        }
         FOwnFirst.assign(static_cast<std::size_t>(n), 0.0f);
         FOwnSecond.assign(static_cast<std::size_t>(n), 0.0f);
         FSecondCentres.resize(static_cast<std::size_t>(n));
@@ -426,8 +447,8 @@ void THierarchicalClustering::TMergeRun::Fill()
         FKeep = FOwner.FLinkage != lmNone;
         FStamp.assign(static_cast<std::size_t>(n), 0);
         FCandidates.resize(static_cast<std::size_t>(n));
+        FBound.assign(static_cast<std::size_t>(n), -std::numeric_limits<float>::infinity());
         FMerges = 0;
-        const int* slots = FLive.data();
 #pragma omp parallel if (parallel)
         {
             std::vector<float> row(static_cast<std::size_t>(n));
@@ -442,7 +463,7 @@ void THierarchicalClustering::TMergeRun::Fill()
                 FMinValue[i] = minValue;
                 FMinTarget[i] = minEntry < 0 ? -1 : i + 1 + minEntry;
                 if (FKeep)
-                    Keep(i, row.data(), slots + i + 1, entries, unordered);
+                    Keep(i, row.data(), entries, unordered);
             }
         }
         return;
@@ -826,8 +847,6 @@ void THierarchicalClustering::TMergeRun::MeasureWardRow(int K)
     TClusterProvider* provider = FOwner.FProvider;
     const int live = static_cast<int>(FLive.size());
     const std::size_t after = static_cast<std::size_t>(live - K - 1);
-    TCluster* joined = &FJoined->Node;
-    TCluster** slots = joined->List();
     const bool merged = FSecondNode[K] != nullptr;
     const int m = 1 + merged;
     const PClusterPoint* first = FFirst.data();
@@ -838,10 +857,10 @@ void THierarchicalClustering::TMergeRun::MeasureWardRow(int K)
     const double xX = (0.0 + xa->X) + xb->X;
     const double xY = (0.0 + xa->Y) + xb->Y;
     const double xZ = (0.0 + xa->Z) + xb->Z;
-    TChildSumsOffer offer(joined, 0, TChildSums{});
-    slots[0] = FFirstNode[K];
-    slots[1] = FSecondNode[K];
     PClusterPoint* centres = FRowCentres.data();
+    TCluster** joinedNodes = FRowJoined.data();
+    TChildSums* joinedSums = FJoinedSums.data();
+    std::size_t joins = 0;
     for (std::size_t e = 0; e < after; ++e) {
         const int j = K + 1 + static_cast<int>(e);
         const bool two = FSecondNode[j] != nullptr;
@@ -849,18 +868,26 @@ void THierarchicalClustering::TMergeRun::MeasureWardRow(int K)
             centres[e] = first[j];
             continue;
         }
+        const TClusterPoint* f = first[j];
+        const TClusterPoint* s = two ? second[j] : &none;
+        const TChildSums sum{(xX + f->X) + s->X, (xY + f->Y) + s->Y, (xZ + f->Z) + s->Z};
+        centres[e] = FJoinedRecords[e];
+        if (FMeans) {
+            SetMean(FJoinedCentres[e], sum, m + 1 + two);
+            continue;
+        }
+        TCluster* joined = FJoinedNodes[e];
+        TCluster** slots = joined->List();
+        slots[0] = FFirstNode[K];
+        slots[1] = FSecondNode[K];
         slots[m] = FFirstNode[j];
         slots[m + 1] = FSecondNode[j];
         joined->SetCount(m + 1 + two);
-        joined->SetData(FJoinedRecords[e]);
-        const TClusterPoint* f = first[j];
-        const TClusterPoint* s = two ? second[j] : &none;
-        offer.Reset(m + 1 + two, {(xX + f->X) + s->X, (xY + f->Y) + s->Y, (xZ + f->Z) + s->Z});
-        provider->CalcCenter(joined);
-        centres[e] = FJoinedRecords[e];
+        joinedNodes[joins] = joined;
+        joinedSums[joins++] = sum;
     }
-    joined->SetCount(0);
-    joined->SetData(nullptr);
+    if (joins > 0)
+        provider->CalcCenters({joinedNodes, joins}, joinedSums);
 
     From(first[K], centres, after, FFromA.data());
     if (merged)
@@ -942,18 +969,16 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     const int live = static_cast<int>(FLive.size());
     const int nodes = live - 1;
     const std::size_t after = static_cast<std::size_t>(live - P - 1);
-    TCluster* joined = &FJoined->Node;
-    TCluster** slots = joined->List();
     TCluster* const* parts = C->List();
     TCluster* const* firstNodes = FFirstNode.data();
     TCluster* const* secondNodes = FSecondNode.data();
     // Pair i is the node after P at P + 1 + i, or for i ≥ after the node before P at i − after.
     // No branch on whether that node is a leaf: the order of leaves and merged nodes follows
     // no pattern.
-    // Each joined node's coordinate sums are offered to the provider base, made here from the
-    // members' records as it would make them: from 0 in child order, in Double. A node without
-    // a second member adds −0, which changes no sum. A provider with a centre of its own walks
-    // the children, which are set as ever.
+    // Each joined node's coordinate sums go with it to the provider's batch of centres, made
+    // here from the members' records as the base would make them: from 0 in child order, in
+    // Double. A node without a second member adds −0, which changes no sum. A provider with a
+    // centre of its own walks the children, which are set as ever.
     const PClusterPoint* first = FFirst.data();
     const PClusterPoint* second = FSecond.data();
     const TClusterPoint none{-0.0, -0.0, -0.0, -1};
@@ -962,41 +987,54 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     const double abX = (0.0 + pa->X) + pb->X;
     const double abY = (0.0 + pa->Y) + pb->Y;
     const double abZ = (0.0 + pa->Z) + pb->Z;
-    TChildSumsOffer offer(joined, 0, TChildSums{});
+    TCluster* const* joinedNodes = FJoinedNodes.data();
+    TChildSums* sums = FJoinedSums.data();
     int e = 0;
-    slots[0] = parts[0];
-    slots[1] = parts[1];
+    TClusterPoint* means = FJoinedCentres.data();
+    const bool divide = FMeans;
     for (int j = P + 1; j < live; ++j, ++e) {
         const bool two = secondNodes[j] != nullptr;
+        const TClusterPoint* f = first[j];
+        const TClusterPoint* s = two ? second[j] : &none;
+        const TChildSums sum{(abX + f->X) + s->X, (abY + f->Y) + s->Y, (abZ + f->Z) + s->Z};
+        if (divide) {
+            SetMean(means[e], sum, 3 + two);
+            continue;
+        }
+        TCluster* joined = joinedNodes[e];
+        TCluster** slots = joined->List();
+        slots[0] = parts[0];
+        slots[1] = parts[1];
         slots[2] = firstNodes[j];
         slots[3] = secondNodes[j];
         joined->SetCount(3 + two);
-        joined->SetData(FJoinedRecords[e]);
-        const TClusterPoint* f = first[j];
-        const TClusterPoint* s = two ? second[j] : &none;
-        offer.Reset(3 + two, {(abX + f->X) + s->X, (abY + f->Y) + s->Y, (abZ + f->Z) + s->Z});
-        provider->CalcCenter(joined);
+        sums[e] = sum;
     }
     for (int k = 0; k < P; ++k, ++e) {
         const bool two = secondNodes[k] != nullptr;
         const int m = 1 + two;
+        const TClusterPoint* f = first[k];
+        const TClusterPoint* s = two ? second[k] : &none;
+        const TChildSums sum{(((0.0 + f->X) + s->X) + pa->X) + pb->X,
+                             (((0.0 + f->Y) + s->Y) + pa->Y) + pb->Y,
+                             (((0.0 + f->Z) + s->Z) + pa->Z) + pb->Z};
+        if (divide) {
+            SetMean(means[e], sum, m + 2);
+            continue;
+        }
+        TCluster* joined = joinedNodes[e];
+        TCluster** slots = joined->List();
         slots[0] = firstNodes[k];
         slots[1] = secondNodes[k];
         slots[m] = parts[0];
         slots[m + 1] = parts[1];
         joined->SetCount(m + 2);
-        joined->SetData(FJoinedRecords[e]);
-        const TClusterPoint* f = first[k];
-        const TClusterPoint* s = two ? second[k] : &none;
-        offer.Reset(m + 2, {(((0.0 + f->X) + s->X) + pa->X) + pb->X,
-                            (((0.0 + f->Y) + s->Y) + pa->Y) + pb->Y,
-                            (((0.0 + f->Z) + s->Z) + pa->Z) + pb->Z});
-        provider->CalcCenter(joined);
+        sums[e] = sum;
     }
-    joined->SetCount(0);
-    joined->SetData(nullptr);
-
     const std::size_t count = static_cast<std::size_t>(nodes);
+    if (!divide)
+        provider->CalcCenters({joinedNodes, count}, sums);
+
     const PClusterPoint* centres = FJoinedRecords.data();
     From(parts[0]->Data(), centres, count, FFromA.data());
     From(parts[1]->Data(), centres, count, FFromB.data());
@@ -1030,11 +1068,11 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
                     ownSecond + after, two + after, FSums.data(), sumC, P, FWardBefore.data());
 }
 
-void THierarchicalClustering::TMergeRun::Keep(int Slot, const float* Values, const int* Slots,
-                                              int Count, bool Unordered)
+void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values, int Count,
+                                              bool Unordered)
 {
-    TCandidates& c = FCandidates[static_cast<std::size_t>(Slot)];
-    c.Unordered = Unordered;
+    TCandidates& c = FCandidates[static_cast<std::size_t>(FLive[Position])];
+    const int* Slots = FLive.data() + Position + 1;
     // The Kept smallest in order of value, the earlier entry first on a tie; the bound is
     // the largest kept once all are taken (an entry left out is not below it).
     float value[Kept];
@@ -1089,7 +1127,8 @@ void THierarchicalClustering::TMergeRun::Keep(int Slot, const float* Values, con
 #endif
     for (; e < Count; ++e)
         take(e);
-    c.Bound = worst;
+    FBound[static_cast<std::size_t>(Position)] =
+        Unordered ? -std::numeric_limits<float>::infinity() : worst;
     for (int i = 0; i < Kept; ++i) {
         if (i < kept) {
             c.Value[i] = value[i];
@@ -1103,7 +1142,7 @@ void THierarchicalClustering::TMergeRun::Keep(int Slot, const float* Values, con
     }
 }
 
-void THierarchicalClustering::TMergeRun::Insert(TCandidates& C, float D, int Target)
+void THierarchicalClustering::TMergeRun::Insert(TCandidates& C, float D, int Target, float& Bound)
 {
     // In place of a candidate that is no longer current, else of the largest; what leaves
     // lowers the bound to itself.
@@ -1121,8 +1160,8 @@ void THierarchicalClustering::TMergeRun::Insert(TCandidates& C, float D, int Tar
             victim = i;
         }
     }
-    if (largest < C.Bound)
-        C.Bound = largest;
+    if (largest < Bound)
+        Bound = largest;
     if (victim < 0)
         return; // D itself is the largest: it stays out, and the bound is now D
     C.Value[victim] = D;
@@ -1130,13 +1169,11 @@ void THierarchicalClustering::TMergeRun::Insert(TCandidates& C, float D, int Tar
     C.Stamp[victim] = stamps[Target];
 }
 
-bool THierarchicalClustering::TMergeRun::Recall(int Slot, float& Value, int& Target) const
+bool THierarchicalClustering::TMergeRun::Recall(int Position, float& Value, int& Target) const
 {
-    const TCandidates& c = FCandidates[static_cast<std::size_t>(Slot)];
-    if (c.Unordered)
-        return false;
+    const TCandidates& c = FCandidates[static_cast<std::size_t>(FLive[Position])];
     const std::uint32_t* stamps = FStamp.data();
-    float best = c.Bound;
+    float best = FBound[static_cast<std::size_t>(Position)]; // nothing is below −∞
     int bestSlot = -1;
     for (int i = 0; i < Kept; ++i) {
         if (stamps[c.Slot[i]] != c.Stamp[i])
@@ -1159,9 +1196,8 @@ bool THierarchicalClustering::TMergeRun::Recall(int Slot, float& Value, int& Tar
 void THierarchicalClustering::TMergeRun::Rescan(int Position)
 {
     if (FNearest) {
-        const int slot = FLive[Position];
         FDirty[Position] = 0;
-        if (FKeep && Recall(slot, FMinValue[Position], FMinTarget[Position]))
+        if (FKeep && Recall(Position, FMinValue[Position], FMinTarget[Position]))
             return;
         MeasureRow(Position);
         const int entries = static_cast<int>(FLive.size()) - Position - 1;
@@ -1170,7 +1206,7 @@ void THierarchicalClustering::TMergeRun::Rescan(int Position)
         bool unordered;
         const int minEntry = RowMinimum(FDistances.data(), entries, minValue, unordered);
         if (FKeep)
-            Keep(slot, FDistances.data(), slots, entries, unordered);
+            Keep(Position, FDistances.data(), entries, unordered);
         FMinValue[Position] = minValue;
         FMinTarget[Position] = minEntry < 0 ? -1 : slots[minEntry];
         return;
@@ -1233,6 +1269,8 @@ bool THierarchicalClustering::TMergeRun::Merge()
     Erase(FMinValue, q);
     Erase(FMinTarget, q);
     Erase(FDirty, q);
+    if (FKeep)
+        Erase(FBound, q);
     Erase(FOwn, q);
     Erase(FFirst, q);
     Erase(FSecond, q);
@@ -1264,7 +1302,7 @@ bool THierarchicalClustering::TMergeRun::Merge()
         bool unordered;
         const int rowEntry = RowMinimum(distances, entries, rowMin, unordered);
         if (FKeep)
-            Keep(slotP, distances, slots, entries, unordered);
+            Keep(p, distances, entries, unordered);
         FMinValue[p] = rowMin;
         FMinTarget[p] = rowEntry < 0 ? -1 : slots[rowEntry];
         FDirty[p] = 0;
@@ -1278,21 +1316,46 @@ bool THierarchicalClustering::TMergeRun::Merge()
         float* minValues = FMinValue.data();
         int* minTargets = FMinTarget.data();
         std::uint8_t* dirty = FDirty.data();
-        for (int k = 0; k < p; ++k) {
+        auto update = [&](int k) {
             const float d = distances[k];
             if (triangle != nullptr)
                 triangle[RowBase(slots[k]) + slotP] = d;
             else if (FKeep)
-                Offer(slots[k], d, slotP);
+                Offer(k, d, slotP);
             if (dirty[k])
-                continue;
+                return;
             if (!(d >= minValues[k])) {
                 minValues[k] = d;
                 minTargets[k] = slotP;
             } else if (minTargets[k] == slotP) {
                 dirty[k] = 1; // the minimum was overwritten by a larger value
             }
+        };
+        int k = 0;
+#if defined(__SSE2__)
+        if (triangle == nullptr) {
+            // Without the triangle most rows need nothing: four at a time are passed over
+            // unless one takes the new entry as its minimum or candidate, lost its minimum to
+            // it, or met NaN (the bound is −∞ without candidates: never below it).
+            const float* bounds = FKeep ? FBound.data() : FMinValue.data();
+            const __m128i target = _mm_set1_epi32(slotP);
+            for (; k + 4 <= p; k += 4) {
+                const __m128 d = _mm_loadu_ps(distances + k);
+                const __m128 hit =
+                    _mm_or_ps(_mm_or_ps(_mm_cmpnge_ps(d, _mm_loadu_ps(minValues + k)),
+                                        _mm_cmpnge_ps(d, _mm_loadu_ps(bounds + k))),
+                              _mm_castsi128_ps(_mm_cmpeq_epi32(
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(minTargets + k)),
+                                  target)));
+                if (_mm_movemask_ps(hit) == 0)
+                    continue;
+                for (int i = k; i < k + 4; ++i)
+                    update(i);
+            }
         }
+#endif
+        for (; k < p; ++k)
+            update(k);
     }
 
     // Few rows are dirty: their flags are looked at sixteen at a time.

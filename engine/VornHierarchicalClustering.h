@@ -26,10 +26,12 @@ public:
     void SetNumClusters(int Value) { FNumClusters = Value; }
 
     // Runs of more points than this keep no triangle of distances, only each top-level
-    // node's nearest candidate, and measure a row again where its candidate is lost: memory
-    // O(n) and the same trees. The triangle is also left out where it would not fit in
-    // memory. Not a published property: a tuning of the run, not of its result.
-    static constexpr int DefaultTrianglePoints = 2000000000;
+    // node's nearest candidates, and measure a row again where they cannot tell its next
+    // minimum: memory O(n) and the same trees. The triangle is also left out where it would
+    // not fit in memory. By default it is never kept: with batched distances the rows
+    // measured again cost less than the triangle's memory traffic at every size. Not a
+    // published property: a tuning of the run, not of its result.
+    static constexpr int DefaultTrianglePoints = 0;
     int TrianglePoints() const { return FTrianglePoints; }
     void SetTrianglePoints(int Value) { FTrianglePoints = Value; }
 

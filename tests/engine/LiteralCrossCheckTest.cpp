@@ -180,8 +180,7 @@ void CheckHierarchical(bool Triangle)
 {
     TRecordingProvider fastProvider, literalProvider;
     THierarchicalClustering fast(&fastProvider);
-    if (!Triangle)
-        fast.SetTrianglePoints(0);
+    fast.SetTrianglePoints(Triangle ? 1 << 30 : 0);
     TLiteralHierarchical literal(&literalProvider);
     TMismatches bad;
     int runs = 0;
