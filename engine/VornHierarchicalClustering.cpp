@@ -178,11 +178,24 @@ private:
     // The provider's centres are its base's means of the children: the run divides the sums
     // itself, as the base's CalcCenter would, and sets up no joined node.
     bool FMeans = false;
+    // The base's quotients, cheaper: a joined node has three members or four, and x / 4 is
+    // x × 0.25 exactly (the same number, rounded once); X and Y are divided together; a zero
+    // Z sum (2D data) keeps its sign divided, so it is kept.
     static void SetMean(TClusterPoint& Centre, const TChildSums& Sums, int Count)
     {
+        if (Count == 4) {
+            Centre.X = Sums.X * 0.25;
+            Centre.Y = Sums.Y * 0.25;
+            Centre.Z = Sums.Z * 0.25;
+            return;
+        }
+#if defined(__SSE2__)
+        _mm_storeu_pd(&Centre.X, _mm_div_pd(_mm_loadu_pd(&Sums.X), _mm_set1_pd(Count)));
+#else
         Centre.X = Sums.X / Count;
         Centre.Y = Sums.Y / Count;
-        Centre.Z = Sums.Z / Count;
+#endif
+        Centre.Z = Sums.Z == 0 ? Sums.Z : Sums.Z / Count;
     }
     std::vector<float> FOwnFirst;  // per pair: the other node's first member to the centre
     std::vector<float> FOwnSecond; // and its second, where it has one
