@@ -1432,7 +1432,8 @@ void THierarchicalClustering::Run()
     const double physical = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * pageSize : 0;
     const bool triangle =
         FCount <= FTrianglePoints && (physical == 0 || triangleBytes < 0.75 * physical);
-    CheckWorkingMemory((triangle ? n * (n - 1) / 2 : 0) + 40.0 * n, sizeof(float));
+    // Per point about 400 bytes of working data at most (Ward without the triangle).
+    CheckWorkingMemory((triangle ? n * (n - 1) / 2 : 0) + 100.0 * n, sizeof(float));
     TCluster* root = FRoot.get();
     for (int p = 0; p < FCount; ++p)
         root->AddCluster(FProvider->PointData(p), false);
