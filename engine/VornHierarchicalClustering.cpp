@@ -250,28 +250,63 @@ namespace {
 // The first position of the smallest value below the no-distance mark, −1 when there is none
 // (Lowest is then the mark); NaN is skipped, and Unordered tells whether there was any. In
 // vectors: the smallest value first, then its first position.
+#if defined(__SSE2__) && defined(__GNUC__)
+// The first pass below over whole blocks of 32 in AVX-512 (the same minimum: vminps keeps its
+// second operand on NaN too); I gets the first entry not taken.
+[[gnu::target("avx512f")]] float Lowest512(const float* Values, int Count, int& I, bool& Unordered)
+{
+    __m512 m0 = _mm512_set1_ps(VornNoDistance);
+    __m512 m1 = m0;
+    __mmask16 nan = 0;
+    int i = 0;
+    for (; i + 32 <= Count; i += 32) {
+        const __m512 v0 = _mm512_loadu_ps(Values + i);
+        const __m512 v1 = _mm512_loadu_ps(Values + i + 16);
+        m0 = _mm512_maskz_min_ps(0xFFFF, v0, m0); // the masked form: no undefined source
+        m1 = _mm512_maskz_min_ps(0xFFFF, v1, m1);
+        nan |= _mm512_cmp_ps_mask(v0, v1, _CMP_UNORD_Q);
+    }
+    I = i;
+    Unordered = nan != 0;
+    float lanes[16];
+    _mm512_storeu_ps(lanes, _mm512_maskz_min_ps(0xFFFF, m0, m1));
+    float lowest = VornNoDistance;
+    for (const float v : lanes)
+        if (v < lowest)
+            lowest = v;
+    return lowest;
+}
+#endif
+
 int FirstSmallest(const float* Values, int Count, float& Lowest, bool& Unordered)
 {
     int i = 0;
     float lowest = VornNoDistance;
     bool unordered = false;
+#if defined(__SSE2__) && defined(__GNUC__)
+    if (Count >= 64 && ProcessorHasAVX512())
+        lowest = Lowest512(Values, Count, i, unordered);
+    else
+#endif
 #if defined(__SSE2__)
-    // minps keeps its second operand when the first is NaN, so NaN never gets in.
-    __m128 m0 = _mm_set1_ps(VornNoDistance);
-    __m128 m1 = m0;
-    __m128 nan = _mm_setzero_ps();
-    for (; i + 8 <= Count; i += 8) {
-        const __m128 v0 = _mm_loadu_ps(Values + i);
-        const __m128 v1 = _mm_loadu_ps(Values + i + 4);
-        m0 = _mm_min_ps(v0, m0);
-        m1 = _mm_min_ps(v1, m1);
-        nan = _mm_or_ps(nan, _mm_cmpunord_ps(v0, v1));
+    {
+        // minps keeps its second operand when the first is NaN, so NaN never gets in.
+        __m128 m0 = _mm_set1_ps(VornNoDistance);
+        __m128 m1 = m0;
+        __m128 nan = _mm_setzero_ps();
+        for (; i + 8 <= Count; i += 8) {
+            const __m128 v0 = _mm_loadu_ps(Values + i);
+            const __m128 v1 = _mm_loadu_ps(Values + i + 4);
+            m0 = _mm_min_ps(v0, m0);
+            m1 = _mm_min_ps(v1, m1);
+            nan = _mm_or_ps(nan, _mm_cmpunord_ps(v0, v1));
+        }
+        __m128 m = _mm_min_ps(m0, m1);
+        m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+        m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+        lowest = _mm_cvtss_f32(m);
+        unordered = _mm_movemask_ps(nan) != 0;
     }
-    __m128 m = _mm_min_ps(m0, m1);
-    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
-    lowest = _mm_cvtss_f32(m);
-    unordered = _mm_movemask_ps(nan) != 0;
 #endif
     for (; i < Count; ++i) {
         if (Values[i] < lowest)
