@@ -21,13 +21,19 @@ the very points the benchmarks draw (the script replays the engine's generator),
 
 hierarchical every linkage against fastcluster's fastest form of the nearest method (median is
 the peer of lmNone): its memory-saving vector form (linkage_vector: single, median, Ward) and
-its matrix form (pdist + linkage, where the condensed matrix fits in memory), k-means per pass (scikit-learn Lloyd per iteration and R's kmeans Lloyd per
-iteration, both started from the engine's own five seed points), quality threshold against
+its matrix form (pdist + linkage, where the condensed matrix fits in memory), k-means per
+pass (scikit-learn Lloyd per iteration and R's kmeans Lloyd per iteration, both started from the engine's own five seed points), quality threshold against
 its own distances-and-sorts floor, and the indices. The engine runs once on one thread
 (OMP_NUM_THREADS=1) and once on all cores; the ratios are ours / peer on one thread.
 
 Every benchmark case and every hierarchical peer case runs in a process of its own, so the peak
 resident memory shown (peak_MB) belongs to that case alone.
+
+--only linkages compares the linkages over all points (the textbook methods) with fastcluster,
+its vector form where it has one, each case in a process of its own for its peak memory:
+
+    python3 bench/compare_peers.py --engine build/bench --only linkages \
+        --linkage-sizes 2000,5000,10000,20000,100000
 """
 import os
 
@@ -130,33 +136,20 @@ def run_bench(binary, pattern, threads, large=False):
     return results
 
 
-PEER_CASE = """
-import json, resource, sys, time
-sys.path.insert(0, {here!r})
-from compare_peers import example_points
-import fastcluster
-from scipy.spatial.distance import pdist
-X = example_points({n})
-best = float("inf")
-for _ in range({repeat}):
-    start = time.perf_counter()
-    if {vector!r}:
-        fastcluster.linkage_vector(X, method={method!r})
-    else:
-        fastcluster.linkage(pdist(X), method={method!r}, preserve_input=False)
-    best = min(best, (time.perf_counter() - start) * 1000.0)
-print(json.dumps({{"ms": best,
-                  "peak_MB": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0}}))
-"""
-
-
 def fastcluster_case(n, method, vector, repeat):
-    """fastcluster on the benchmarks' points in a process of its own: best ms and peak MB."""
-    code = PEER_CASE.format(here=os.path.dirname(os.path.abspath(__file__)), n=n,
-                            method=method, vector=vector, repeat=repeat)
-    out = subprocess.run([sys.executable, "-c", code], check=True, capture_output=True,
-                         text=True).stdout
-    return json.loads(out.splitlines()[-1])
+    """fastcluster on the benchmarks' points, each run in a process of its own: the best ms
+    and the least that the call added to the process's peak (MB)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    best_ms = best_mb = None
+    for _ in range(repeat):
+        out = subprocess.run([sys.executable, "-c", FASTCLUSTER_CASE, here, str(n), method,
+                              "vector" if vector else "matrix"], check=True,
+                             capture_output=True, text=True,
+                             env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
+        ms, mb = (float(v) for v in out.split())
+        best_ms = ms if best_ms is None else min(best_ms, ms)
+        best_mb = mb if best_mb is None else min(best_mb, mb)
+    return {"ms": best_ms, "peak_MB": best_mb}
 
 
 def physical_mb():
@@ -208,6 +201,8 @@ def engine_main(opts):
         qt_rows(bench, rows)
     if "indices" in parts:
         indices_rows(bench, rows)
+    if "linkages" in parts:
+        linkage_rows(opts, bench, rows)
     print_rows(rows)
     return 0
 
@@ -239,12 +234,80 @@ def hierarchical_rows(opts, bench, hier_sizes, large, names, peers, rows):
                              all_cores(runs, key, "ms"), f"fastcluster {theirs} {form}",
                              peer["ms"], 1.0 if peer["ms"] == fastest else None,
                              f"peak {runs[1][key].get('peak_MB', 0):.0f} MB, fastcluster "
-                             f"{peer['peak_MB']:.0f} MB"))
+                             f"+{peer['peak_MB']:.0f} MB"))
             if not forms:
                 rows.append((f"hierarchical {ours}", n, runs[1][key]["ms"],
                              all_cores(runs, key, "ms"), f"fastcluster {theirs}", None, None,
                              f"peak {runs[1][key].get('peak_MB', 0):.0f} MB; fastcluster: no "
                              f"vector form, its matrix needs {n * (n - 1) / 2 * 8 / 2**30:.0f} GB"))
+
+
+# The peer side of a linkage over all points, run in a process of its own so that its peak
+# memory is its own: the time of the call and what it added to the process's peak (MB).
+FASTCLUSTER_CASE = r"""
+import os, resource, sys, time
+sys.path.insert(0, sys.argv[1])
+from compare_peers import example_points
+import fastcluster
+from scipy.spatial.distance import pdist
+n, method, form = int(sys.argv[2]), sys.argv[3], sys.argv[4]
+X = example_points(n)
+base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+start = time.perf_counter()
+if form == "vector":
+    fastcluster.linkage_vector(X, method=method)
+else:
+    fastcluster.linkage(pdist(X), method=method, preserve_input=True)
+ms = (time.perf_counter() - start) * 1000.0
+print(ms, (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - base) / 1024.0)
+"""
+
+LINKAGES = (("lmSingle", 1, "single", "vector"), ("lmComplete", 2, "complete", "matrix"),
+            ("lmAverage", 3, "average", "matrix"), ("lmWeighted", 5, "weighted", "matrix"),
+            ("lmWard", 4, "ward", "vector"), ("lmCentroid", 6, "centroid", "vector"),
+            ("lmMedian", 7, "median", "vector"))
+
+
+def linkage_rows(opts, bench, rows):
+    """The linkages over all points (LinkagePoints = lpAll) against fastcluster: its vector
+    form (O(n) memory) where it has one, else pdist + linkage. Every case, ours and the peer's,
+    runs alone in its process, one thread; the best of --repeat runs up to 10,000 points, one
+    run above. Matrix methods are left out where fastcluster's two triangles of Doubles would
+    take more than half the machine's memory."""
+    physical = os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE")
+    here = os.path.dirname(os.path.abspath(__file__))
+    binary = os.path.join(bench, "engine_linkages")
+    for n in (int(v) for v in opts.linkage_sizes.split(",")):
+        repeat = opts.repeat if n <= 10000 else 1
+        for ours, ordinal, theirs, form in LINKAGES:
+            if form == "matrix" and n * (n - 1) * 8 > physical / 2:
+                continue
+            env = dict(os.environ, OMP_NUM_THREADS="1", VORN_LINKAGE_SIZES=str(n))
+            mine = {}
+            for case in ("Linkage", "History"):
+                best = None
+                for _ in range(repeat):
+                    out = subprocess.run(
+                        [binary, f"--benchmark_filter=^{case}/{n}/{ordinal}/",
+                         "--benchmark_format=json"],
+                        check=True, capture_output=True, text=True, env=env).stdout
+                    b = json.loads(out)["benchmarks"][0]
+                    if best is None or b["real_time"] < best["real_time"]:
+                        best = b
+                mine[case] = best
+            peer_ms = peer_mb = None
+            for _ in range(repeat):
+                out = subprocess.run([sys.executable, "-c", FASTCLUSTER_CASE, here, str(n),
+                                      theirs, form], check=True, capture_output=True,
+                                     text=True, env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
+                ms, mb = (float(v) for v in out.split())
+                peer_ms = ms if peer_ms is None else min(peer_ms, ms)
+                peer_mb = mb if peer_mb is None else min(peer_mb, mb)
+            rows.append((f"all points {ours}", n, mine["Linkage"]["real_time"], None,
+                         f"fastcluster {theirs} {form}", peer_ms, 1.0,
+                         f"history {mine['History']['real_time']:.0f} ms; working MB: history "
+                         f"{mine['History']['working_MB']:.1f}, with the tree "
+                         f"{mine['Linkage']['working_MB']:.1f}, fastcluster {peer_mb:.1f}"))
 
 
 def kmeans_rows(opts, bench, km_sizes, rows):
@@ -316,7 +379,10 @@ def main():
     ap.add_argument("--one-core", action="store_true",
                     help="run the engine on one thread only (no all-core column)")
     ap.add_argument("--only", default="hierarchical,kmeans,qt,indices",
-                    help="engine comparisons to run (comma separated)")
+                    help="engine comparisons to run (comma separated; also linkages, the "
+                    "linkages over all points)")
+    ap.add_argument("--linkage-sizes", default="2000,5000,10000,20000",
+                    help="sizes of --only linkages (the vector methods also run at 100000)")
     ap.add_argument("--vorncluster", default="build/cli/vorncluster")
     ap.add_argument("--sizes", default="1000,2000,4000",
                     help="numbers of points (comma separated)")

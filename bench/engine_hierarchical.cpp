@@ -9,6 +9,7 @@ namespace vorn::bench {
 
 void Run(benchmark::State& State, bool Triangle)
 {
+    ResetPeakMemory();
     const int n = static_cast<int>(State.range(0));
     const auto linkage = static_cast<TLinkageMethod>(State.range(1));
     TArrayProvider provider(ExamplePoints(n));
@@ -37,7 +38,6 @@ void HierarchicalTriangle(benchmark::State& State)
     Run(State, true);
 }
 
-// peak_MB is the process's: the peer script runs each case in a process of its own.
 BENCHMARK(Hierarchical)
     ->ArgsProduct({{2000, 5000}, {lmNone, lmSingle, lmComplete, lmAverage, lmWard}})
     ->Unit(benchmark::kMillisecond);

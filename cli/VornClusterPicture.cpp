@@ -2,18 +2,17 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "chart/canvas/VornCanvas.h"
 #include "chart/canvas/VornGLCanvas.h"
 #include "chart/series/VornSeries.h"
+#include "platform/graphics/VornSaveFile.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {
@@ -21,9 +20,8 @@ namespace vorn {
 namespace {
 
 // Fills each top-level cluster's bounds with the cluster's own colour. It runs before the
-// clustering tool on tceAfterDraw and draws through the tool's own cluster drawing, with the
-// tool's brush coloured per cluster and its markers held back; the tool itself then draws
-// only the markers.
+// clustering tool on tceAfterDraw and draws through the tool's own cluster drawing, in a style
+// of bounds only, coloured per cluster; the tool itself then draws only the markers.
 class TClusterFillTool : public TVornCustomTool {
 public:
     explicit TClusterFillTool(TClusteringTool& Tool) : TVornCustomTool(nullptr), FTool(Tool) {}
@@ -38,29 +36,20 @@ public:
 private:
     void DrawFills()
     {
-        TSeriesPointer& centers = *FTool.Centers();
-        TSeriesPointer& centroids = *FTool.Centroids();
-        const bool showCenters = centers.Visible(), showCentroids = centroids.Visible();
-        const TColor brush = FTool.Brush().Color();
-        centers.SetVisible(false);
-        centroids.SetVisible(false);
-        FTool.SetShowBounds(true);
+        TClusteringTool::TClusterDrawStyle style;
+        style.Bounds = true;
         const TCluster* root = FTool.CurrentRoot();
         const bool threeD = FTool.Provider()->Is3D();
         for (int i = 0; i < root->Count(); ++i) {
             const TCluster* c = root->Clusters(i);
             if (c->Unclustered())
                 continue;
-            FTool.Brush().SetColor(ParentChart()->PaletteColor(i));
+            style.BoundsColor = ParentChart()->PaletteColor(i);
             if (threeD)
-                FTool.DrawCluster3D(c);
+                FTool.DrawCluster3D(c, style);
             else
-                FTool.DrawCluster2D(c);
+                FTool.DrawCluster2D(c, style);
         }
-        FTool.Brush().SetColor(brush);
-        FTool.SetShowBounds(false);
-        centers.SetVisible(showCenters);
-        centroids.SetVisible(showCentroids);
     }
 
     TClusteringTool& FTool;
@@ -77,21 +66,10 @@ TSeriesPointer* PointerOf(TChartSeries& Series)
 
 void WriteFile(const std::string& File, const QByteArray& Bytes)
 {
-    auto fail = [&] {
-        const int error = errno;
-        throw Exception("cannot write the picture to '" + File +
-                        "': " + (error ? std::strerror(error) : "write error"));
-    };
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(File.c_str(), "wb"), &std::fclose);
-    if (!f)
-        fail();
-    if (std::fwrite(Bytes.constData(), 1, static_cast<std::size_t>(Bytes.size()), f.get()) !=
-            static_cast<std::size_t>(Bytes.size()) ||
-        std::fflush(f.get()) != 0)
-        fail();
-    if (std::fclose(f.release()) != 0)
-        fail();
+    // A failed write leaves an old picture of that name as it was.
+    const QString Reason = WriteWholeFile(QFile::decodeName(File.c_str()), Bytes);
+    if (!Reason.isEmpty())
+        throw Exception("cannot write the picture to '" + File + "': " + Reason.toStdString());
 }
 
 } // namespace

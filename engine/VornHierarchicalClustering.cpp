@@ -25,9 +25,13 @@ const TClassInfo& THierarchicalClustering::StaticClassInfo()
 {
     static const TClassInfo info(
         "THierarchicalClustering", &TBaseClustering::StaticClassInfo(),
-        std::move(TPropertyList<THierarchicalClustering>().Integer(
-            "NumClusters", &THierarchicalClustering::NumClusters,
-            &THierarchicalClustering::SetNumClusters, DefaultNumClusters)));
+        std::move(TPropertyList<THierarchicalClustering>()
+                      .Integer("NumClusters", &THierarchicalClustering::NumClusters,
+                               &THierarchicalClustering::SetNumClusters, DefaultNumClusters)
+                      .Enumeration<TLinkagePoints>("LinkagePoints", LinkagePointsInfo,
+                                                   &THierarchicalClustering::LinkagePoints,
+                                                   &THierarchicalClustering::SetLinkagePoints,
+                                                   DefaultLinkagePoints)));
     return info;
 }
 
@@ -226,7 +230,7 @@ private:
     std::vector<TCandidates> FCandidates;
     std::vector<float> FBound;
     std::vector<std::uint32_t> FStamp; // per slot: the merge that made its node
-    std::uint32_t FMerges = 0;
+    std::uint32_t FStamps = 0;
     // Under lmNone a row is one batch from one record: measured again about as fast as kept.
     bool FKeep = false;
     // The candidates of the row at Position from all its entries (Values, Count of them).
@@ -496,7 +500,7 @@ void THierarchicalClustering::TMergeRun::Fill()
         FStamp.assign(static_cast<std::size_t>(n), 0);
         FCandidates.resize(static_cast<std::size_t>(n));
         FBound.assign(static_cast<std::size_t>(n), -std::numeric_limits<float>::infinity());
-        FMerges = 0;
+        FStamps = 0;
 #pragma omp parallel if (parallel)
         {
             std::vector<float> row(static_cast<std::size_t>(n));
@@ -1303,7 +1307,7 @@ bool THierarchicalClustering::TMergeRun::Merge()
 
     if (FNearest) {
         FStamp[static_cast<std::size_t>(slotQ)] = DeadNode;
-        FStamp[static_cast<std::size_t>(slotP)] = ++FMerges;
+        FStamp[static_cast<std::size_t>(slotP)] = ++FStamps;
     }
 
     // Slot Q dies: rows above whose minimum it was must be rescanned.
@@ -1454,6 +1458,10 @@ void THierarchicalClustering::TMergeRun::Compact()
 
 TCluster* THierarchicalClustering::Execute()
 {
+    CheckLinkage();
+    FMerges.clear();
+    if (FLinkagePoints == lpAll && FLinkage != lmNone)
+        return ExecuteRun([this] { RunOverAllPoints(); });
     return ExecuteRun([this] { Run(); });
 }
 

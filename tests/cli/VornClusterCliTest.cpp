@@ -1,6 +1,10 @@
 // The vorncluster program as a process: exit status and which stream carries what.
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -72,6 +76,32 @@ TEST(CliProcess, FullOutputDeviceIsAnError)
     EXPECT_NE(r.Err.find("cannot write the output"), std::string::npos) << r.Err;
 }
 
+// The reports run on the clustering session alone: with a display platform that cannot
+// start, every report still runs (a GUI application would abort the process), and only the
+// picture needs one.
+TEST(CliProcess, ReportsNeedNoGuiApplication)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    p.setProcessEnvironment(env);
+    for (const QString& format : {QStringLiteral("--json"), QStringLiteral("--csv"),
+                                  QStringLiteral("--no-indices")}) {
+        p.start(QStringLiteral(VORNCLUSTER_PATH),
+                {QStringLiteral("--iris"), QStringLiteral("2"), QStringLiteral("--seed"),
+                 QStringLiteral("3"), format});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << format.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_FALSE(p.readAllStandardOutput().isEmpty());
+    }
+    p.start(QStringLiteral(VORNCLUSTER_PATH),
+            {QStringLiteral("--iris"), QStringLiteral("2"), QStringLiteral("--png"),
+             QDir::temp().filePath(QStringLiteral("vorncluster-no-platform.png"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_FALSE(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0);
+}
+
 TEST(CliProcess, RunningOutOfMemoryWhileReadingSaysSo)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -90,6 +120,32 @@ TEST(CliProcess, RunningOutOfMemoryWhileReadingSaysSo)
     EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     EXPECT_NE(err.find("vorncluster: Not enough memory to read standard input"), std::string::npos)
         << err;
+}
+
+class CliProcessFiles : public CliFixture {};
+
+TEST_F(CliProcessFiles, APictureThatCannotBeWrittenLeavesTheOldOne)
+{
+    // Under a file size limit of 4 KB (and its signal ignored) the picture cannot be written.
+    const std::string png = Path("kept.png");
+    const QByteArray old(20000, 'o');
+    {
+        QFile f(QString::fromStdString(png));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"), {"-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"",
+                                        QStringLiteral(VORNCLUSTER_PATH), "--iris", "0", "--png",
+                                        QString::fromStdString(png)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(err, "vorncluster: cannot write the picture to '" + png + "': File too large\n");
+    QFile f(QString::fromStdString(png));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == old);
+    EXPECT_EQ(QDir(QFileInfo(f).path()).entryList({"kept.png*"}, QDir::Files).size(), 1);
 }
 
 } // namespace

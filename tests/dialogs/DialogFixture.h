@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -52,6 +53,7 @@ struct TEditorControls {
         find(CBSeries, "CBSeries");
         find(CBColorEach, "CBColorEach");
         find(CBBounds, "CBBounds");
+        find(CBAllPoints, "CBAllPoints");
         find(BCentroids, "BCentroids");
         find(BCenters, "BCenters");
         find(Button1, "Button1");
@@ -76,7 +78,7 @@ struct TEditorControls {
     QWidget *TabView, *TabCalculate;
     QLabel *Label1, *Label2, *Label8, *LLambda, *LDepth;
     QComboBox *CBSeries, *CBMethod, *CBDistance, *CBLinkage;
-    QCheckBox *CBColorEach, *CBBounds;
+    QCheckBox *CBColorEach, *CBBounds, *CBAllPoints;
     QPushButton *BCentroids, *BCenters, *Button1, *Button4;
     TButtonPen* BBorder;
     QSlider* TBTransp;
@@ -143,6 +145,15 @@ protected:
         Editor = std::make_unique<TClusteringToolEditor>();
         Editor->SetTag(Tool.Get());
         Editor->show();
+        return *Editor;
+    }
+    // The same, as the active window, so that the focus moves as the user moves it.
+    TClusteringToolEditor& ShowActiveEditor()
+    {
+        ShowEditor();
+        QApplication::setActiveWindow(Editor.get());
+        if (!QTest::qWaitForWindowActive(Editor.get()))
+            ADD_FAILURE() << "the dialog did not become active";
         return *Editor;
     }
     TEditorControls& Ui()
