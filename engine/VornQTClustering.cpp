@@ -1,19 +1,12 @@
 #include "engine/VornQTClustering.h"
 
-#include <algorithm>
-#include <cmath>
-#include <new>
 #include <utility>
 
 namespace vorn {
 
-namespace {
-
-// Hoare's quicksort with the middle entry as pivot, the left part by recursion, the right one
-// in the loop. Pruned: a right part, whose entries are all at least the pivot, is left out
-// once the pivot reaches Limit.
-template <bool Pruned> void Quicksort(TDistanceEntry* const a, int First, int Last, double Limit)
+void SortDistances(std::span<TDistanceEntry> Entries, int First, int Last)
 {
+    TDistanceEntry* const a = Entries.data();
     for (;;) {
         int i = First;
         int j = Last;
@@ -34,26 +27,12 @@ template <bool Pruned> void Quicksort(TDistanceEntry* const a, int First, int La
             } while (!(j <= i));
         }
         if (First < j)
-            Quicksort<Pruned>(a, First, j, Limit);
+            SortDistances(Entries, First, j);
         // The two parts may share one entry, so the right part is sorted after the left.
         if (!(i < Last))
             return;
-        if (Pruned && static_cast<double>(pivot) >= Limit)
-            return;
         First = i;
     }
-}
-
-} // namespace
-
-void SortDistances(std::span<TDistanceEntry> Entries, int First, int Last)
-{
-    Quicksort<false>(Entries.data(), First, Last, 0);
-}
-
-void SortDistancesBelow(std::span<TDistanceEntry> Entries, int First, int Last, double Limit)
-{
-    Quicksort<true>(Entries.data(), First, Last, Limit);
 }
 
 const TClassInfo& TQTClustering::StaticClassInfo()
@@ -75,128 +54,176 @@ TCluster* TQTClustering::Execute()
     return ExecuteRun([this] { Run(); });
 }
 
+namespace {
+
+// The distances of every pair of points once, row by row: row i holds the points after i.
+class TTriangle {
+public:
+    explicit TTriangle(int N) : FN(static_cast<std::size_t>(N))
+    {
+        FValues.resize(FN * (FN - 1) / 2);
+    }
+    float* Row(int I) { return FValues.data() + Start(static_cast<std::size_t>(I)); }
+    float operator()(int I, int J) const
+    {
+        const auto i = static_cast<std::size_t>(I < J ? I : J);
+        const auto j = static_cast<std::size_t>(I < J ? J : I);
+        return FValues[Start(i) + (j - i - 1)];
+    }
+    bool AnyNaN() const
+    {
+        for (const float v : FValues)
+            if (v != v)
+                return true;
+        return false;
+    }
+
+private:
+    std::size_t Start(std::size_t I) const { return I * FN - I * (I + 1) / 2; }
+    std::size_t FN;
+    std::vector<float> FValues;
+};
+
+// Point A's neighbour list: every point by ascending distance from A, A itself behind every
+// real distance; the order the sort gives to equal distances is the order of the leaves.
+void FillNeighbours(const TTriangle& Distances, int A, int N, TDistanceEntry* List)
+{
+    for (int i = 0; i < N; ++i)
+        List[i] = {i, i == A ? VornNoDistance : Distances(i, A)};
+    SortDistances({List, static_cast<std::size_t>(N)}, 0, N - 1);
+}
+
+} // namespace
+
 void TQTClustering::Run()
 {
     const int n = FCount;
     const std::size_t size = static_cast<std::size_t>(n);
-    // The distance table never outlives the preparation, also when the run fails.
-    struct TRelease {
-        std::vector<float>& Table;
-        ~TRelease() { std::vector<float>().swap(Table); }
-    } release{FPointDistances};
-    CheckWorkingMemory(static_cast<double>(n) * n, sizeof(float) + sizeof(TDistanceEntry) + 1);
-    CalcPointDistances();
-
-    std::vector<std::uint8_t> taken(size, 0); // bytes, not bits: read in the walks
-    const double maxDiameter = FMaxDiameter;
-    // Neighbours of point a: the points closer than MaxDiameter in the order SortDistances
-    // gives them, all that a walk from a reads. Without NaN in the row the sort leaves out the
-    // parts at or beyond the diameter and only the entries below it are kept; with NaN the
-    // whole row is sorted and kept.
-    std::vector<std::vector<TDistanceEntry>> neighbours(size);
-    const float* table = FPointDistances.data();
-    // Without a finite diameter below VornNoDistance, a point's own entry could lie below it.
-    const bool partition = maxDiameter <= static_cast<double>(VornNoDistance);
-    // Each list is filled and sorted on its own, so the lists may be spread over threads
-    // (together with the distances, when the provider allows it).
-    const bool parallel = FProvider->ConcurrentDistances() && n > 512;
-    bool failed = false;
-#pragma omp parallel if (parallel)
+    if (n <= 0)
+        return;
+    // The triangle, the point records, and a few numbers per point.
+    CheckWorkingMemory(static_cast<double>(n) * (n - 1) / 2 + 4.0 * n, sizeof(float));
+    TTriangle distances(n);
     {
-        std::vector<TDistanceEntry> row;
-        try {
-            row.resize(size);
-        } catch (const std::bad_alloc&) {
-#pragma omp atomic write
-            failed = true;
-        }
-        const auto fill = [&](int a) {
-            TDistanceEntry* list = row.data();
-            for (int i = 0; i < a; ++i)
-                list[i] = {i, table[static_cast<std::size_t>(i) * size + a]};
-            list[a] = {a, VornNoDistance}; // behind every real distance
-            const float* distances = table + static_cast<std::size_t>(a) * size;
-            for (int j = a + 1; j < n; ++j)
-                list[j] = {j, distances[j]};
-        };
-#pragma omp for schedule(dynamic, 8)
-        for (int a = 0; a < n; ++a) {
-            if (row.empty())
-                continue;
-            try {
-                fill(a);
-                bool whole = !partition;
-                std::size_t below = 0;
-                for (std::size_t e = 0; e < size && !whole; ++e) {
-                    const float d = row[e].Distance;
-                    whole = std::isnan(d);
-                    below += static_cast<double>(d) < maxDiameter;
-                }
-                if (whole) {
-                    SortDistances(row, 0, n - 1);
-                    below = size;
-                } else {
-                    SortDistancesBelow(row, 0, n - 1, maxDiameter);
-                }
-                neighbours[static_cast<std::size_t>(a)].assign(
-                    row.begin(), row.begin() + static_cast<std::ptrdiff_t>(below));
-            } catch (const std::bad_alloc&) {
-                row.clear();
-#pragma omp atomic write
-                failed = true;
-            }
-        }
+        std::vector<PClusterPoint> records(size);
+        for (int i = 0; i < n; ++i)
+            records[static_cast<std::size_t>(i)] = FProvider->PointData(i);
+        // Row by row through the batch form; rows are independent, so a provider that allows
+        // it has them measured on several threads.
+        TClusterProvider* provider = FProvider;
+        const bool parallel = provider->ConcurrentDistances() && n > 512;
+#pragma omp parallel for schedule(dynamic, 16) if (parallel)
+        for (int i = 0; i < n - 1; ++i)
+            provider->PointDistances(records[static_cast<std::size_t>(i)],
+                                     {records.data() + i + 1, static_cast<std::size_t>(n - i - 1)},
+                                     distances.Row(i));
     }
-    if (failed)
-        throw std::bad_alloc();
-    std::vector<float>().swap(FPointDistances);
 
-    // Calls Visit for every free neighbour of point i closer than MaxDiameter, in list order;
-    // a NaN distance never stops the walk.
-    auto walk = [&](int i, auto&& Visit) {
-        const std::vector<TDistanceEntry>& entries = neighbours[static_cast<std::size_t>(i)];
-        const TDistanceEntry* list = entries.data();
-        const int length = static_cast<int>(entries.size());
-        for (int e = 0; e < length; ++e) {
-            const int point = list[e].Index;
-            if (point == i || taken[point])
+    const double maxDiameter = FMaxDiameter;
+    std::vector<std::uint8_t> taken(size, 0);
+    TCluster* root = FRoot.get();
+    // A seed's neighbours join its cluster in its list's order, up to the first that is not
+    // closer than MaxDiameter; a NaN distance never stops the walk.
+    std::vector<TDistanceEntry> list(size);
+    auto join = [&](TCluster* Cluster, int Seed, auto&& Joined) {
+        FillNeighbours(distances, Seed, n, list.data());
+        for (int e = 0; e < n; ++e) {
+            const int point = list[static_cast<std::size_t>(e)].Index;
+            if (point == Seed || taken[static_cast<std::size_t>(point)])
                 continue;
-            if (static_cast<double>(list[e].Distance) >= maxDiameter)
+            if (static_cast<double>(list[static_cast<std::size_t>(e)].Distance) >= maxDiameter)
                 break;
-            Visit(point);
+            taken[static_cast<std::size_t>(point)] = 1;
+            Cluster->AddCluster(FProvider->PointData(point), false);
+            Joined(point);
         }
     };
 
-    TCluster* root = FRoot.get();
-    for (;;) {
-        int best = 0;
-        int seed = -1;
-        for (int i = 0; i < n; ++i) {
-            if (taken[i])
-                continue;
-            int count = 0;
-            walk(i, [&](int) { ++count; });
-            if (count > best) {
-                best = count;
-                seed = i;
+    if (distances.AnyNaN()) {
+        // A NaN leaves a list only partly in order, so each free point's count is its walk.
+        for (;;) {
+            int best = 0;
+            int seed = -1;
+            for (int i = 0; i < n; ++i) {
+                if (taken[static_cast<std::size_t>(i)])
+                    continue;
+                FillNeighbours(distances, i, n, list.data());
+                int count = 0;
+                for (int e = 0; e < n; ++e) {
+                    const int point = list[static_cast<std::size_t>(e)].Index;
+                    if (point == i || taken[static_cast<std::size_t>(point)])
+                        continue;
+                    if (static_cast<double>(list[static_cast<std::size_t>(e)].Distance) >=
+                        maxDiameter)
+                        break;
+                    ++count;
+                }
+                if (count > best) {
+                    best = count;
+                    seed = i;
+                }
             }
+            if (seed == -1 || best < FMinCount)
+                break;
+            taken[static_cast<std::size_t>(seed)] = 1;
+            TCluster* cluster = root->AddCluster(FProvider->NewData(nullptr), true);
+            cluster->AddCluster(FProvider->PointData(seed), false);
+            join(cluster, seed, [](int) {});
+            FProvider->CalcCenter(cluster);
         }
-        if (seed == -1 || best < FMinCount)
-            break;
-        taken[seed] = 1;
-        TCluster* cluster = root->AddCluster(FProvider->NewData(nullptr), true);
-        cluster->AddCluster(FProvider->PointData(seed), false);
-        walk(seed, [&](int point) {
-            taken[point] = 1;
-            cluster->AddCluster(FProvider->PointData(point), false);
-        });
-        FProvider->CalcCenter(cluster);
+    } else {
+        // Without NaN every list is in order, so a point's free neighbours are exactly the
+        // free points closer than MaxDiameter: counted once, and lowered as points are taken.
+        // (A NaN diameter stops no walk: then every point is near.)
+        auto near = [&](float D) { return !(static_cast<double>(D) >= maxDiameter); };
+        // Plain reads of the triangle, so they may use every core whatever the provider.
+        [[maybe_unused]] const bool threads = n > 2048;
+        std::vector<int> count(size, 0);
+#pragma omp parallel for schedule(static) if (threads)
+        for (int i = 0; i < n; ++i) {
+            int c = 0;
+            for (int j = 0; j < n; ++j)
+                c += j != i && near(distances(i, j));
+            count[static_cast<std::size_t>(i)] = c;
+        }
+        // Points just taken: every free point loses those of them that were its neighbours.
+        // Each taken point's row is read in one run, its column (the rows before it) across.
+        auto leave = [&](const std::vector<int>& Gone) {
+            for (const int t : Gone) {
+                for (int j = 0; j < t; ++j)
+                    if (!taken[static_cast<std::size_t>(j)] && near(distances(j, t)))
+                        --count[static_cast<std::size_t>(j)];
+                const float* row = distances.Row(t);
+                for (int j = t + 1; j < n; ++j)
+                    if (!taken[static_cast<std::size_t>(j)] && near(row[j - t - 1]))
+                        --count[static_cast<std::size_t>(j)];
+            }
+        };
+        for (;;) {
+            int best = 0;
+            int seed = -1;
+            for (int i = 0; i < n; ++i)
+                if (!taken[static_cast<std::size_t>(i)] &&
+                    count[static_cast<std::size_t>(i)] > best) {
+                    best = count[static_cast<std::size_t>(i)];
+                    seed = i;
+                }
+            if (seed == -1 || best < FMinCount)
+                break;
+            taken[static_cast<std::size_t>(seed)] = 1;
+            TCluster* cluster = root->AddCluster(FProvider->NewData(nullptr), true);
+            cluster->AddCluster(FProvider->PointData(seed), false);
+            std::vector<int> gone{seed};
+            join(cluster, seed, [&](int Point) { gone.push_back(Point); });
+            // Only now, with the whole cluster taken, the others' counts drop.
+            leave(gone);
+            FProvider->CalcCenter(cluster);
+        }
     }
-    std::vector<std::vector<TDistanceEntry>>().swap(neighbours);
 
     TCluster* left = nullptr;
     for (int p = 0; p < n; ++p) {
-        if (taken[p])
+        if (taken[static_cast<std::size_t>(p)])
             continue;
         if (left == nullptr) {
             left = root->AddCluster(FProvider->NewData(nullptr), true);

@@ -22,10 +22,6 @@ using TDistances = std::vector<TDistanceEntry>;
 // count). Not stable: the order it gives to equal distances decides the order of the leaves
 // in a cluster, so it is kept exactly as it is.
 void SortDistances(std::span<TDistanceEntry> Entries, int First, int Last);
-// The same quicksort, leaving out every part whose entries all lie at or above Limit: the
-// entries below Limit end where SortDistances puts them, first and in its order, the others
-// behind them in some order. Entries must hold no NaN (it would break the bound on a part).
-void SortDistancesBelow(std::span<TDistanceEntry> Entries, int First, int Last, double Limit);
 
 class TQTClustering : public TBaseClustering {
 public:
