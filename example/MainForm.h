@@ -39,6 +39,8 @@ struct TClusterIndices;
 class TPoint3DSeries;
 class TPointSeries;
 class TTree;
+class TView3DOptions;
+class TViewMenu;
 class TTreeNodeShape;
 class TVornGDIPlus;
 class TVornCustomTool;
@@ -65,6 +67,8 @@ public:
     // Data sets.
     void LoadIrisData(int Mapping);
     void LoadRandomData();
+    // The axes name the columns they show.
+    void SetAxisTitles(const std::string& X, const std::string& Y, const std::string& Z);
     void CBDataChange();
     void BRandomClick();
 
@@ -89,6 +93,10 @@ public:
     void Chart1Enter();
     void Chart1Exit();
     void Chart1AfterDraw();
+    // View ▸ Reset view and the toolbar's button: the zoom of the axes undone, rotation,
+    // offsets and depth back to the start, the 3D box fitted inside the chart.
+    void ResetView();
+    TViewMenu* ViewMenu() const { return FViewMenu.get(); }
 
     // Long work on the worker thread ("&Execute !", the exact indices): whether some runs,
     // and its cancel (the status bar's Cancel button and Esc), which leaves the result and
@@ -182,6 +190,10 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TFormComponents> FComponents;
+    std::unique_ptr<TViewMenu> FViewMenu;
+    // The 3D view as the window started, for ResetView.
+    std::unique_ptr<TView3DOptions> FStartView;
+    int FStartDepth = 0;
     // Read by ClusterNodeText during a fill.
     bool FCountPrefix = false;
     bool FDestroying = false;
