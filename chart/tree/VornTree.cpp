@@ -39,10 +39,8 @@ TCustomTree::~TCustomTree()
     FreeAll();
 }
 
-TTreeTextSize TCustomTree::MeasureText(const TFont& Font, const std::string& Text)
+const QFontMetrics& TCustomTree::MetricsFor(const TFont& Font)
 {
-    if (!QGuiApplication::instance())
-        return EstimateText(Font, Text);
     // A whole tree usually shares one font: its metrics are kept.
     if (!FMetrics || Font.Name() != FMetricsName || Font.Size() != FMetricsSize ||
         Font.Style() != FMetricsStyle) {
@@ -51,7 +49,21 @@ TTreeTextSize TCustomTree::MeasureText(const TFont& Font, const std::string& Tex
         FMetricsSize = Font.Size();
         FMetricsStyle = Font.Style();
     }
-    return MeasureWith(*FMetrics, Text);
+    return *FMetrics;
+}
+
+TTreeTextSize TCustomTree::MeasureText(const TFont& Font, const std::string& Text)
+{
+    if (!QGuiApplication::instance())
+        return EstimateText(Font, Text);
+    return MeasureWith(MetricsFor(Font), Text);
+}
+
+int TCustomTree::MeasureTextHeight(const TFont& Font)
+{
+    if (!QGuiApplication::instance())
+        return EstimateText(Font, std::string()).Height;
+    return MetricsFor(Font).height();
 }
 
 void TCustomTree::FreeAll() noexcept

@@ -117,16 +117,20 @@ public:
     // Bounds in tree pixels: columns X0 … X1 − 1, rows Y0 … Y1 − 1.
     int X0() const { return FX0; }
     int Y0() const { return FY0; }
-    int X1() const { return FX1; }
+    int X1() const
+    {
+        EnsureWidth();
+        return FX1;
+    }
     int Y1() const { return FY1; }
     void SetX0(int Value);
     void SetY0(int Value);
     // Setting the far edges turns AutoSize off.
     void SetX1(int Value);
     void SetY1(int Value);
-    int Width() const { return FX1 - FX0; }
+    int Width() const { return X1() - FX0; }
     int Height() const { return FY1 - FY0; }
-    TRect Bounds() const { return TRect{FX0, FY0, FX1, FY1}; }
+    TRect Bounds() const { return TRect{FX0, FY0, X1(), FY1}; }
     // True: the size follows the text (text width and height of Font plus the padding).
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool Value);
@@ -173,6 +177,16 @@ private:
     void Repaint();
     void LayoutChanged();
     void Measure();
+    // The text's width is measured when first asked for: opening a node of many children
+    // measures only the ones that are painted or hit.
+    void EnsureWidth() const
+    {
+        if (FWidthPending)
+            MeasureWidth();
+    }
+    void MeasureWidth() const;
+    // The far column as far as it is known without measuring: a lower bound.
+    int KnownX1() const { return FWidthPending ? FX0 : FX1; }
     void Place(int X, int Y);
     void UpdateFarEdges();
 
@@ -180,8 +194,11 @@ private:
     TTreeNodeShape* FParent = nullptr;
     std::vector<TTreeNodeShape*> FChildren; // not owned: the tree owns every node
     std::string FText = DefaultText;
-    int FX0 = 0, FY0 = 0, FX1 = 0, FY1 = 0;
-    int FTextWidth = 0, FTextHeight = 0;
+    int FX0 = 0, FY0 = 0, FY1 = 0;
+    mutable int FX1 = 0;
+    mutable int FTextWidth = 0;
+    int FTextHeight = 0;
+    mutable bool FWidthPending = false;
     bool FAutoSize = DefaultAutoSize;
     bool FExpanded = DefaultExpanded;
     bool FChildrenPending = false;
@@ -450,7 +467,7 @@ public:
     bool LayoutDirty() const { return FLayoutDirty; }
     void InvalidateLayout() { FLayoutDirty = true; }
     // Union of the shown nodes after the last layout.
-    TRect Extent() const { return FExtent; }
+    TRect Extent() const;
 
     // Whether Node shows an expand/collapse box, and where (tree pixels).
     bool ShowsCross(const TTreeNodeShape& Node) const;
@@ -525,6 +542,9 @@ private:
     void DrawDiagram(TCanvas& Canvas, int Width, int Height, int OriginX, int OriginY);
     void SettingChanged();
     TTreeTextSize MeasureText(const TFont& Font, const std::string& Text);
+    int MeasureTextHeight(const TFont& Font);
+    const QFontMetrics& MetricsFor(const TFont& Font);
+    int ExactExtentRight() const;
 
     std::vector<std::unique_ptr<TTreeNodeShape>> FShapes;
     std::vector<TTreeNodeShape*> FRoots;
@@ -542,7 +562,10 @@ private:
     bool FClearing = false;
     bool FLayoutDirty = true;
     bool FAligning = false;
-    TRect FExtent;
+    // The layout's extent; its right edge is a lower bound until FExtentExact (the widths of
+    // nodes never painted are measured only when a sideways limit needs them).
+    mutable TRect FExtent;
+    mutable bool FExtentExact = true;
     TTreeNodeShape* FFocusedShape = nullptr; // one of FShapes, or null
     // Bumped by every ClearNodes: an event handler that cleared the tree invalidates the
     // node a press was working on.

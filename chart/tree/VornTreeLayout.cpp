@@ -41,13 +41,15 @@ TRect TTreeExplorerAlignChild::AlignTree(TCustomTree& Tree)
             if (!n->Parent())
                 rootLeft = n->X0();
             bottom = n->Y1();
+            // Widths not yet measured count as none here; the tree measures them only when
+            // a sideways limit needs the exact right edge.
             if (!any) {
-                extent = n->Bounds();
+                extent = TRect{n->X0(), n->Y0(), n->KnownX1(), n->Y1()};
                 any = true;
             } else {
                 extent.Left = std::min(extent.Left, n->X0());
                 extent.Top = std::min(extent.Top, n->Y0());
-                extent.Right = std::max(extent.Right, n->X1());
+                extent.Right = std::max(extent.Right, n->KnownX1());
                 extent.Bottom = std::max(extent.Bottom, n->Y1());
             }
             if (n->Expanded())
@@ -68,6 +70,7 @@ void TCustomTree::Realign()
         FAligning = true;
         try {
             FExtent = FDefaultFormat.ChildManager().AlignTree(*this);
+            FExtentExact = false;
         } catch (...) {
             FAligning = false;
             throw;
@@ -110,12 +113,28 @@ TRect TCustomTree::CrossBoxRect(const TTreeNodeShape& Node) const
     return TRect{cx - s, cy - s, cx + s + 1, cy + s + 1};
 }
 
+TRect TCustomTree::Extent() const
+{
+    if (!FExtentExact) {
+        bool any = false;
+        for (const auto& n : FShapes)
+            if (n->Visible()) {
+                FExtent.Right = any ? std::max(FExtent.Right, n->X1()) : n->X1();
+                any = true;
+            }
+        FExtentExact = true;
+    }
+    return FExtent;
+}
+
 TTreeNodeShape* TCustomTree::ShapeAt(int X, int Y) const
 {
-    // A later node wins over an earlier one at the same place.
+    // A later node wins over an earlier one at the same place; rows first, so that only a
+    // node on the row measures its text.
     for (auto it = FShapes.rbegin(); it != FShapes.rend(); ++it) {
         TTreeNodeShape* n = it->get();
-        if (n->Visible() && Inside(n->Bounds(), X, Y))
+        if (n->Visible() && Y >= n->Y0() && Y < n->Y1() && X >= n->X0() &&
+            Inside(n->Bounds(), X, Y))
             return n;
     }
     return nullptr;
@@ -153,7 +172,10 @@ TTreeConnection* TCustomTree::ConnectionAt(int X, int Y) const
 void TCustomTree::ClampOffsets(int& Horiz, int& Vert) const
 {
     const TRect view = VisibleTreeRect();
-    const int maxH = std::max(0, FExtent.Right + TTreeExplorerAlignChild::Margin - view.Width());
+    // The known right edge is a lower bound: only an offset beyond it needs the exact one.
+    int maxH = std::max(0, FExtent.Right + TTreeExplorerAlignChild::Margin - view.Width());
+    if (Horiz > maxH && !FExtentExact)
+        maxH = std::max(0, Extent().Right + TTreeExplorerAlignChild::Margin - view.Width());
     Horiz = std::clamp(Horiz, 0, maxH);
     const int minV = FVertScrollBar.Min();
     const int maxV = std::max(minV, VertScrollMax() - view.Height());

@@ -85,16 +85,32 @@ void TTreeNodeShape::LayoutChanged()
 
 void TTreeNodeShape::Measure()
 {
-    const TTreeTextSize s = FTree ? FTree->MeasureText(FFont, FText) : MeasureAlone(FFont, FText);
-    FTextWidth = s.Width;
-    FTextHeight = s.Height;
+    if (FTree) {
+        // The height is the font's alone; the width waits until it is asked for.
+        FTextHeight = FTree->MeasureTextHeight(FFont);
+        FWidthPending = true;
+    } else {
+        const TTreeTextSize s = MeasureAlone(FFont, FText);
+        FTextWidth = s.Width;
+        FTextHeight = s.Height;
+        FWidthPending = false;
+    }
     UpdateFarEdges();
+}
+
+void TTreeNodeShape::MeasureWidth() const
+{
+    FWidthPending = false;
+    FTextWidth = FTree ? FTree->MeasureText(FFont, FText).Width : MeasureAlone(FFont, FText).Width;
+    if (FAutoSize)
+        FX1 = FX0 + FTextWidth + 2 * TextPaddingX;
 }
 
 void TTreeNodeShape::UpdateFarEdges()
 {
     if (FAutoSize) {
-        FX1 = FX0 + FTextWidth + 2 * TextPaddingX;
+        if (!FWidthPending)
+            FX1 = FX0 + FTextWidth + 2 * TextPaddingX;
         FY1 = FY0 + FTextHeight + 2 * TextPaddingY;
     }
 }
@@ -219,6 +235,7 @@ void TTreeNodeShape::SetY1(int Value)
 
 void TTreeNodeShape::SetAutoSize(bool Value)
 {
+    EnsureWidth(); // a fixed size starts from the text's
     if (!StoreChanged(FAutoSize, Value))
         return;
     UpdateFarEdges();

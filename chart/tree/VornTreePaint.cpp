@@ -158,6 +158,9 @@ void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int Origin
                 }
             }
         }
+        // Rows and the left edge first: a node out of view is never measured.
+        if (n.Y1() <= view.Top || n.Y0() >= view.Bottom || n.X0() >= view.Right)
+            continue;
         const TRect r = n.Bounds();
         if (!Intersects(r, view))
             continue;

@@ -1,0 +1,127 @@
+// A node of many children made as it opens: the texts out of view are measured only when
+// asked for, and the sizes, the sideways limit, the keys, hits and painting are what they
+// would be had every text been measured at once.
+#include <QFontMetrics>
+#include <QImage>
+#include <Qt>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chart/tree/VornTree.h"
+
+namespace vorn {
+namespace {
+
+constexpr int Children = 30000;
+
+// Lengths vary, and the widest text is far down, out of every view.
+std::string ChildText(int I)
+{
+    if (I == Children - 7)
+        return "the widest text of the whole node, far below the first page";
+    return std::to_string(I) + ": " + std::to_string(I % 97) + ".25 " + std::to_string(I % 13);
+}
+
+int TextWidth(const TTreeNodeShape& Node)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    const QFontMetrics m(Node.Font().ToQFont(), &device);
+    return m.horizontalAdvance(QString::fromStdString(Node.Text()));
+}
+
+class TreeLargeNode : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Tree.SetBounds(261, 400);
+        Tree.OnFillChildren = [](TTreeNodeShape* Node) {
+            for (int i = 0; i < Children; ++i)
+                Node->AddChildNode(ChildText(i));
+        };
+        Root = Tree.AddRootNode("30000: 1.10 3.89");
+        Root->SetChildrenPending(true);
+        Tree.SetFocusedShape(Root);
+        Tree.KeyDown(Qt::Key_Right, 0); // opens it
+        ASSERT_TRUE(Root->Expanded());
+        ASSERT_EQ(Root->Count(), Children);
+        Tree.Render(261, 400);
+    }
+
+    TTree Tree{nullptr};
+    TTreeNodeShape* Root = nullptr;
+};
+
+TEST_F(TreeLargeNode, EverySizeAndTheExtentAreTheMeasuredOnes)
+{
+    // Asked in a scattered order, so that nodes painted and never painted are both met.
+    for (int i : {0, 1, 5, 40, 999, 12345, Children - 7, Children - 1}) {
+        const TTreeNodeShape& c = *Root->Children()[i];
+        EXPECT_EQ(c.Width(), TextWidth(c) + 2 * TTreeNodeShape::TextPaddingX) << i;
+        EXPECT_EQ(c.X1(), c.X0() + c.Width()) << i;
+        EXPECT_EQ(c.Bounds().Right, c.X1()) << i;
+    }
+    const TTreeNodeShape& widest = *Root->Children()[Children - 7];
+    EXPECT_EQ(Tree.Extent().Right, widest.X1());
+
+    // Turning AutoSize off keeps the text's size; a new text is measured again.
+    TTreeNodeShape& fixed = *Root->Children()[20000];
+    const int width = TextWidth(fixed) + 2 * TTreeNodeShape::TextPaddingX;
+    fixed.SetAutoSize(false);
+    EXPECT_EQ(fixed.Width(), width);
+    TTreeNodeShape& renamed = *Root->Children()[20001];
+    renamed.SetText("x");
+    EXPECT_EQ(renamed.Width(), TextWidth(renamed) + 2 * TTreeNodeShape::TextPaddingX);
+}
+
+TEST_F(TreeLargeNode, PanningSidewaysReachesTheWidestTextNeverPainted)
+{
+    const TTreeNodeShape& widest = *Root->Children()[Children - 7];
+    Tree.SetAllowPanning(pmBoth);
+    Tree.SetScrollMouseButton(mbRight);
+    Tree.MouseDown(mbRight, 0, 250, 390); // dragged far to the left: the view goes right
+    Tree.MouseMove(ssRight, -20000, 390);
+    Tree.MouseUp(mbRight, 0, -20000, 390);
+    const int view = Tree.VisibleTreeRect().Width();
+    EXPECT_EQ(Tree.HorizOffset(), widest.X1() + TTreeExplorerAlignChild::Margin - view);
+    EXPECT_GT(Tree.HorizOffset(), 0);
+}
+
+TEST_F(TreeLargeNode, KeysWalkTheChildrenAndTheEndIsShownAndHit)
+{
+    Tree.KeyDown(Qt::Key_Right, 0); // into the first child
+    EXPECT_EQ(Tree.FocusedShape(), Root->Children()[0]);
+    Tree.KeyDown(Qt::Key_Down, 0);
+    EXPECT_EQ(Tree.FocusedShape(), Root->Children()[1]);
+    Tree.KeyDown(Qt::Key_End, 0);
+    TTreeNodeShape* last = Root->Children().back();
+    ASSERT_EQ(Tree.FocusedShape(), last);
+    Tree.KeyDown(Qt::Key_Up, 0);
+    EXPECT_EQ(Tree.FocusedShape(), Root->Children()[Children - 2]);
+    Tree.KeyDown(Qt::Key_Down, 0);
+    ASSERT_EQ(Tree.FocusedShape(), last);
+
+    // Scrolled into view: painted where it is, and a press there selects it.
+    Tree.Render(261, 400);
+    const TPoint p =
+        Tree.TreeToClient((last->X0() + last->X1()) / 2, (last->Y0() + last->Y1()) / 2);
+    ASSERT_GE(p.Y, 0);
+    ASSERT_LT(p.Y, 400);
+    EXPECT_EQ(Tree.ShapeAt(last->X0() + 1, last->Y0() + 1), last);
+    EXPECT_EQ(Tree.ShapeAt(last->X1(), last->Y0() + 1), nullptr); // just right of it
+    Tree.MouseDown(mbLeft, 0, p.X, p.Y);
+    Tree.MouseUp(mbLeft, 0, p.X, p.Y);
+    EXPECT_TRUE(last->Selected());
+
+    // Closing and opening again keeps the children and their sizes.
+    Tree.SetFocusedShape(Root);
+    Tree.KeyDown(Qt::Key_Left, 0);
+    EXPECT_FALSE(last->Visible());
+    Tree.KeyDown(Qt::Key_Right, 0);
+    EXPECT_EQ(Root->Count(), Children);
+    EXPECT_EQ(last->Width(), TextWidth(*last) + 2 * TTreeNodeShape::TextPaddingX);
+}
+
+} // namespace
+} // namespace vorn
