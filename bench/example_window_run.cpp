@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "chart/chart/VornStartup.h"
+#include "chart/tree/VornTree.h"
+#include "engine/VornCluster.h"
 #include "engine/VornClusteringSession.h"
 #include "example/BackgroundWork.h"
 #include "example/ExampleUnits.h"
@@ -120,6 +122,48 @@ void BM_CancelTakesEffect(benchmark::State& State)
 BENCHMARK(BM_CancelTakesEffect)
     ->Args({1000000, cmKMeans})
     ->Args({20000, cmHierarchical})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// Closing the window with N random points: after a k-means result (range 1 = 0) or while the
+// run works (1): the time the window's destruction takes.
+void BM_WindowCloses(benchmark::State& State)
+{
+    const int n = static_cast<int>(State.range(0));
+    const bool running = State.range(1) != 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto form = std::make_unique<TForm1>();
+        form->findChild<QLineEdit*>("ERandom")->setText(QString::number(n));
+        form->LoadRandomData();
+        form->ClusteringTool1->KMeans()->SetMaxIterations(20);
+        QApplication::processEvents();
+        form->findChild<QPushButton*>("Button4")->click();
+        if (running) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        } else {
+            LongestGap([&] {
+                return form->ClusteringTool1->CurrentRoot()->Count() > 0 || !form->Working();
+            });
+            form->CancelWork();
+            // The largest cluster's points open in the tree, as a user looking at it has them.
+            TTreeNodeShape* largest = nullptr;
+            for (TTreeNodeShape* root : form->Tree1->Roots())
+                if (!largest ||
+                    root->Data<TCluster>()->Count() > largest->Data<TCluster>()->Count())
+                    largest = root;
+            if (largest)
+                largest->SetExpanded(true);
+            QApplication::processEvents();
+        }
+        State.ResumeTiming();
+        form.reset();
+    }
+    State.SetLabel(running ? "during a run" : "after a result");
+}
+BENCHMARK(BM_WindowCloses)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 

@@ -164,6 +164,25 @@ TEST_F(WindowWorkTest, ClosingTheWindowDuringARunEndsIt)
     SUCCEED();
 }
 
+TEST_F(WindowWorkTest, ClosingDuringARunWithALargeTreeOpenEndsIt)
+{
+    // Nodes made as they open, one of them open with its points, the chart painted, and a
+    // new run working: all of it goes with the window.
+    UseRandomPoints(20000);
+    Execute();
+    TTreeNodeShape* first = Form->Tree1->Roots().front();
+    Form->Tree1->SetFocusedShape(first);
+    QTest::keyClick(TreeHost(), Qt::Key_Right);
+    ASSERT_TRUE(first->Expanded());
+    QTest::keyClick(TreeHost(), Qt::Key_End);
+    ChartImage();
+    PickMethod(1);
+    Click("Button4");
+    ASSERT_TRUE(Form->Working());
+    Form.reset();
+    SUCCEED();
+}
+
 TEST_F(WindowWorkTest, DuringARunTheWindowTakesInput)
 {
     UseRandomPoints(6000);
