@@ -235,6 +235,11 @@ private:
     bool FKeep = false;
     // The candidates of the row at Position from all its entries (Values, Count of them).
     void Keep(int Position, const float* Values, int Count, bool Unordered);
+    // Keep's pass from a first bound Worst (no entry is NaN); the entry of the smallest kept
+    // (the row's first smallest), −1 when none is below the bound.
+    int KeepBelow(int Position, const float* Values, int Count, float Worst);
+    // RowMinimum's entry and value for the row at Position, and Keep's candidates.
+    int MinimumAndKeep(int Position, const float* Values, int Count, float& Value);
     // Entry D of the row at Position, to the node in slot Target, has just been measured.
     void Offer(int Position, float D, int Target)
     {
@@ -257,7 +262,8 @@ namespace {
 #if defined(__SSE2__) && defined(__GNUC__)
 // The first pass below over whole blocks of 32 in AVX-512 (the same minimum: vminps keeps its
 // second operand on NaN too); I gets the first entry not taken.
-[[gnu::target("avx512f")]] float Lowest512(const float* Values, int Count, int& I, bool& Unordered)
+[[gnu::target("avx512f")]] float Lowest512(const float* Values, int Count, int& I, bool& Unordered,
+                                           float* Lanes = nullptr)
 {
     __m512 m0 = _mm512_set1_ps(VornNoDistance);
     __m512 m1 = m0;
@@ -272,12 +278,13 @@ namespace {
     }
     I = i;
     Unordered = nan != 0;
-    float lanes[16];
+    float own[16];
+    float* lanes = Lanes != nullptr ? Lanes : own;
     _mm512_storeu_ps(lanes, _mm512_maskz_min_ps(0xFFFF, m0, m1));
     float lowest = VornNoDistance;
-    for (const float v : lanes)
-        if (v < lowest)
-            lowest = v;
+    for (int k = 0; k < 16; ++k)
+        if (lanes[k] < lowest)
+            lowest = lanes[k];
     return lowest;
 }
 #endif
@@ -510,12 +517,15 @@ void THierarchicalClustering::TMergeRun::Fill()
                 provider->PointDistances(
                     FOwn[i], {FOwn.data() + i + 1, static_cast<std::size_t>(entries)}, row.data());
                 float minValue;
-                bool unordered;
-                const int minEntry = RowMinimum(row.data(), entries, minValue, unordered);
+                int minEntry;
+                if (FKeep) {
+                    minEntry = MinimumAndKeep(i, row.data(), entries, minValue);
+                } else {
+                    bool unordered;
+                    minEntry = RowMinimum(row.data(), entries, minValue, unordered);
+                }
                 FMinValue[i] = minValue;
                 FMinTarget[i] = minEntry < 0 ? -1 : i + 1 + minEntry;
-                if (FKeep)
-                    Keep(i, row.data(), entries, unordered);
             }
         }
         return;
@@ -1123,17 +1133,12 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
 void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values, int Count,
                                               bool Unordered)
 {
-    TCandidates& c = FCandidates[static_cast<std::size_t>(FLive[Position])];
-    const int* Slots = FLive.data() + Position + 1;
-    // The Kept smallest in order of value, the earlier entry first on a tie; the bound is
-    // the largest kept once all are taken (an entry left out is not below it).
-    float value[Kept];
-    int slot[Kept];
-    int kept = 0;
     float worst = VornNoDistance;
-    int e = 0;
-    if (Unordered)
-        e = Count;
+    if (Unordered) {
+        KeepBelow(Position, Values, 0, worst);
+        FBound[static_cast<std::size_t>(Position)] = -std::numeric_limits<float>::infinity();
+        return;
+    }
 #if defined(__SSE2__)
     // A first bound from the minima of eight lanes (the fourth smallest of them: at least
     // three entries lie below it, and seldom many), so that the pass below takes few.
@@ -1151,6 +1156,22 @@ void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values,
         worst = std::min(lanes[3], VornNoDistance);
     }
 #endif
+    KeepBelow(Position, Values, Count, worst);
+}
+
+int THierarchicalClustering::TMergeRun::KeepBelow(int Position, const float* Values, int Count,
+                                                  float Worst)
+{
+    TCandidates& c = FCandidates[static_cast<std::size_t>(FLive[Position])];
+    const int* Slots = FLive.data() + Position + 1;
+    // The Kept smallest in order of value, the earlier entry first on a tie; the bound is
+    // the largest kept once all are taken (an entry left out is not below it).
+    float value[Kept];
+    int slot[Kept];
+    int entry[Kept];
+    int kept = 0;
+    float worst = Worst;
+    int e = 0;
     auto take = [&](int E) {
         const float v = Values[E];
         if (!(v < worst))
@@ -1159,9 +1180,11 @@ void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values,
         for (; i > 0 && v < value[i - 1]; --i) {
             value[i] = value[i - 1];
             slot[i] = slot[i - 1];
+            entry[i] = entry[i - 1];
         }
         value[i] = v;
         slot[i] = Slots[E];
+        entry[i] = E;
         if (kept == Kept)
             worst = value[Kept - 1];
     };
@@ -1179,8 +1202,7 @@ void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values,
 #endif
     for (; e < Count; ++e)
         take(e);
-    FBound[static_cast<std::size_t>(Position)] =
-        Unordered ? -std::numeric_limits<float>::infinity() : worst;
+    FBound[static_cast<std::size_t>(Position)] = worst;
     for (int i = 0; i < Kept; ++i) {
         if (i < kept) {
             c.Value[i] = value[i];
@@ -1192,6 +1214,50 @@ void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values,
             c.Stamp[i] = NoNode;
         }
     }
+    return kept > 0 ? entry[0] : -1;
+}
+
+int THierarchicalClustering::TMergeRun::MinimumAndKeep(int Position, const float* Values, int Count,
+                                                       float& Value)
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    // One pass gives the row's smallest value, whether it holds NaN and sixteen lanes' minima;
+    // the fourth smallest of these bounds the candidates' pass, whose first candidate is the
+    // row's first smallest entry (every entry of the smallest value is below the bound when
+    // any entry is; else a search for the value tells).
+    if (Count >= 64 && ProcessorHasAVX512()) {
+        float lanes[16];
+        int i = 0;
+        bool unordered = false;
+        float lowest = Lowest512(Values, Count, i, unordered, lanes);
+        for (; i < Count; ++i) {
+            if (Values[i] < lowest)
+                lowest = Values[i];
+            unordered |= Values[i] != Values[i];
+        }
+        if (!unordered) {
+            std::nth_element(lanes, lanes + 3, lanes + 16);
+            const int first =
+                KeepBelow(Position, Values, Count, std::min(lanes[3], VornNoDistance));
+            if (first >= 0) {
+                Value = Values[first];
+                return first;
+            }
+            Value = VornNoDistance;
+            if (!(lowest < VornNoDistance))
+                return -1;
+            Value = lowest;
+            int e = 0;
+            while (Values[e] != lowest)
+                ++e;
+            return e;
+        }
+    }
+#endif
+    bool unordered;
+    const int first = RowMinimum(Values, Count, Value, unordered);
+    Keep(Position, Values, Count, unordered);
+    return first;
 }
 
 void THierarchicalClustering::TMergeRun::Insert(TCandidates& C, float D, int Target, float& Bound)
@@ -1255,10 +1321,13 @@ void THierarchicalClustering::TMergeRun::Rescan(int Position)
         const int entries = static_cast<int>(FLive.size()) - Position - 1;
         const int* slots = FLive.data() + Position + 1;
         float minValue;
-        bool unordered;
-        const int minEntry = RowMinimum(FDistances.data(), entries, minValue, unordered);
-        if (FKeep)
-            Keep(Position, FDistances.data(), entries, unordered);
+        int minEntry;
+        if (FKeep) {
+            minEntry = MinimumAndKeep(Position, FDistances.data(), entries, minValue);
+        } else {
+            bool unordered;
+            minEntry = RowMinimum(FDistances.data(), entries, minValue, unordered);
+        }
         FMinValue[Position] = minValue;
         FMinTarget[Position] = minEntry < 0 ? -1 : slots[minEntry];
         return;
@@ -1351,10 +1420,13 @@ bool THierarchicalClustering::TMergeRun::Merge()
             for (int e = 0; e < entries; ++e)
                 triangle[row + slots[e]] = distances[e];
         float rowMin;
-        bool unordered;
-        const int rowEntry = RowMinimum(distances, entries, rowMin, unordered);
-        if (FKeep)
-            Keep(p, distances, entries, unordered);
+        int rowEntry;
+        if (FKeep) {
+            rowEntry = MinimumAndKeep(p, distances, entries, rowMin);
+        } else {
+            bool unordered;
+            rowEntry = RowMinimum(distances, entries, rowMin, unordered);
+        }
         FMinValue[p] = rowMin;
         FMinTarget[p] = rowEntry < 0 ? -1 : slots[rowEntry];
         FDirty[p] = 0;
