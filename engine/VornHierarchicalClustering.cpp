@@ -151,8 +151,9 @@ private:
     bool FWard = false;
     // Working space of one merge.
     std::vector<float> FDistances;
-    // Per position: the node's record, and the records through which it takes part in a
-    // linkage (a leaf's own; a merged node's two parts', the second null for a leaf).
+    // Per position: the node's record (kept under lmNone only), and the records through which
+    // it takes part in a linkage (a leaf's own; a merged node's two parts', the second null for
+    // a leaf; kept under every other linkage).
     std::vector<PClusterPoint> FOwn;
     std::vector<PClusterPoint> FFirst;
     std::vector<PClusterPoint> FSecond;
@@ -206,7 +207,7 @@ private:
     std::vector<PClusterPoint> FSecondCentres; // the gathered second members' centres
     std::vector<float> FSecondDistances;       // and their distances
     // Per position: the nodes through which a node joins (itself for a leaf; a merged node's
-    // two parts, the second null for a leaf).
+    // two parts, the second null for a leaf); kept only where the provider makes the centres.
     std::vector<TCluster*> FFirstNode;
     std::vector<TCluster*> FSecondNode;
     std::vector<float> FWardBefore;
@@ -286,6 +287,25 @@ namespace {
         if (lanes[k] < lowest)
             lowest = lanes[k];
     return lowest;
+}
+#endif
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// The first block of sixteen from E on with an entry below Worst: its start, and in Below
+// which of its entries are (0 and the first entry of no whole block when there is none).
+[[gnu::target("avx512f")]] int NextBelow512(const float* Values, int E, int Count, float Worst,
+                                            unsigned& Below)
+{
+    const __m512 bound = _mm512_set1_ps(Worst);
+    for (; E + 16 <= Count; E += 16) {
+        const __mmask16 below = _mm512_cmp_ps_mask(_mm512_loadu_ps(Values + E), bound, _CMP_LT_OQ);
+        if (below != 0) {
+            Below = below;
+            return E;
+        }
+    }
+    Below = 0;
+    return E;
 }
 #endif
 
@@ -891,7 +911,7 @@ void THierarchicalClustering::TMergeRun::MeasureRow(int K)
     }
     // A leaf takes part with its own record: with a leaf that is the point distance, with a
     // merged node the linkage over its two parts.
-    const PClusterPoint x = FOwn[K];
+    const PClusterPoint x = FFirst[K];
     From(x, FFirst.data() + K + 1, static_cast<std::size_t>(nodes), FA0.data());
     const std::size_t seconds = CollectSeconds(K + 1, last);
     From(x, FSeconds.data(), seconds, FFromA.data());
@@ -909,7 +929,7 @@ void THierarchicalClustering::TMergeRun::MeasureWardRow(int K)
     TClusterProvider* provider = FOwner.FProvider;
     const int live = static_cast<int>(FLive.size());
     const std::size_t after = static_cast<std::size_t>(live - K - 1);
-    const bool merged = FSecondNode[K] != nullptr;
+    const bool merged = FSecond[K] != nullptr;
     const int m = 1 + merged;
     const PClusterPoint* first = FFirst.data();
     const PClusterPoint* second = FSecond.data();
@@ -925,7 +945,7 @@ void THierarchicalClustering::TMergeRun::MeasureWardRow(int K)
     std::size_t joins = 0;
     for (std::size_t e = 0; e < after; ++e) {
         const int j = K + 1 + static_cast<int>(e);
-        const bool two = FSecondNode[j] != nullptr;
+        const bool two = FSecond[j] != nullptr;
         if (!merged && !two) {
             centres[e] = first[j];
             continue;
@@ -1055,7 +1075,7 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     TClusterPoint* means = FJoinedCentres.data();
     const bool divide = FMeans;
     for (int j = P + 1; j < live; ++j, ++e) {
-        const bool two = secondNodes[j] != nullptr;
+        const bool two = second[j] != nullptr;
         const TClusterPoint* f = first[j];
         const TClusterPoint* s = two ? second[j] : &none;
         const TChildSums sum{(abX + f->X) + s->X, (abY + f->Y) + s->Y, (abZ + f->Z) + s->Z};
@@ -1073,7 +1093,7 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
         sums[e] = sum;
     }
     for (int k = 0; k < P; ++k, ++e) {
-        const bool two = secondNodes[k] != nullptr;
+        const bool two = second[k] != nullptr;
         const int m = 1 + two;
         const TClusterPoint* f = first[k];
         const TClusterPoint* s = two ? second[k] : &none;
@@ -1188,8 +1208,21 @@ int THierarchicalClustering::TMergeRun::KeepBelow(int Position, const float* Val
         if (kept == Kept)
             worst = value[Kept - 1];
     };
+#if defined(__SSE2__) && defined(__GNUC__)
+    // Soon almost no entry is below the worst kept: sixteen at a time are passed over.
+    if (Count >= 64 && ProcessorHasAVX512())
+        for (;;) {
+            unsigned below = 0;
+            e = NextBelow512(Values, e, Count, worst, below);
+            if (below == 0)
+                break;
+            for (; below != 0; below &= below - 1)
+                take(e + __builtin_ctz(below));
+            e += 16;
+        }
+#endif
 #if defined(__SSE2__)
-    // Soon almost no entry is below the worst kept: eight at a time are passed over.
+    // Eight at a time likewise.
     for (; e + 8 <= Count; e += 8) {
         const __m128 bound = _mm_set1_ps(worst);
         const __m128 below = _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(Values + e), bound),
@@ -1392,19 +1425,26 @@ bool THierarchicalClustering::TMergeRun::Merge()
     Erase(FDirty, q);
     if (FKeep)
         Erase(FBound, q);
-    Erase(FOwn, q);
-    Erase(FFirst, q);
-    Erase(FSecond, q);
-    FOwn[p] = c->Data();
-    FFirst[p] = a->Data();
-    FSecond[p] = b->Data();
+    // Only the records and nodes the linkage reads are kept in place (each erase moves the
+    // positions after Q).
+    if (FOwner.FLinkage == lmNone) {
+        Erase(FOwn, q);
+        FOwn[p] = c->Data();
+    } else {
+        Erase(FFirst, q);
+        Erase(FSecond, q);
+        FFirst[p] = a->Data();
+        FSecond[p] = b->Data();
+    }
     if (FWard) {
         Erase(FSums, q);
-        Erase(FFirstNode, q);
-        Erase(FSecondNode, q);
         FSums[p] = FOwner.SumOfSquares(c);
-        FFirstNode[p] = a;
-        FSecondNode[p] = b;
+        if (!FMeans) {
+            Erase(FFirstNode, q);
+            Erase(FSecondNode, q);
+            FFirstNode[p] = a;
+            FSecondNode[p] = b;
+        }
     }
 
     // Row P is refilled: the merged node comes first for the nodes after it.
