@@ -8,6 +8,7 @@ namespace vorn::bench {
 
 void Hierarchical(benchmark::State& State)
 {
+    ResetPeakMemory();
     const int n = static_cast<int>(State.range(0));
     const auto linkage = static_cast<TLinkageMethod>(State.range(1));
     TArrayProvider provider(ExamplePoints(n));
@@ -21,7 +22,6 @@ void Hierarchical(benchmark::State& State)
         static_cast<double>(n) * (n - 1) / 2 * sizeof(float) / (1024.0 * 1024.0);
     State.counters["peak_MB"] = PeakMegabytes();
 }
-// Smallest first, so the peak memory counter belongs to the size just run.
 BENCHMARK(Hierarchical)
     ->ArgsProduct({{2000}, {lmNone, lmSingle, lmComplete, lmAverage, lmWard}})
     ->Unit(benchmark::kMillisecond);

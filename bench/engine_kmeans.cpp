@@ -6,6 +6,7 @@ namespace {
 
 void KMeansRun(benchmark::State& State)
 {
+    ResetPeakMemory();
     const int n = static_cast<int>(State.range(0));
     TArrayProvider provider(ExamplePoints(n));
     TKMeansClustering kmeans(&provider);
@@ -30,6 +31,7 @@ BENCHMARK(KMeansRun)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime()->Unit
 // One pass alone (MaxIterations 1): seeding, every point joins a cluster, centres.
 void KMeansFirstPass(benchmark::State& State)
 {
+    ResetPeakMemory();
     const int n = static_cast<int>(State.range(0));
     TArrayProvider provider(ExamplePoints(n));
     TKMeansClustering kmeans(&provider);
@@ -49,18 +51,16 @@ BENCHMARK(KMeansFirstPass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecon
 void KMeansIndices(benchmark::State& State)
 {
     const int n = static_cast<int>(State.range(0));
-    TArrayProvider provider(ExamplePoints(n));
+    TCountingProvider provider(ExamplePoints(n));
     TKMeansClustering kmeans(&provider);
     RandSeed(7);
     kmeans.Execute();
     TClusterIndices indices;
-    provider.CountDistances = true;
     const long long before = provider.Distances;
     for (auto _ : State)
         indices = TBaseClustering::CalcIndices(&provider, kmeans.Root());
-    State.counters["distances"] =
-        benchmark::Counter(static_cast<double>(provider.Distances - before),
-                           benchmark::Counter::kAvgIterations);
+    State.counters["distances"] = benchmark::Counter(
+        static_cast<double>(provider.Distances - before), benchmark::Counter::kAvgIterations);
     State.counters["DaviesBouldin"] = indices.DaviesBouldin;
     State.counters["Dunn"] = indices.Dunn;
 }

@@ -9,6 +9,7 @@ namespace {
 
 void QTClustering(benchmark::State& State)
 {
+    ResetPeakMemory();
     const int n = static_cast<int>(State.range(0));
     TArrayProvider provider(ExamplePoints(n));
     TQTClustering qt(&provider);

@@ -1,10 +1,12 @@
 #include "cli/VornClusterOptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
 
 #include "cli/VornClusterNames.h"
+#include "engine/VornClusteringSession.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/SysUtils.h"
 
@@ -64,25 +66,390 @@ std::vector<std::string> ParseColumns(const std::string& Value)
 
 constexpr long long IntMax = std::numeric_limits<int>::max();
 
+// An option's value, fetched when the option reads it: the text after "=", else the next
+// argument.
+class TValue {
+public:
+    TValue(const std::vector<std::string>& Args, std::size_t& Next, const std::string& Option,
+           std::optional<std::string> Inline)
+        : FArgs(Args), FNext(Next), FOption(Option), FInline(std::move(Inline))
+    {
+    }
+    std::string Get()
+    {
+        if (FInline)
+            return *FInline;
+        if (FNext + 1 >= FArgs.size())
+            throw Exception(FOption + " needs a value");
+        return FArgs[++FNext];
+    }
+
+private:
+    const std::vector<std::string>& FArgs;
+    std::size_t& FNext;
+    const std::string& FOption;
+    std::optional<std::string> FInline;
+};
+
+// The state of one parse beside the options it fills.
+struct TParse {
+    TClusterOptions& O;
+    bool FormatSet = false;
+
+    void SetInput(TInputKind Kind, const std::string& What)
+    {
+        if (O.Input != TInputKind::None)
+            throw Exception("more than one input given (" + What +
+                            "): give one CSV file, '-', --iris or --random");
+        O.Input = Kind;
+    }
+    void SetFormat(TOutputFormat F)
+    {
+        if (FormatSet && O.Format != F)
+            throw Exception("--json and --csv cannot be combined");
+        FormatSet = true;
+        O.Format = F;
+    }
+};
+
+// Which runs use an option, for the warnings about the ones a run will not use.
+enum class TOptionUse : std::uint8_t {
+    Always,
+    Methods, // the methods in TClusterOption::Methods
+    Drawing, // what the picture shows
+    Picture, // how the picture is painted
+};
+
+constexpr std::uint8_t MethodBit(TClusteringMethod M)
+{
+    return static_cast<std::uint8_t>(1u << M);
+}
+constexpr std::uint8_t KMeansOnly = MethodBit(cmKMeans);
+constexpr std::uint8_t HierarchicalOnly = MethodBit(cmHierarchical);
+constexpr std::uint8_t QTOnly = MethodBit(cmQT);
+constexpr std::uint8_t CountedMethods = KMeansOnly | HierarchicalOnly;
+
+enum class TOptionGroup : std::uint8_t { Input, Settings, Output };
+
+// One option of the command line: its parsing, its help and the warning when a run does not
+// use it.
+struct TClusterOption {
+    const char* Name;  // "--clusters"; "FILE" for the positional file
+    const char* Alias; // another spelling ("-h"), or null
+    const char* Value; // the value's name in the help ("N"); null for a flag
+    TOptionGroup Group;
+    // The help: the first line follows the option, the others start in the help's column;
+    // "{}" stands for the default that Default gives.
+    const char* Help;
+    std::string (*Default)();
+    // An enumeration's values and default head the help instead of Value (null: none).
+    const TEnumInfo* Enum;
+    void (*Read)(TParse& P, const std::string& Option, TValue& Value);
+    TOptionUse Use;
+    std::uint8_t Methods; // TOptionUse::Methods: the methods that read it
+    bool (*Given)(const TClusterOptions& O);
+};
+
+// The defaults the help shows are the session's own.
+const TClusteringSession& Defaults()
+{
+    static const TClusteringSession session;
+    return session;
+}
+
+const TClusterOption Options[] = {
+    {"FILE", nullptr, nullptr, TOptionGroup::Input,
+     "CSV file. Fields are separated by commas or by semicolons (the\n"
+     "first line's separator holds for the whole file) and may be in\n"
+     "double quotes; lines end in LF, CR LF or CR. Numbers take \".\" as\n"
+     "decimal separator; a file separated by semicolons may also use a\n"
+     "decimal comma (\"1,5\"). The first line is a header when none of its\n"
+     "fields reads as a number. Without --columns the file has 2 or 3\n"
+     "numeric columns (3 make a 3D series). Rows keep their order: a\n"
+     "leaf's index is its row (0-based, header not counted). A file\n"
+     "without data rows is an error.",
+     nullptr, nullptr,
+     [](TParse& P, const std::string& Option, TValue&) {
+         P.SetInput(TInputKind::File, Option);
+         P.O.FileName = Option;
+     },
+     TOptionUse::Always, 0, nullptr},
+    {"-", nullptr, nullptr, TOptionGroup::Input, "the same CSV read from standard input", nullptr,
+     nullptr, [](TParse& P, const std::string&, TValue&) { P.SetInput(TInputKind::StdIn, "-"); },
+     TOptionUse::Always, 0, nullptr},
+    {"--iris", nullptr, "MAPPING", TOptionGroup::Input,
+     "the built-in iris data, column mapping 0 ... 4:\n"
+     "  0: X sepal length, Y sepal width,  Z petal length\n"
+     "  1: X sepal width,  Y petal length, Z petal width\n"
+     "  2: X petal length, Y petal width,  Z sepal length\n"
+     "  3: X petal width,  Y sepal length, Z sepal width\n"
+     "  4: X sepal length, Y petal length, Z petal width",
+     nullptr, nullptr,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         P.SetInput(TInputKind::Iris, Option);
+         const std::string Value = V.Get();
+         P.O.IrisMapping = static_cast<int>(ParseInteger(Option, Value, 0, 4));
+     },
+     TOptionUse::Always, 0, nullptr},
+    {"--random", nullptr, "N", TOptionGroup::Input,
+     "N random points, coordinates 0 ... 4.995 in steps of 0.005", nullptr, nullptr,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         P.SetInput(TInputKind::Random, Option);
+         const std::string Value = V.Get();
+         P.O.RandomCount = static_cast<int>(ParseInteger(Option, Value, 0, 10000000));
+     },
+     TOptionUse::Always, 0, nullptr},
+    {"--columns", nullptr, "A,B[,C]", TOptionGroup::Input,
+     "the 2 or 3 CSV columns to cluster (3 make a 3D series), each a\n"
+     "column number from 1 or a header name; the other columns may\n"
+     "hold anything (an id, a species name)",
+     nullptr, nullptr,
+     [](TParse& P, const std::string&, TValue& V) {
+         const std::string Value = V.Get();
+         P.O.Columns = ParseColumns(Value);
+     },
+     TOptionUse::Always, 0, nullptr},
+    {"--decimal-comma", nullptr, nullptr, TOptionGroup::Input,
+     "the CSV fields are separated by semicolons and \",\" is the only\n"
+     "decimal separator",
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.DecimalComma = true; },
+     TOptionUse::Always, 0, nullptr},
+    {"--standardize", nullptr, nullptr, TOptionGroup::Input,
+     "each column is shifted to mean 0 and divided by its standard\n"
+     "deviation (over all rows, divided by n) before clustering; a\n"
+     "constant column becomes 0. Centres, indices and the picture are\n"
+     "then in these standardized units.",
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.Standardize = true; },
+     TOptionUse::Always, 0, nullptr},
+    {"--method", nullptr, nullptr, TOptionGroup::Settings,
+     "kmeans: draws --clusters centres from the points at random\n"
+     "  (the same point may be drawn twice), then assigns every point\n"
+     "  to its nearest centre and moves each centre to the mean of its\n"
+     "  points, pass by pass, until no point moves or --max-iterations\n"
+     "  passes ran; a cluster left without points is dropped.\n"
+     "hierarchical: starts with one cluster per point and merges the\n"
+     "  two closest top-level clusters until at most --clusters remain;\n"
+     "  it always makes at least one merge. Every merged cluster has\n"
+     "  exactly two parts.\n"
+     "qt: the point with the most neighbours closer than\n"
+     "  --qt-max-diameter (measured from that point, not between the\n"
+     "  members) makes a cluster with them, until no point has\n"
+     "  --qt-min-count neighbours left; the rest are unplaced.",
+     [] { return CommandName(ClusteringMethodInfo, Defaults().Method()); }, &ClusteringMethodInfo,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         const std::string Value = V.Get();
+         P.O.Method =
+             static_cast<TClusteringMethod>(ParseCommandName(ClusteringMethodInfo, Option, Value));
+     },
+     TOptionUse::Always, 0, nullptr},
+    {"--distance", nullptr, nullptr, TOptionGroup::Settings,
+     "manhattan: sum of |d|; chebyshev: largest |d|; minkowski:\n"
+     "(sum of |d|^lambda)^(1/lambda); sorensen: sum of |d| divided by\n"
+     "the signed sum of both points' coordinates (0 when that is 0), so\n"
+     "negative coordinates can give negative distances. Every distance\n"
+     "is a single-precision float.",
+     [] { return CommandName(DistanceMethodInfo, Defaults().Distance()); }, &DistanceMethodInfo,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         const std::string Value = V.Get();
+         P.O.Distance =
+             static_cast<TDistanceMethod>(ParseCommandName(DistanceMethodInfo, Option, Value));
+     },
+     TOptionUse::Always, 0, nullptr},
+    {"--linkage", nullptr, nullptr, TOptionGroup::Settings,
+     "hierarchical only. A merged cluster's members are its two\n"
+     "parts (a part's record is its centre, or the point of a leaf),\n"
+     "and the linkages compare the two clusters' direct members, not\n"
+     "all points below them, so they are not the textbook single,\n"
+     "complete, average and Ward methods:\n"
+     "  none: the distance of the two centres, where a merged\n"
+     "    cluster's centre is the midpoint of its two parts\n"
+     "    (median linkage)\n"
+     "  single, complete, average: the smallest, largest and mean\n"
+     "    distance between the direct members of one and the other\n"
+     "  ward: how much the sum of squared distances of the direct\n"
+     "    members from their centre grows when the two are joined",
+     [] { return CommandName(LinkageMethodInfo, Defaults().Linkage()); }, &LinkageMethodInfo,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         const std::string Value = V.Get();
+         P.O.Linkage =
+             static_cast<TLinkageMethod>(ParseCommandName(LinkageMethodInfo, Option, Value));
+     },
+     TOptionUse::Methods, HierarchicalOnly,
+     [](const TClusterOptions& O) { return O.Linkage.has_value(); }},
+    {"--clusters", nullptr, "N", TOptionGroup::Settings,
+     "number of clusters of k-means or hierarchical (default {})",
+     [] { return IntToStr(Defaults().KMeans().NumClusters()); }, nullptr,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         const std::string Value = V.Get();
+         P.O.Clusters = static_cast<int>(ParseInteger(Option, Value, 1, IntMax));
+     },
+     TOptionUse::Methods, CountedMethods,
+     [](const TClusterOptions& O) { return O.Clusters.has_value(); }},
+    {"--max-iterations", nullptr, "N", TOptionGroup::Settings,
+     "k-means passes at most (default {})", [] { return IntToStr(Defaults().MaxIterations()); },
+     nullptr,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         const std::string Value = V.Get();
+         P.O.MaxIterations = static_cast<int>(ParseInteger(Option, Value, 1, IntMax));
+     },
+     TOptionUse::Methods, KMeansOnly,
+     [](const TClusterOptions& O) { return O.MaxIterations.has_value(); }},
+    {"--lambda", nullptr, "X", TOptionGroup::Settings, "Minkowski exponent, not 0 (default {})",
+     [] { return ShortestText(Defaults().MinkowskiLambda()); }, nullptr,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         const std::string Value = V.Get();
+         const double d = ParseReal(Option, Value);
+         if (std::fabs(d) > std::numeric_limits<float>::max())
+             throw Exception(Option + " is out of range: " + Value);
+         P.O.Lambda = static_cast<float>(d);
+         P.O.LambdaText = Value;
+     },
+     TOptionUse::Always, 0, nullptr},
+    {"--qt-min-count", nullptr, "N", TOptionGroup::Settings,
+     "least number of neighbours of a QT cluster's seed (default {})",
+     [] { return IntToStr(Defaults().QTMinCount()); }, nullptr,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         const std::string Value = V.Get();
+         P.O.QTMinCount = static_cast<int>(ParseInteger(Option, Value, 0, IntMax));
+     },
+     TOptionUse::Methods, QTOnly,
+     [](const TClusterOptions& O) { return O.QTMinCount.has_value(); }},
+    {"--qt-max-diameter", nullptr, "X", TOptionGroup::Settings,
+     "QT neighbour distance limit, from the seed (default {})",
+     [] { return ShortestText(Defaults().QTMaxDiameter()); }, nullptr,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         const std::string Value = V.Get();
+         P.O.QTMaxDiameter = ParseReal(Option, Value);
+     },
+     TOptionUse::Methods, QTOnly,
+     [](const TClusterOptions& O) { return O.QTMaxDiameter.has_value(); }},
+    {"--3d", nullptr, nullptr, TOptionGroup::Settings, "a 3D series even for 2 columns (Z = 0)",
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.Force3D = true; },
+     TOptionUse::Always, 0, nullptr},
+    {"--seed", nullptr, "S", TOptionGroup::Settings,
+     "seed the generator (0 ... 4294967295) so that random data and\n"
+     "k-means seeds are reproducible; otherwise seeded from the clock",
+     nullptr, nullptr,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         const std::string Value = V.Get();
+         P.O.Seed = static_cast<std::uint32_t>(ParseInteger(Option, Value, 0, 4294967295LL));
+     },
+     TOptionUse::Always, 0, nullptr},
+    {"--json", nullptr, nullptr, TOptionGroup::Output,
+     "{\"elapsedMs\", \"daviesBouldin\", \"dunn\", \"silhouette\", \"inertia\",\n"
+     "\"passes\", \"rootCenter\", \"clusters\", \"unplaced\"} with nodes\n"
+     "{\"center\", \"index\", \"unclustered\", \"children\"}; numbers exact\n"
+     "(shortest text that reads back); \"inertia\" and \"passes\" for\n"
+     "kmeans only",
+     nullptr, nullptr,
+     [](TParse& P, const std::string&, TValue&) { P.SetFormat(TOutputFormat::Json); },
+     TOptionUse::Always, 0, nullptr},
+    {"--csv", nullptr, nullptr, TOptionGroup::Output,
+     "a header \"row,cluster\", then one line per input row: the row and\n"
+     "the position of its top-level cluster, -1 when it is in no\n"
+     "cluster (qt's unplaced points, rows whose distances are not\n"
+     "finite)",
+     nullptr, nullptr,
+     [](TParse& P, const std::string&, TValue&) { P.SetFormat(TOutputFormat::Csv); },
+     TOptionUse::Always, 0, nullptr},
+    {"--with-input", nullptr, nullptr, TOptionGroup::Output,
+     "with --csv: the clustered columns between row and cluster, under\n"
+     "the input's header names (or X, Y, Z)",
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.WithInput = true; },
+     TOptionUse::Always, 0, nullptr},
+    {"--no-indices", nullptr, nullptr, TOptionGroup::Output,
+     "leave the quality indices out of the text and JSON reports (they\n"
+     "measure all pairs of points)",
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.NoIndices = true; },
+     TOptionUse::Always, 0, nullptr},
+    {"--png", nullptr, "FILE", TOptionGroup::Output,
+     "also paint the chart with the coloured points and the clusters", nullptr, nullptr,
+     [](TParse& P, const std::string&, TValue& V) {
+         const std::string Value = V.Get();
+         P.O.PngFile = Value;
+         if (P.O.PngFile.empty())
+             throw Exception("--png needs a file name");
+     },
+     TOptionUse::Always, 0, nullptr},
+    {"--size", nullptr, "WxH", TOptionGroup::Output, "size of the PNG (default 800x600)", nullptr,
+     nullptr,
+     [](TParse& P, const std::string&, TValue& V) {
+         const std::string Value = V.Get();
+         const auto x = Value.find('x');
+         if (x == std::string::npos)
+             throw Exception("--size needs WIDTHxHEIGHT, not '" + Value + "'");
+         P.O.Width = static_cast<int>(ParseInteger("--size width", Value.substr(0, x), 16, 10000));
+         P.O.Height =
+             static_cast<int>(ParseInteger("--size height", Value.substr(x + 1), 16, 10000));
+         P.O.SizeGiven = true;
+     },
+     TOptionUse::Picture, 0, [](const TClusterOptions& O) { return O.SizeGiven; }},
+    {"--centers", nullptr, nullptr, TOptionGroup::Output, "draw the cluster centres in the PNG",
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.Centers = true; },
+     TOptionUse::Drawing, 0, [](const TClusterOptions& O) { return O.Centers; }},
+    {"--centroids", nullptr, nullptr, TOptionGroup::Output, "draw the cluster centroids in the PNG",
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.Centroids = true; },
+     TOptionUse::Drawing, 0, [](const TClusterOptions& O) { return O.Centroids; }},
+    {"--no-bounds", nullptr, nullptr, TOptionGroup::Output,
+     "do not draw the cluster bounds in the PNG", nullptr, nullptr,
+     [](TParse& P, const std::string&, TValue&) { P.O.NoBounds = true; }, TOptionUse::Drawing, 0,
+     [](const TClusterOptions& O) { return O.NoBounds; }},
+    {"--fill", nullptr, "tool|clusters", TOptionGroup::Output,
+     "the bounds filled with the tool's brush (default) or each with its\n"
+     "cluster's colour, at the tool's transparency",
+     nullptr, nullptr,
+     [](TParse& P, const std::string&, TValue& V) {
+         const std::string Value = V.Get();
+         if (Value == "tool")
+             P.O.Fill = TFillStyle::Tool;
+         else if (Value == "clusters")
+             P.O.Fill = TFillStyle::Clusters;
+         else
+             throw Exception("unknown value '" + Value + "' for --fill (expected tool|clusters)");
+     },
+     TOptionUse::Picture, 0, [](const TClusterOptions& O) { return O.Fill.has_value(); }},
+    {"--opengl", nullptr, nullptr, TOptionGroup::Output,
+     "paint the PNG through the OpenGL canvas, lit as the example's\n"
+     "(needs a display with OpenGL; without one it is an error)",
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.OpenGL = true; },
+     TOptionUse::Picture, 0, [](const TClusterOptions& O) { return O.OpenGL; }},
+    {"--help", "-h", nullptr, TOptionGroup::Output, "this text", nullptr, nullptr,
+     [](TParse& P, const std::string&, TValue&) { P.O.Help = true; }, TOptionUse::Always, 0,
+     nullptr},
+};
+
+// The entry of a named option (not the positional file), or null.
+const TClusterOption* FindOption(const std::string& Arg)
+{
+    for (const TClusterOption& o : Options)
+        if (Arg == o.Name || (o.Alias && Arg == o.Alias))
+            return std::string_view(o.Name) == "FILE" ? nullptr : &o;
+    return nullptr;
+}
+
+// The checks between options, once all are read.
+void CheckCombinations(const TClusterOptions& O)
+{
+    if (O.Input == TInputKind::None)
+        throw Exception("no input: give a CSV file, '-' for standard input, --iris MAPPING or "
+                        "--random N (see --help)");
+    const bool csv = O.Input == TInputKind::File || O.Input == TInputKind::StdIn;
+    if (!csv && !O.Columns.empty())
+        throw Exception("--columns chooses columns of a CSV input, not of --iris or --random");
+    if (!csv && O.DecimalComma)
+        throw Exception("--decimal-comma is for a CSV input, not for --iris or --random");
+    if (O.WithInput && O.Format != TOutputFormat::Csv)
+        throw Exception("--with-input needs --csv");
+}
+
 } // namespace
 
 TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
 {
     TClusterOptions o;
-    bool formatSet = false;
-    auto setInput = [&](TInputKind Kind, const std::string& What) {
-        if (o.Input != TInputKind::None)
-            throw Exception("more than one input given (" + What +
-                            "): give one CSV file, '-', --iris or --random");
-        o.Input = Kind;
-    };
-    auto setFormat = [&](TOutputFormat F) {
-        if (formatSet && o.Format != F)
-            throw Exception("--json and --csv cannot be combined");
-        formatSet = true;
-        o.Format = F;
-    };
+    TParse parse{o};
     for (std::size_t i = 0; i < Args.size(); ++i) {
+        // "--name=value" gives its value inline.
         std::string arg = Args[i];
         std::optional<std::string> inlineValue;
         if (arg.starts_with("--")) {
@@ -92,128 +459,16 @@ TClusterOptions ParseClusterOptions(const std::vector<std::string>& Args)
                 arg.resize(eq);
             }
         }
-        auto value = [&]() -> std::string {
-            if (inlineValue)
-                return *inlineValue;
-            if (i + 1 >= Args.size())
-                throw Exception(arg + " needs a value");
-            return Args[++i];
-        };
-        auto flag = [&]() {
-            if (inlineValue)
-                throw Exception(arg + " takes no value");
-        };
-        if (arg == "--help" || arg == "-h") {
-            flag();
-            o.Help = true;
-        } else if (arg == "--iris") {
-            setInput(TInputKind::Iris, arg);
-            o.IrisMapping = static_cast<int>(ParseInteger(arg, value(), 0, 4));
-        } else if (arg == "--random") {
-            setInput(TInputKind::Random, arg);
-            o.RandomCount = static_cast<int>(ParseInteger(arg, value(), 0, 10000000));
-        } else if (arg == "--columns") {
-            o.Columns = ParseColumns(value());
-        } else if (arg == "--decimal-comma") {
-            flag();
-            o.DecimalComma = true;
-        } else if (arg == "--standardize") {
-            flag();
-            o.Standardize = true;
-        } else if (arg == "--method") {
-            o.Method = static_cast<TClusteringMethod>(
-                ParseCommandName(ClusteringMethodInfo, arg, value()));
-        } else if (arg == "--distance") {
-            o.Distance =
-                static_cast<TDistanceMethod>(ParseCommandName(DistanceMethodInfo, arg, value()));
-        } else if (arg == "--linkage") {
-            o.Linkage =
-                static_cast<TLinkageMethod>(ParseCommandName(LinkageMethodInfo, arg, value()));
-        } else if (arg == "--clusters") {
-            o.Clusters = static_cast<int>(ParseInteger(arg, value(), 1, IntMax));
-        } else if (arg == "--max-iterations") {
-            o.MaxIterations = static_cast<int>(ParseInteger(arg, value(), 1, IntMax));
-        } else if (arg == "--lambda") {
-            const std::string v = value();
-            const double d = ParseReal(arg, v);
-            if (std::fabs(d) > std::numeric_limits<float>::max())
-                throw Exception(arg + " is out of range: " + v);
-            o.Lambda = static_cast<float>(d);
-            o.LambdaText = v;
-        } else if (arg == "--qt-min-count") {
-            o.QTMinCount = static_cast<int>(ParseInteger(arg, value(), 0, IntMax));
-        } else if (arg == "--qt-max-diameter") {
-            o.QTMaxDiameter = ParseReal(arg, value());
-        } else if (arg == "--3d") {
-            flag();
-            o.Force3D = true;
-        } else if (arg == "--seed") {
-            o.Seed = static_cast<std::uint32_t>(ParseInteger(arg, value(), 0, 4294967295LL));
-        } else if (arg == "--json") {
-            flag();
-            setFormat(TOutputFormat::Json);
-        } else if (arg == "--csv") {
-            flag();
-            setFormat(TOutputFormat::Csv);
-        } else if (arg == "--with-input") {
-            flag();
-            o.WithInput = true;
-        } else if (arg == "--no-indices") {
-            flag();
-            o.NoIndices = true;
-        } else if (arg == "--png") {
-            o.PngFile = value();
-            if (o.PngFile.empty())
-                throw Exception("--png needs a file name");
-        } else if (arg == "--size") {
-            const std::string v = value();
-            const auto x = v.find('x');
-            if (x == std::string::npos)
-                throw Exception("--size needs WIDTHxHEIGHT, not '" + v + "'");
-            o.Width = static_cast<int>(ParseInteger("--size width", v.substr(0, x), 16, 10000));
-            o.Height = static_cast<int>(ParseInteger("--size height", v.substr(x + 1), 16, 10000));
-            o.SizeGiven = true;
-        } else if (arg == "--centers") {
-            flag();
-            o.Centers = true;
-        } else if (arg == "--centroids") {
-            flag();
-            o.Centroids = true;
-        } else if (arg == "--no-bounds") {
-            flag();
-            o.NoBounds = true;
-        } else if (arg == "--opengl") {
-            flag();
-            o.OpenGL = true;
-        } else if (arg == "--fill") {
-            const std::string v = value();
-            if (v == "tool")
-                o.Fill = TFillStyle::Tool;
-            else if (v == "clusters")
-                o.Fill = TFillStyle::Clusters;
-            else
-                throw Exception("unknown value '" + v + "' for --fill (expected tool|clusters)");
-        } else if (arg == "-") {
-            setInput(TInputKind::StdIn, "-");
-        } else if (arg.starts_with("-")) {
+        const TClusterOption* option = FindOption(arg);
+        if (!option && arg.starts_with("-"))
             throw Exception("unknown option '" + Args[i] + "' (see --help)");
-        } else {
-            setInput(TInputKind::File, arg);
-            o.FileName = arg;
-        }
+        if (option && !option->Value && !option->Enum && inlineValue)
+            throw Exception(arg + " takes no value");
+        TValue value(Args, i, arg, inlineValue);
+        (option ? *option : Options[0]).Read(parse, arg, value); // Options[0]: the file
     }
-    if (o.Help)
-        return o;
-    if (o.Input == TInputKind::None)
-        throw Exception("no input: give a CSV file, '-' for standard input, --iris MAPPING or "
-                        "--random N (see --help)");
-    const bool csv = o.Input == TInputKind::File || o.Input == TInputKind::StdIn;
-    if (!csv && !o.Columns.empty())
-        throw Exception("--columns chooses columns of a CSV input, not of --iris or --random");
-    if (!csv && o.DecimalComma)
-        throw Exception("--decimal-comma is for a CSV input, not for --iris or --random");
-    if (o.WithInput && o.Format != TOutputFormat::Csv)
-        throw Exception("--with-input needs --csv");
+    if (!o.Help)
+        CheckCombinations(o);
     return o;
 }
 
@@ -221,166 +476,85 @@ std::vector<std::string> UnusedSettings(const TClusterOptions& O, TClusteringMet
 {
     std::vector<std::string> notes;
     const std::string method = CommandName(ClusteringMethodInfo, Method);
-    auto unused = [&](bool Given, const char* Option) {
-        if (Given)
-            notes.push_back(std::string("warning: ") + Option + " is not used by --method " +
+    for (const TClusterOption& o : Options)
+        if (o.Use == TOptionUse::Methods && (o.Methods & MethodBit(Method)) == 0 && o.Given(O))
+            notes.push_back(std::string("warning: ") + o.Name + " is not used by --method " +
                             method + "; ignored");
-    };
-    unused(O.Linkage.has_value() && Method != cmHierarchical, "--linkage");
-    unused(O.Clusters.has_value() && Method == cmQT, "--clusters");
-    unused(O.MaxIterations.has_value() && Method != cmKMeans, "--max-iterations");
-    unused(O.QTMinCount.has_value() && Method != cmQT, "--qt-min-count");
-    unused(O.QTMaxDiameter.has_value() && Method != cmQT, "--qt-max-diameter");
-    if (O.PngFile.empty()) {
-        auto noPicture = [&](bool Given, const char* Option) {
-            if (Given)
-                notes.push_back(std::string("warning: ") + Option +
-                                " only changes the picture, and there is no --png; ignored");
-        };
-        noPicture(O.Centers, "--centers");
-        noPicture(O.Centroids, "--centroids");
-        noPicture(O.NoBounds, "--no-bounds");
-        noPicture(O.SizeGiven, "--size");
-        noPicture(O.Fill.has_value(), "--fill");
-        noPicture(O.OpenGL, "--opengl");
-    }
+    if (O.PngFile.empty())
+        for (const TOptionUse use : {TOptionUse::Drawing, TOptionUse::Picture})
+            for (const TClusterOption& o : Options)
+                if (o.Use == use && o.Given(O))
+                    notes.push_back(std::string("warning: ") + o.Name +
+                                    " only changes the picture, and there is no --png; ignored");
     return notes;
 }
 
 namespace {
 
-// "  --method kmeans|hierarchical|qt   (default kmeans)", the default in a column of its own.
-std::string EnumSetting(const char* Option, const TEnumInfo& Info, int Default)
+// The column where the help of an option starts, and that of an enumeration's default.
+constexpr std::size_t HelpColumn = 25;
+constexpr std::size_t DefaultColumn = 54;
+
+// One option's help: "  --clusters N           number of …", its further lines in the
+// help's column; an enumeration's values and default on the first line, its help below.
+std::string OptionHelp(const TClusterOption& O)
 {
-    constexpr std::size_t column = 54;
-    std::string s = std::string("  ") + Option + " " + CommandNames(Info);
-    if (s.size() >= column)
-        s += "\n" + std::string(column, ' ');
-    else
-        s.resize(column, ' ');
-    return s + "(default " + CommandName(Info, Default) + ")\n";
+    std::string help = O.Help;
+    if (O.Default) {
+        const auto mark = help.find("{}");
+        if (mark != std::string::npos)
+            help.replace(mark, 2, O.Default());
+    }
+    std::string text = "  ";
+    text.append(O.Name);
+    if (O.Enum) {
+        text.append(" ").append(CommandNames(*O.Enum));
+        if (text.size() >= DefaultColumn)
+            text.append("\n").append(DefaultColumn, ' ');
+        else
+            text.resize(DefaultColumn, ' ');
+        text.append("(default ").append(O.Default()).append(")\n").append(HelpColumn, ' ');
+    } else {
+        if (O.Value)
+            text.append(" ").append(O.Value);
+        text.resize(std::max(text.size() + 1, HelpColumn), ' ');
+    }
+    for (const char c : help) {
+        text += c;
+        if (c == '\n')
+            text += std::string(HelpColumn, ' ');
+    }
+    return text + "\n";
+}
+
+std::string GroupHelp(TOptionGroup Group)
+{
+    std::string text;
+    for (const TClusterOption& o : Options)
+        if (o.Group == Group)
+            text += OptionHelp(o);
+    return text;
 }
 
 } // namespace
 
 std::string ClusterHelpText()
 {
-    const TClusteringTool tool(nullptr);
-    const std::string clusters = IntToStr(tool.KMeans()->NumClusters());
-    const std::string iterations = IntToStr(tool.KMeans()->MaxIterations());
-    const std::string lambda = ShortestText(tool.MinkowskiLambda());
-    const std::string minCount = IntToStr(tool.QTClustering()->MinCount());
-    const std::string maxDiameter = ShortestText(tool.QTClustering()->MaxDiameter());
-    std::string text = R"(Usage: vorncluster [OPTIONS] (FILE | - | --iris MAPPING | --random N)
+    return R"(Usage: vorncluster [OPTIONS] (FILE | - | --iris MAPPING | --random N)
 
 Clusters points with the Vorngraph clustering tool and reports the result.
 
 Input (exactly one):
-  FILE                   CSV file. Fields are separated by commas or by semicolons (the
-                         first line's separator holds for the whole file) and may be in
-                         double quotes; lines end in LF, CR LF or CR. Numbers take "." as
-                         decimal separator; a file separated by semicolons may also use a
-                         decimal comma ("1,5"). The first line is a header when none of its
-                         fields reads as a number. Without --columns the file has 2 or 3
-                         numeric columns (3 make a 3D series). Rows keep their order: a
-                         leaf's index is its row (0-based, header not counted). A file
-                         without data rows is an error.
-  -                      the same CSV read from standard input
-  --iris MAPPING         the built-in iris data, column mapping 0 ... 4:
-                           0: X sepal length, Y sepal width,  Z petal length
-                           1: X sepal width,  Y petal length, Z petal width
-                           2: X petal length, Y petal width,  Z sepal length
-                           3: X petal width,  Y sepal length, Z sepal width
-                           4: X sepal length, Y petal length, Z petal width
-  --random N             N random points, coordinates 0 ... 4.995 in steps of 0.005
-  --columns A,B[,C]      the 2 or 3 CSV columns to cluster (3 make a 3D series), each a
-                         column number from 1 or a header name; the other columns may
-                         hold anything (an id, a species name)
-  --decimal-comma        the CSV fields are separated by semicolons and "," is the only
-                         decimal separator
-  --standardize          each column is shifted to mean 0 and divided by its standard
-                         deviation (over all rows, divided by n) before clustering; a
-                         constant column becomes 0. Centres, indices and the picture are
-                         then in these standardized units.
-
+)" + GroupHelp(TOptionGroup::Input) +
+           R"(
 Settings (defaults are the tool's):
-)";
-    text += EnumSetting("--method", ClusteringMethodInfo, tool.Method());
-    text += R"(                         kmeans: draws --clusters centres from the points at random
-                           (the same point may be drawn twice), then assigns every point
-                           to its nearest centre and moves each centre to the mean of its
-                           points, pass by pass, until no point moves or --max-iterations
-                           passes ran; a cluster left without points is dropped.
-                         hierarchical: starts with one cluster per point and merges the
-                           two closest top-level clusters until at most --clusters remain;
-                           it always makes at least one merge. Every merged cluster has
-                           exactly two parts.
-                         qt: the point with the most neighbours closer than
-                           --qt-max-diameter (measured from that point, not between the
-                           members) makes a cluster with them, until no point has
-                           --qt-min-count neighbours left; the rest are unplaced.
-)";
-    text += EnumSetting("--distance", DistanceMethodInfo, tool.Distance());
-    text += R"(                         manhattan: sum of |d|; chebyshev: largest |d|; minkowski:
-                         (sum of |d|^lambda)^(1/lambda); sorensen: sum of |d| divided by
-                         the signed sum of both points' coordinates (0 when that is 0), so
-                         negative coordinates can give negative distances. Every distance
-                         is a single-precision float.
-)";
-    text += EnumSetting("--linkage", LinkageMethodInfo, tool.Linkage());
-    text += R"(                         hierarchical only. A merged cluster's members are its two
-                         parts (a part's record is its centre, or the point of a leaf),
-                         and the linkages compare the two clusters' direct members, not
-                         all points below them, so they are not the textbook single,
-                         complete, average and Ward methods:
-                           none: the distance of the two centres, where a merged
-                             cluster's centre is the midpoint of its two parts
-                             (median linkage)
-                           single, complete, average: the smallest, largest and mean
-                             distance between the direct members of one and the other
-                           ward: how much the sum of squared distances of the direct
-                             members from their centre grows when the two are joined
-  --clusters N           number of clusters of k-means or hierarchical (default )" +
-            clusters + R"()
-  --max-iterations N     k-means passes at most (default )" +
-            iterations + R"()
-  --lambda X             Minkowski exponent, not 0 (default )" +
-            lambda + R"()
-  --qt-min-count N       least number of neighbours of a QT cluster's seed (default )" +
-            minCount + R"()
-  --qt-max-diameter X    QT neighbour distance limit, from the seed (default )" +
-            maxDiameter + R"()
-  --3d                   a 3D series even for 2 columns (Z = 0)
-  --seed S               seed the generator (0 ... 4294967295) so that random data and
-                         k-means seeds are reproducible; otherwise seeded from the clock
-A setting that the chosen method does not use gives a warning on standard error.
+)" + GroupHelp(TOptionGroup::Settings) +
+           R"(A setting that the chosen method does not use gives a warning on standard error.
 
 Output (a text summary by default: the clusters with their size and centre, in 6
 significant digits, and the figures below):
-  --json                 {"elapsedMs", "daviesBouldin", "dunn", "silhouette", "inertia",
-                         "passes", "rootCenter", "clusters", "unplaced"} with nodes
-                         {"center", "index", "unclustered", "children"}; numbers exact
-                         (shortest text that reads back); "inertia" and "passes" for
-                         kmeans only
-  --csv                  a header "row,cluster", then one line per input row: the row and
-                         the position of its top-level cluster, -1 when it is in no
-                         cluster (qt's unplaced points, rows whose distances are not
-                         finite)
-  --with-input           with --csv: the clustered columns between row and cluster, under
-                         the input's header names (or X, Y, Z)
-  --no-indices           leave the quality indices out of the text and JSON reports (they
-                         measure all pairs of points)
-  --png FILE             also paint the chart with the coloured points and the clusters
-  --size WxH             size of the PNG (default 800x600)
-  --centers              draw the cluster centres in the PNG
-  --centroids            draw the cluster centroids in the PNG
-  --no-bounds            do not draw the cluster bounds in the PNG
-  --fill tool|clusters   the bounds filled with the tool's brush (default) or each with its
-                         cluster's colour, at the tool's transparency
-  --opengl               paint the PNG through the OpenGL canvas, lit as the example's
-                         (needs a display with OpenGL; without one it is an error)
-  --help                 this text
-
+)" + GroupHelp(TOptionGroup::Output) +
+           R"(
 Figures:
   passes                 kmeans: the passes its run made
   inertia                kmeans: the sum of the squared Euclidean distances of the points
@@ -413,7 +587,6 @@ Examples:
 Exit status: 0 on success (also after a warning), 2 on bad input or a failed run (one
 message on standard error, nothing on standard output).
 )";
-    return text;
 }
 
 } // namespace vorn

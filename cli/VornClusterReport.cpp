@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/VornLeafWalk.h"
+#include "engine/VornLeafWalk.h"
 #include "platform/core/NumberText.h"
 
 namespace vorn {
@@ -192,7 +192,8 @@ void CsvReport(const TClusterReport& Report, std::ostream& Stream)
     for (int row = 0; row < Report.PointCount; ++row) {
         Append(out, std::to_string(row), ",");
         for (const double* column : Report.InputColumns)
-            Append(out, ShortestText(column[row]), ",");
+            Append(out, ShortestText(column[static_cast<std::size_t>(row) * Report.InputStride]),
+                   ",");
         Append(out, std::to_string(cluster[static_cast<std::size_t>(row)]), "\n");
         FlushIfLong(out, Stream);
     }

@@ -1,13 +1,14 @@
 // The reports of vorncluster: a text summary, JSON of the whole tree, CSV of each row's cluster.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/VornClusterScores.h"
 #include "engine/VornCluster.h"
+#include "engine/VornClusterScores.h"
 
 namespace vorn {
 
@@ -25,9 +26,11 @@ struct TClusterReport {
     // k-means only.
     std::optional<double> Inertia;
     std::optional<int> Passes;
-    // CSV with the input: a name and PointCount values per column.
+    // CSV with the input: a name and PointCount values per column, each column's values
+    // InputStride doubles apart.
     std::vector<std::string> InputNames;
     std::vector<const double*> InputColumns;
+    std::size_t InputStride = 1;
 };
 
 // Each report is written to Out piece by piece.

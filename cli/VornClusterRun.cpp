@@ -22,9 +22,9 @@
 #include "chart/series/VornSeries.h"
 #include "cli/VornClusterPicture.h"
 #include "cli/VornClusterReport.h"
-#include "cli/VornClusterScores.h"
 #include "cli/VornDataSets.h"
 #include "cli/VornPointTable.h"
+#include "engine/VornClusterScores.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 #include "tool/VornClusteringTool.h"
@@ -74,34 +74,26 @@ void StyleLikeTheExample(TChart& Chart)
     Chart.DepthAxis().SetVisible(true);
 }
 
-// Puts the rows straight into a new series, in input order so that a leaf's index is its row.
-class TSeriesLoader : public TCsvRowSink {
+// Puts the rows straight into the session's points, in input order so that a record's index
+// is its row.
+class TPointLoader : public TCsvRowSink {
 public:
-    TSeriesLoader(bool Force3D, bool KeepInput) : FForce3D(Force3D), FKeepInput(KeepInput) {}
+    TPointLoader(TPointArrayProvider& Points, bool Force3D, bool KeepInput)
+        : FPoints(Points), FForce3D(Force3D), FKeepInput(KeepInput)
+    {
+    }
 
     void Layout(int Columns, const std::vector<std::string>& Names) override
     {
         FColumns = Columns;
         FNames = Names;
-        if (Columns == 3 || FForce3D) {
-            auto s = std::make_unique<TPoint3DSeries>(nullptr);
-            F3D = s.get();
-            FSeries = std::move(s);
-        } else {
-            auto s = std::make_unique<TPointSeries>(nullptr);
-            s->XValues().SetOrder(loNone);
-            FSeries = std::move(s);
-        }
-        FSeries->BeginBatch();
+        FPoints.BeginPoints(Columns == 3 || FForce3D);
         FInput.resize(FKeepInput ? static_cast<std::size_t>(Columns) : 0);
     }
 
     void Row(const double* V) override
     {
-        if (F3D)
-            F3D->AddPoint3D(V[0], V[1], FColumns == 3 ? V[2] : 0.0);
-        else
-            FSeries->AddPoint(V[0], V[1]);
+        FPoints.AddPoint(V[0], V[1], FColumns == 3 ? V[2] : 0.0);
         for (std::size_t i = 0; i < FInput.size(); ++i)
             FInput[i].push_back(V[i]);
     }
@@ -114,12 +106,6 @@ public:
             const double v[3] = {Table.X[k], Table.Y[k], Table.Z.empty() ? 0.0 : Table.Z[k]};
             Row(v);
         }
-    }
-
-    std::unique_ptr<TChartSeries> Finish()
-    {
-        FSeries->EndBatch();
-        return std::move(FSeries);
     }
 
     int Columns() const { return FColumns; }
@@ -135,15 +121,14 @@ public:
     const std::vector<std::vector<double>>& Input() const { return FInput; }
 
 private:
+    TPointArrayProvider& FPoints;
     bool FForce3D, FKeepInput;
     int FColumns = 2;
     std::vector<std::string> FNames;
-    std::unique_ptr<TChartSeries> FSeries;
-    TPoint3DSeries* F3D = nullptr; // FSeries when it is a 3D series
     std::vector<std::vector<double>> FInput;
 };
 
-void LoadPoints(const TClusterOptions& O, std::istream& StdIn, TSeriesLoader& Loader)
+void LoadPoints(const TClusterOptions& O, std::istream& StdIn, TPointLoader& Loader)
 {
     TCsvSettings csv;
     csv.Columns = O.Columns;
@@ -177,62 +162,129 @@ void LoadPoints(const TClusterOptions& O, std::istream& StdIn, TSeriesLoader& Lo
     throw Exception("no input");
 }
 
-// Each list shifted to mean 0 and divided by its standard deviation (over all n values); a
-// constant list becomes 0.
-void Standardize(TChartValueList& List, const std::string& Name)
+// Coordinate Axis (0 X, 1 Y, 2 Z) of every record shifted to mean 0 and divided by its standard
+// deviation (over all n values); a constant coordinate becomes 0.
+void Standardize(TPointArrayProvider& Points, int Axis, const std::string& Name)
 {
-    const int n = List.Count();
+    const std::vector<TClusterPoint>& records = Points.Points();
+    const auto n = static_cast<int>(records.size());
     if (n == 0)
         return;
+    auto value = [&](int I) {
+        const TClusterPoint& p = records[static_cast<std::size_t>(I)];
+        return Axis == 0 ? p.X : Axis == 1 ? p.Y : p.Z;
+    };
     double sum = 0;
     for (int i = 0; i < n; ++i)
-        sum += List.ValueAt(i);
+        sum += value(i);
     const double mean = sum / n;
     double squares = 0;
     for (int i = 0; i < n; ++i) {
-        const double d = List.ValueAt(i) - mean;
+        const double d = value(i) - mean;
         squares += d * d;
     }
     const double deviation = std::sqrt(squares / n);
     if (!std::isfinite(mean) || !std::isfinite(deviation))
         throw Exception("--standardize: the values of column " + Name +
                         " are too large to standardize");
-    for (int i = 0; i < n; ++i)
-        List.SetValue(i, deviation > 0 ? (List.ValueAt(i) - mean) / deviation : 0.0);
+    for (int i = 0; i < n; ++i) {
+        const TClusterPoint& p = records[static_cast<std::size_t>(i)];
+        double c[3] = {p.X, p.Y, p.Z};
+        c[Axis] = deviation > 0 ? (c[Axis] - mean) / deviation : 0.0;
+        Points.SetPoint(i, c[0], c[1], c[2]);
+    }
 }
 
-void ApplySettings(TClusteringTool& Tool, const TClusterOptions& O)
+// The settings of the command line on a session; a setting not given keeps the session's.
+void ApplySettings(TClusteringSession& Session, const TClusterOptions& O)
 {
     if (O.Method)
-        Tool.SetMethod(*O.Method);
+        Session.SetMethod(*O.Method);
     if (O.Distance)
-        Tool.SetDistance(*O.Distance);
+        Session.SetDistance(*O.Distance);
     if (O.Linkage)
-        Tool.SetLinkage(*O.Linkage);
-    if (O.Clusters) {
-        if (Tool.Method() == cmHierarchical)
-            Tool.Hierarchical()->SetNumClusters(*O.Clusters);
-        else
-            Tool.KMeans()->SetNumClusters(*O.Clusters);
-    }
+        Session.SetLinkage(*O.Linkage);
+    if (O.Clusters)
+        Session.SetNumClusters(*O.Clusters);
     if (O.MaxIterations)
-        Tool.KMeans()->SetMaxIterations(*O.MaxIterations);
+        Session.SetMaxIterations(*O.MaxIterations);
     if (O.Lambda) {
         // A tiny lambda is zero once it is a Single: say which option brought it in.
         try {
-            Tool.SetMinkowskiLambda(*O.Lambda);
+            Session.SetMinkowskiLambda(*O.Lambda);
         } catch (const Exception& e) {
             throw Exception("--lambda " + O.LambdaText + ": " + e.Message());
         }
     }
     if (O.QTMinCount)
-        Tool.QTClustering()->SetMinCount(*O.QTMinCount);
+        Session.SetQTMinCount(*O.QTMinCount);
     if (O.QTMaxDiameter)
-        Tool.QTClustering()->SetMaxDiameter(*O.QTMaxDiameter);
-    Tool.Centers()->SetVisible(O.Centers);
-    Tool.Centroids()->SetVisible(O.Centroids);
-    Tool.SetShowBounds(!O.NoBounds);
+        Session.SetQTMaxDiameter(*O.QTMaxDiameter);
 }
+
+// The chart of the picture: a series with the session's points (standardized when asked),
+// the clustering tool on it with the picture's settings, and the fill when asked. The tool
+// runs the clustering on its own session; the points are freed from the first once the
+// series holds them.
+struct TPictureRun {
+    std::unique_ptr<QGuiApplication> App;
+    TChart Chart{nullptr};
+    std::unique_ptr<TChartSeries> Series;
+    std::unique_ptr<TVornCustomTool> Fill;
+    std::unique_ptr<TClusteringTool> Tool;
+
+    TPictureRun(const TClusterOptions& O, TClusteringSession& Points)
+    {
+        App = MakeGuiApplication(O.OpenGL);
+        std::string why;
+        if (O.OpenGL && !GLCanvasAvailable(&why))
+            throw Exception("--opengl: OpenGL rendering is not available: " + why);
+        const bool threeD = Points.Is3D();
+        if (threeD) {
+            auto s = std::make_unique<TPoint3DSeries>(nullptr);
+            s->BeginBatch();
+            for (const TClusterPoint& p : Points.Provider().Points())
+                s->AddPoint3D(p.X, p.Y, p.Z);
+            Series = std::move(s);
+        } else {
+            auto s = std::make_unique<TPointSeries>(nullptr);
+            s->XValues().SetOrder(loNone);
+            s->BeginBatch();
+            for (const TClusterPoint& p : Points.Provider().Points())
+                s->AddPoint(p.X, p.Y);
+            Series = std::move(s);
+        }
+        Series->EndBatch();
+        Points.Provider().ClearPoints();
+        Points.PointsChanged();
+        StyleLikeTheExample(Chart);
+        Chart.SetView3D(threeD);
+        Chart.AddSeries(Series.get());
+        Tool = std::make_unique<TClusteringTool>(nullptr);
+        // The fill goes first among the chart's tools, so that the tool's markers come over it.
+        if (O.Fill == TFillStyle::Clusters && !O.NoBounds) {
+            Fill = MakeClusterFillTool(*Tool);
+            Fill->SetParentChart(&Chart);
+        }
+        Tool->SetName("ClusteringTool1");
+        Tool->SetParentChart(&Chart);
+        Tool->SetSeries(Series.get());
+    }
+
+    ~TPictureRun()
+    {
+        Fill.reset();
+        Tool.reset();
+    }
+
+    void ApplyPictureSettings(const TClusterOptions& O)
+    {
+        ApplySettings(Tool->Session(), O);
+        Tool->Centers()->SetVisible(O.Centers);
+        Tool->Centroids()->SetVisible(O.Centroids);
+        Tool->SetShowBounds(!O.NoBounds && !Fill);
+    }
+};
 
 int Fail(std::ostream& Err, const std::string& Message)
 {
@@ -255,115 +307,111 @@ void StartClusterProcess()
     static const TVornStartup startup(ClusterUnits());
 }
 
+namespace {
+
+// The figures the chosen report prints, and no others: the indices measure every pair of
+// points, and the CSV report prints no figure.
+void AddFigures(const TClusterOptions& O, TClusteringSession& Session, TClusterReport& Report)
+{
+    if (O.Format == TOutputFormat::Csv)
+        return;
+    if (!O.NoIndices) {
+        Report.HasIndices = true;
+        Report.DaviesBouldin = Session.DaviesBouldin();
+        Report.Dunn = Session.Dunn();
+        Report.Silhouette = Session.Silhouette();
+    }
+    if (Session.Method() == cmKMeans) {
+        Report.Inertia = Session.Inertia();
+        Report.Passes = Session.KMeans().Passes();
+    }
+}
+
+// --with-input: the columns as read (kept apart when --standardize changed the records), else
+// the coordinates of the records themselves, one record apart.
+void AddInput(const TPointLoader& Loader, const TClusteringSession& Session, TClusterReport& Report)
+{
+    for (int i = 0; i < Loader.Columns(); ++i)
+        Report.InputNames.push_back(Loader.ColumnName(i));
+    if (!Loader.Input().empty()) {
+        for (const auto& column : Loader.Input())
+            Report.InputColumns.push_back(column.data());
+        return;
+    }
+    const TClusterPoint* first = Session.Provider().Points().data();
+    Report.InputStride = sizeof(TClusterPoint) / sizeof(double);
+    Report.InputColumns = {&first->X, &first->Y};
+    if (Loader.Columns() == 3)
+        Report.InputColumns.push_back(&first->Z);
+}
+
+void WriteReport(const TClusterOptions& O, const TClusterReport& Report, std::ostream& Out)
+{
+    switch (O.Format) {
+    case TOutputFormat::Json:
+        JsonReport(Report, Out);
+        break;
+    case TOutputFormat::Csv:
+        CsvReport(Report, Out);
+        break;
+    case TOutputFormat::Text:
+        TextReport(Report, Out);
+        break;
+    }
+}
+
+} // namespace
+
 void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out, std::ostream& Err)
 {
-    std::vector<std::string> notes;
-    const bool keepInput = O.WithInput && O.Standardize;
-    TSeriesLoader loader(O.Force3D, keepInput);
+    // The points, read straight into a session's records.
+    TClusteringSession points;
+    TPointLoader loader(points.Provider(), O.Force3D, O.WithInput && O.Standardize);
     LoadPoints(O, In, loader);
-    std::unique_ptr<TChartSeries> series = loader.Finish();
-    const bool threeD = dynamic_cast<TCustom3DSeries*>(series.get()) != nullptr;
-    const int count = series->PointCount();
-    if (O.Standardize) {
-        TChartValueList* lists[3] = {&series->XValues(), &series->YValues(), nullptr};
-        if (loader.Columns() == 3)
-            lists[2] = &static_cast<TCustom3DSeries&>(*series).ZValues();
+    points.PointsChanged();
+    const bool threeD = points.Is3D();
+    const int count = points.PointCount();
+    if (O.Standardize)
         for (int i = 0; i < loader.Columns(); ++i)
-            Standardize(*lists[i], loader.ColumnName(i));
-    }
+            Standardize(points.Provider(), i, loader.ColumnName(i));
 
-    std::unique_ptr<QGuiApplication> app;
+    // Only the picture needs a chart: the reports run on the session alone.
+    std::unique_ptr<TPictureRun> picture;
     if (!O.PngFile.empty()) {
-        app = MakeGuiApplication(O.OpenGL);
-        std::string why;
-        if (O.OpenGL && !GLCanvasAvailable(&why))
-            throw Exception("--opengl: OpenGL rendering is not available: " + why);
+        picture = std::make_unique<TPictureRun>(O, points);
+        picture->ApplyPictureSettings(O);
+    } else {
+        ApplySettings(points, O);
     }
-
-    TChart chart(nullptr);
-    StyleLikeTheExample(chart);
-    chart.SetView3D(threeD);
-    chart.AddSeries(series.get());
-    TClusteringTool tool(nullptr);
-    // Only the picture shows the point colours: without one the run stores none (a colour
-    // per point and a walk over the tree saved).
-    if (O.PngFile.empty())
-        tool.SetColorEach(false);
-    // The fill goes first among the chart's tools, so that the tool's markers come over it.
-    std::unique_ptr<TVornCustomTool> fill;
-    if (!O.PngFile.empty() && O.Fill == TFillStyle::Clusters && !O.NoBounds) {
-        fill = MakeClusterFillTool(tool);
-        fill->SetParentChart(&chart);
-    }
-    tool.SetName("ClusteringTool1");
-    tool.SetParentChart(&chart);
-    tool.SetSeries(series.get());
-    ApplySettings(tool, O);
-    if (fill)
-        tool.SetShowBounds(false);
-    for (const std::string& note : UnusedSettings(O, tool.Method()))
-        notes.push_back(note);
+    TClusteringSession& session = picture ? picture->Tool->Session() : points;
+    std::vector<std::string> notes = UnusedSettings(O, session.Method());
 
     const auto start = std::chrono::steady_clock::now();
-    TCluster* root = tool.Execute();
+    // The tool colours the points for the picture as it runs.
+    TCluster* root = picture ? picture->Tool->Execute() : session.Execute();
     const auto stop = std::chrono::steady_clock::now();
 
-    const TRowClusters rows = FindRowClusters(root, count);
+    const TRowClusters& rows = session.Rows();
     if (!rows.Missing.empty())
         notes.push_back("warning: " + std::to_string(rows.Missing.size()) + " of " +
                         std::to_string(count) +
                         " rows are in no cluster, as their distances are not finite");
-
     TClusterReport report;
     report.Root = root;
     report.PointCount = count;
     report.Coordinates = threeD ? 3 : 2;
     report.Rows = &rows;
     report.ElapsedMs = std::chrono::duration<double, std::milli>(stop - start).count();
-    // The indices measure every pair of points: only when they are reported.
-    if (O.Format != TOutputFormat::Csv && !O.NoIndices) {
-        const TClusterIndices indices = TBaseClustering::CalcIndices(tool.Provider(), root);
-        report.HasIndices = true;
-        report.DaviesBouldin = indices.DaviesBouldin;
-        report.Dunn = indices.Dunn;
-        report.Silhouette = Silhouette(*tool.Provider(), rows, root->Count());
-    }
-    if (tool.Method() == cmKMeans) {
-        report.Inertia = Inertia(root);
-        report.Passes = tool.KMeans()->Passes();
-    }
-    if (O.WithInput) {
-        for (int i = 0; i < loader.Columns(); ++i)
-            report.InputNames.push_back(loader.ColumnName(i));
-        if (keepInput) {
-            for (const auto& column : loader.Input())
-                report.InputColumns.push_back(column.data());
-        } else {
-            report.InputColumns = {series->XValues().ValueArray().data(),
-                                   series->YValues().ValueArray().data()};
-            if (loader.Columns() == 3)
-                report.InputColumns.push_back(
-                    static_cast<TCustom3DSeries&>(*series).ZValues().ValueArray().data());
-        }
-    }
+    AddFigures(O, session, report);
+    if (O.WithInput)
+        AddInput(loader, session, report);
 
-    if (!O.PngFile.empty())
-        WriteClusterPicture(chart, *series, O, loader.Names(), rows);
-
+    if (picture)
+        WriteClusterPicture(picture->Chart, *picture->Series, O, loader.Names(), rows);
     for (const std::string& note : notes)
         Err << "vorncluster: " << note << "\n";
     Err.flush();
-    switch (O.Format) {
-    case TOutputFormat::Json:
-        JsonReport(report, Out);
-        break;
-    case TOutputFormat::Csv:
-        CsvReport(report, Out);
-        break;
-    case TOutputFormat::Text:
-        TextReport(report, Out);
-        break;
-    }
+    WriteReport(O, report, Out);
 }
 
 int ClusterMain(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,

@@ -154,9 +154,7 @@ void TClusteringToolEditor::ShowNumClusters()
     const bool count = tool->Method() != cmQT;
     ui->ECount->setEnabled(count);
     if (count) {
-        const int n = tool->Method() == cmKMeans ? tool->KMeans()->NumClusters()
-                                                 : tool->Hierarchical()->NumClusters();
-        ui->ECount->setText(QText(IntToStr(n)));
+        ui->ECount->setText(QText(IntToStr(tool->NumClusters())));
     }
 }
 
@@ -212,11 +210,7 @@ void TClusteringToolEditor::ECountChange()
     TClusteringTool* tool = ClusteringTool();
     if (!tool)
         return;
-    const int n = StrToInt(Text(ui->ECount));
-    if (tool->Method() == cmKMeans)
-        tool->KMeans()->SetNumClusters(n);
-    else
-        tool->Hierarchical()->SetNumClusters(n);
+    tool->SetNumClusters(StrToInt(Text(ui->ECount)));
 }
 
 void TClusteringToolEditor::ELambdaChange()

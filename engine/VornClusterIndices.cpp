@@ -256,186 +256,250 @@ struct TSeparations {
     }
 };
 
-} // namespace
+// The records through which each cluster takes part in a pair: its children's, or its own
+// when it has none. They are measured through whole copies laid out cluster by cluster (the
+// index too, so the provider sees equal records): a cluster's records then lie side by side in
+// the cache instead of spread over every point's.
+struct TMembers {
+    std::vector<TClusterPoint> Copies;
+    std::vector<std::vector<PClusterPoint>> Of; // per cluster
+    std::size_t Total = 0;                      // members of all clusters
+    std::size_t Largest = 0;                    // members of the largest cluster
+};
 
-TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot)
+void GatherMembers(const TCluster* Root, TMembers& M)
 {
-    TClusterIndices result;
-    const int n = ARoot->Count();
-    if (n == 0)
-        return result;
-
-    // The records through which each cluster takes part in a pair: its children's, or its own
-    // when it has none. They are measured through whole copies laid out cluster by cluster
-    // (the index too, so the provider sees equal records): a cluster's records then lie side
-    // by side in the cache instead of spread over every point's.
-    std::size_t total = 0;
+    const int n = Root->Count();
     for (int i = 0; i < n; ++i)
-        total += static_cast<std::size_t>(std::max(ARoot->Clusters(i)->Count(), 1));
-    std::vector<TClusterPoint> copies;
-    copies.reserve(total); // the members' pointers below stay valid
-    std::vector<std::vector<PClusterPoint>> members(static_cast<std::size_t>(n));
-    std::size_t largest = 0;
+        M.Total += static_cast<std::size_t>(std::max(Root->Clusters(i)->Count(), 1));
+    M.Copies.reserve(M.Total); // the members' pointers below stay valid
+    M.Of.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const TCluster* c = ARoot->Clusters(i);
-        std::vector<PClusterPoint>& m = members[i];
+        const TCluster* c = Root->Clusters(i);
+        std::vector<PClusterPoint>& m = M.Of[i];
         auto add = [&](PClusterPoint Record) {
             if (Record == nullptr) { // nothing to copy; the provider gets what it gave
                 m.push_back(nullptr);
                 return;
             }
-            copies.push_back(*Record);
-            m.push_back(&copies.back());
+            M.Copies.push_back(*Record);
+            m.push_back(&M.Copies.back());
         };
         if (c->Count() == 0)
             add(c->Data());
         for (int k = 0; k < c->Count(); ++k)
             add(c->Clusters(k)->Data());
-        largest = std::max(largest, m.size());
+        M.Largest = std::max(M.Largest, m.size());
+    }
+}
+
+// What each cluster contributes, measured on its own share of the work, then folded in
+// cluster order, so the result does not depend on how the clusters were spread over threads.
+struct TShares {
+    std::vector<double> Spread;    // root mean square distance of the members to the centre
+    std::vector<double> Worst;     // the worst (spread + spread) / separation ratio
+    std::vector<float> Widest;     // the widest pair of members (Dunn)
+    std::vector<TNearest> Closest; // the closest member of another cluster
+
+    explicit TShares(int N)
+        : Spread(static_cast<std::size_t>(N)), Worst(static_cast<std::size_t>(N)),
+          Widest(static_cast<std::size_t>(N)), Closest(static_cast<std::size_t>(N))
+    {
+    }
+};
+
+// Cluster I's spread and its widest pair, the sums in pair order. D holds Largest floats.
+void MeasureSpread(TClusterProvider* Provider, const TCluster* Root, const TMembers& M, int I,
+                   float* D, TShares& Shares)
+{
+    const TCluster* c = Root->Clusters(I);
+    double sum = 0;
+    if (c->Count() > 0) {
+        Provider->PointDistancesTo(M.Of[I], c->Data(), D);
+        for (int k = 0; k < c->Count(); ++k)
+            sum += static_cast<double>(D[k]) * D[k];
+    }
+    Shares.Spread[I] = std::sqrt(sum / c->Count()); // 0/0 is NaN
+    float wide = 0;
+    const int m = c->Count();
+    for (int a = 0; a + 1 < m; ++a) {
+        const std::size_t count = static_cast<std::size_t>(m - a - 1);
+        Provider->PointDistances(M.Of[I][a], {M.Of[I].data() + a + 1, count}, D);
+        wide = ExtremeValue<true>(D, count, wide);
+    }
+    Shares.Widest[I] = wide;
+}
+
+// The separations of one group of clusters (one, or two side by side on one thread, so that
+// their sums fill the vectors' lanes together). A few members at a time share each stretch of
+// the other clusters' records while it is at hand in the cache. One per thread: it keeps its
+// buffers from group to group.
+class TSeparationPass {
+public:
+    TSeparationPass(TClusterProvider* Provider, const TCluster* Root, const TMembers& M, int Side)
+        : FProvider(Provider), FRoot(Root), FM(M), FSide(Side),
+          FBlock(4 / static_cast<std::size_t>(Side))
+    {
     }
 
-    // Each cluster's share, measured on its own: its spread, its widest pair (Dunn), and its
-    // worst ratio and closest member of another cluster. Within a cluster the sums run in pair
-    // order; the shares are folded in cluster order below, so the result does not depend on
-    // how the clusters were spread over threads.
-    std::vector<double> spread(static_cast<std::size_t>(n));
-    std::vector<double> worst(static_cast<std::size_t>(n));
-    std::vector<float> widest(static_cast<std::size_t>(n));
-    std::vector<TNearest> closest(static_cast<std::size_t>(n));
+    // Clusters Side × Group on: their worst ratios and closest other members into Shares.
+    void Run(int Group, TShares& Shares)
+    {
+        const int n = FRoot->Count();
+        const int firstCluster = Group * FSide;
+        const int count = std::min(FSide, n - firstCluster);
+        std::size_t steps = 0;
+        for (int s = 0; s < count; ++s) {
+            FState[s].Begin(firstCluster + s, FRoot, FM.Of, FBlock, FM.Total);
+            steps = std::max(steps, FM.Of[firstCluster + s].size());
+        }
+        for (std::size_t first = 0; first < steps; first += FBlock) {
+            MeasureBlock(count, first);
+            FoldBlock(count, first);
+        }
+        for (int s = 0; s < count; ++s)
+            Finish(FState[s], Shares);
+    }
+
+private:
+    static constexpr std::size_t Stretch = 1024;
+
+    // The rows of the block of members from First: their distances to every other cluster's.
+    void MeasureBlock(int Count, std::size_t First)
+    {
+        for (int s = 0; s < Count; ++s) {
+            TSeparations& st = FState[s];
+            const std::vector<PClusterPoint>& mi = FM.Of[st.I];
+            if (First >= mi.size())
+                continue;
+            const std::size_t taken = std::min(FBlock, mi.size() - First);
+            for (const int j : st.Others) {
+                const std::vector<PClusterPoint>& mj = FM.Of[j];
+                for (std::size_t b = 0; b < mj.size(); b += Stretch) {
+                    const std::size_t length = std::min(Stretch, mj.size() - b);
+                    for (std::size_t k = 0; k < taken; ++k)
+                        FProvider->PointDistances(mi[First + k], {mj.data() + b, length},
+                                                  st.Row[j] + k * FM.Total + b);
+                }
+            }
+        }
+    }
+
+    // Each member's rows in turn, Shift floats into its buffer: the closest pairs, then the
+    // sums in pair order, the clusters' runs together.
+    void FoldBlock(int Count, std::size_t First)
+    {
+        for (std::size_t k = 0; k < FBlock; ++k) {
+            const std::size_t shift = k * FM.Total;
+            FRunRows.clear();
+            FRunLengths.clear();
+            FRunHomes.clear();
+            for (int s = 0; s < Count; ++s) {
+                TSeparations& st = FState[s];
+                if (First + k >= FM.Of[st.I].size())
+                    continue;
+                for (const int j : st.Others)
+                    st.Nearest[j].Add(st.Row[j] + shift, FM.Of[j].size());
+                for (const int j : st.Summed) {
+                    FRunRows.push_back(st.Row[j] + shift);
+                    FRunLengths.push_back(FM.Of[j].size());
+                    FRunHomes.push_back(&st.Sums[j]);
+                }
+            }
+            for (std::size_t r = 0; r < FRunHomes.size(); r += MaxRuns)
+                AddSquares(FRunRows.data() + r, FRunLengths.data() + r, FRunHomes.data() + r,
+                           static_cast<int>(std::min<std::size_t>(MaxRuns, FRunHomes.size() - r)));
+        }
+    }
+
+    // The cluster's worst ratio over the others and its closest member of another cluster.
+    void Finish(const TSeparations& St, TShares& Shares) const
+    {
+        const int i = St.I;
+        const TCluster* ci = FRoot->Clusters(i);
+        double worstRatio = 0;
+        TNearest near;
+        for (const int j : St.Others) {
+            const TCluster* cj = FRoot->Clusters(j);
+            const bool both = ci->Count() > 0 && cj->Count() > 0;
+            if (St.Nearest[j].Any)
+                near.Take(St.Nearest[j].Value);
+            // A member-less side has no pairs: 0/0, NaN, which never becomes the worst.
+            const double pairs = static_cast<double>(ci->Count()) * cj->Count();
+            const double separation = std::sqrt((both ? St.Sums[j] : 0.0) / pairs);
+            const double r = (Shares.Spread[j] + Shares.Spread[i]) / separation;
+            if (r > worstRatio)
+                worstRatio = r;
+        }
+        Shares.Worst[i] = worstRatio;
+        Shares.Closest[i] = near;
+    }
+
+    TClusterProvider* FProvider;
+    const TCluster* FRoot;
+    const TMembers& FM;
+    int FSide;
+    std::size_t FBlock;
+    TSeparations FState[2];
+    std::vector<const float*> FRunRows;
+    std::vector<std::size_t> FRunLengths;
+    std::vector<double*> FRunHomes;
+};
+
+// The shares folded in cluster order.
+TClusterIndices FoldShares(const TShares& Shares, int N)
+{
+    TClusterIndices result;
+    double sumOfWorst = 0;
+    TNearest nearest;
+    float wide = 0;
+    for (int i = 0; i < N; ++i) {
+        sumOfWorst += Shares.Worst[i];
+        if (Shares.Widest[i] > wide)
+            wide = Shares.Widest[i];
+        if (Shares.Closest[i].Any)
+            nearest.Take(Shares.Closest[i].Value);
+    }
+    result.DaviesBouldin = sumOfWorst / N;
+    // Dunn: the closest members of two clusters over the widest cluster, NaN ignored.
+    if (N >= 2 && nearest.Any && wide > 0)
+        result.Dunn = static_cast<double>(nearest.Value) / static_cast<double>(wide);
+    return result;
+}
+
+} // namespace
+
+TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot)
+{
+    const int n = ARoot->Count();
+    if (n == 0)
+        return {};
+    TMembers members;
+    GatherMembers(ARoot, members);
+    TShares shares(n);
     // Threads pay off only beyond a few hundred members.
-    [[maybe_unused]] const bool parallel = AProvider->ConcurrentDistances() && n > 1 && total > 256;
+    [[maybe_unused]] const bool parallel =
+        AProvider->ConcurrentDistances() && n > 1 && members.Total > 256;
 
 #pragma omp parallel if (parallel)
     {
-        std::vector<float> d(largest);
+        std::vector<float> d(members.Largest);
 #pragma omp for schedule(dynamic, 1)
-        for (int i = 0; i < n; ++i) {
-            const TCluster* c = ARoot->Clusters(i);
-            double sum = 0;
-            if (c->Count() > 0) {
-                AProvider->PointDistancesTo(members[i], c->Data(), d.data());
-                for (int k = 0; k < c->Count(); ++k)
-                    sum += static_cast<double>(d[k]) * d[k];
-            }
-            spread[i] = std::sqrt(sum / c->Count()); // 0/0 is NaN
-            float wide = 0;
-            const int m = c->Count();
-            for (int a = 0; a + 1 < m; ++a) {
-                const std::size_t count = static_cast<std::size_t>(m - a - 1);
-                AProvider->PointDistances(members[i][a], {members[i].data() + a + 1, count},
-                                          d.data());
-                wide = ExtremeValue<true>(d.data(), count, wide);
-            }
-            widest[i] = wide;
-        }
+        for (int i = 0; i < n; ++i)
+            MeasureSpread(AProvider, ARoot, members, i, d.data(), shares);
 
-        // The separations. A few members at a time share each stretch of the other clusters'
-        // records while it is at hand in the cache. On one thread two clusters go side by
-        // side, so that their sums fill the vectors' lanes together.
         int team = 1;
 #if defined(_OPENMP)
         team = omp_get_num_threads();
 #endif
         const int side = team == 1 && n > 1 ? 2 : 1;
-        const std::size_t block = 4 / static_cast<std::size_t>(side);
-        constexpr std::size_t stretch = 1024;
-        TSeparations state[2];
-        std::vector<const float*> runRows;
-        std::vector<std::size_t> runLengths;
-        std::vector<double*> runHomes;
+        TSeparationPass pass(AProvider, ARoot, members, side);
         const int groups = (n + side - 1) / side;
 #pragma omp for schedule(dynamic, 1)
-        for (int g = 0; g < groups; ++g) {
-            const int firstCluster = g * side;
-            const int count = std::min(side, n - firstCluster);
-            std::size_t steps = 0;
-            for (int s = 0; s < count; ++s) {
-                state[s].Begin(firstCluster + s, ARoot, members, block, total);
-                steps = std::max(steps, members[firstCluster + s].size());
-            }
-            for (std::size_t first = 0; first < steps; first += block) {
-                for (int s = 0; s < count; ++s) {
-                    TSeparations& st = state[s];
-                    const std::vector<PClusterPoint>& mi = members[st.I];
-                    if (first >= mi.size())
-                        continue;
-                    const std::size_t taken = std::min(block, mi.size() - first);
-                    for (const int j : st.Others) {
-                        const std::vector<PClusterPoint>& mj = members[j];
-                        for (std::size_t b = 0; b < mj.size(); b += stretch) {
-                            const std::size_t length = std::min(stretch, mj.size() - b);
-                            for (std::size_t k = 0; k < taken; ++k)
-                                AProvider->PointDistances(mi[first + k], {mj.data() + b, length},
-                                                          st.Row[j] + k * total + b);
-                        }
-                    }
-                }
-                // Each member's rows in turn, Shift floats into its buffer: the closest pairs,
-                // then the sums in pair order, the clusters' runs together.
-                for (std::size_t k = 0; k < block; ++k) {
-                    const std::size_t shift = k * total;
-                    runRows.clear();
-                    runLengths.clear();
-                    runHomes.clear();
-                    for (int s = 0; s < count; ++s) {
-                        TSeparations& st = state[s];
-                        if (first + k >= members[st.I].size())
-                            continue;
-                        for (const int j : st.Others)
-                            st.Nearest[j].Add(st.Row[j] + shift, members[j].size());
-                        for (const int j : st.Summed) {
-                            runRows.push_back(st.Row[j] + shift);
-                            runLengths.push_back(members[j].size());
-                            runHomes.push_back(&st.Sums[j]);
-                        }
-                    }
-                    for (std::size_t r = 0; r < runHomes.size(); r += MaxRuns)
-                        AddSquares(
-                            runRows.data() + r, runLengths.data() + r, runHomes.data() + r,
-                            static_cast<int>(std::min<std::size_t>(MaxRuns, runHomes.size() - r)));
-                }
-            }
-            for (int s = 0; s < count; ++s) {
-                const int i = state[s].I;
-                const TCluster* ci = ARoot->Clusters(i);
-                const std::vector<double>& sums = state[s].Sums;
-                const std::vector<TNearest>& nearest = state[s].Nearest;
-                const std::vector<int>& others = state[s].Others;
-                double worstRatio = 0;
-                TNearest near;
-                for (const int j : others) {
-                    const TCluster* cj = ARoot->Clusters(j);
-                    const bool both = ci->Count() > 0 && cj->Count() > 0;
-                    if (nearest[j].Any)
-                        near.Take(nearest[j].Value);
-                    // A member-less side has no pairs: 0/0, NaN, which never becomes the worst.
-                    const double pairs = static_cast<double>(ci->Count()) * cj->Count();
-                    const double separation = std::sqrt((both ? sums[j] : 0.0) / pairs);
-                    const double r = (spread[j] + spread[i]) / separation;
-                    if (r > worstRatio)
-                        worstRatio = r;
-                }
-                worst[i] = worstRatio;
-                closest[i] = near;
-            }
-        }
+        for (int g = 0; g < groups; ++g)
+            pass.Run(g, shares);
     }
-
-    double sumOfWorst = 0;
-    TNearest nearest;
-    float wide = 0;
-    for (int i = 0; i < n; ++i) {
-        sumOfWorst += worst[i];
-        if (widest[i] > wide)
-            wide = widest[i];
-        if (closest[i].Any)
-            nearest.Take(closest[i].Value);
-    }
-    result.DaviesBouldin = sumOfWorst / n;
-    // Dunn: the closest members of two clusters over the widest cluster, NaN ignored.
-    if (n >= 2 && nearest.Any && wide > 0)
-        result.Dunn = static_cast<double>(nearest.Value) / static_cast<double>(wide);
-    return result;
+    return FoldShares(shares, n);
 }
 
 } // namespace vorn

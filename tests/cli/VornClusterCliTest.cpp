@@ -1,6 +1,8 @@
 // The vorncluster program as a process: exit status and which stream carries what.
 #include <QByteArray>
+#include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,32 @@ TEST(CliProcess, FullOutputDeviceIsAnError)
     const auto r = RunProcess({"--iris", "0", "--seed", "1"}, {}, QStringLiteral("/dev/full"));
     EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Err.find("cannot write the output"), std::string::npos) << r.Err;
+}
+
+// The reports run on the clustering session alone: with a display platform that cannot
+// start, every report still runs (a GUI application would abort the process), and only the
+// picture needs one.
+TEST(CliProcess, ReportsNeedNoGuiApplication)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    p.setProcessEnvironment(env);
+    for (const QString& format : {QStringLiteral("--json"), QStringLiteral("--csv"),
+                                  QStringLiteral("--no-indices")}) {
+        p.start(QStringLiteral(VORNCLUSTER_PATH),
+                {QStringLiteral("--iris"), QStringLiteral("2"), QStringLiteral("--seed"),
+                 QStringLiteral("3"), format});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << format.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_FALSE(p.readAllStandardOutput().isEmpty());
+    }
+    p.start(QStringLiteral(VORNCLUSTER_PATH),
+            {QStringLiteral("--iris"), QStringLiteral("2"), QStringLiteral("--png"),
+             QDir::temp().filePath(QStringLiteral("vorncluster-no-platform.png"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_FALSE(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0);
 }
 
 TEST(CliProcess, RunningOutOfMemoryWhileReadingSaysSo)

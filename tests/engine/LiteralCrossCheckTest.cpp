@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/VornClustering.h"
+#include "engine/VornPointArrayProvider.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 #include "tests/engine/LiteralEngine.h"
@@ -292,29 +293,20 @@ TEST(LiteralCrossCheck, KMeansEveryClusterCount)
 namespace vorn {
 namespace {
 
-// A pure Euclidean provider that may or may not let the engine spread its batches over
-// threads; the results must not depend on it.
-class TPureProvider : public TClusterProvider {
+// The session's point array provider (Euclidean, its vector batch forms) that may or may not
+// let the engine spread its batches over threads; the results must not depend on it.
+class TPureProvider : public TPointArrayProvider {
 public:
-    TPureProvider(std::vector<TClusterPoint> Points, bool Concurrent)
-        : FPoints(std::move(Points)), FConcurrent(Concurrent)
+    TPureProvider(const std::vector<TClusterPoint>& Points, bool Concurrent)
+        : FConcurrent(Concurrent)
     {
+        BeginPoints(false, Points.size());
+        for (const TClusterPoint& p : Points)
+            AddPoint(p.X, p.Y);
     }
-    float PointDistance(PClusterPoint A, PClusterPoint B) override
-    {
-        const long double dx = static_cast<long double>(A->X) - B->X;
-        const long double dy = static_cast<long double>(A->Y) - B->Y;
-        return static_cast<float>(std::sqrt(dx * dx + dy * dy));
-    }
-    PClusterPoint PointData(int Index) override
-    {
-        return &FPoints[static_cast<std::size_t>(Index)];
-    }
-    int PointCount() override { return static_cast<int>(FPoints.size()); }
     bool ConcurrentDistances() const override { return FConcurrent; }
 
 private:
-    std::vector<TClusterPoint> FPoints;
     bool FConcurrent;
 };
 

@@ -84,6 +84,22 @@ TEST(ClusteringTool, LinkageAndDistanceReachTheAlgorithmsAndProvider)
     EXPECT_EQ(t.Distance(), dmChebyshev);
 }
 
+// One accessor pair for the count of the algorithm the method uses: hierarchical clustering's,
+// else k-means' (quality threshold keeps k-means' count, as the dialog and front-end show it).
+TEST(ClusteringTool, TheClusterCountFollowsTheMethod)
+{
+    TClusteringTool t(nullptr);
+    t.SetNumClusters(8);
+    EXPECT_EQ(t.KMeans()->NumClusters(), 8);
+    t.SetMethod(cmHierarchical);
+    EXPECT_EQ(t.NumClusters(), THierarchicalClustering::DefaultNumClusters);
+    t.SetNumClusters(2);
+    EXPECT_EQ(t.Hierarchical()->NumClusters(), 2);
+    t.SetMethod(cmQT);
+    EXPECT_EQ(t.NumClusters(), 8);
+    EXPECT_EQ(&t.Session().KMeans(), t.KMeans());
+}
+
 class ClusteringToolRun : public ::testing::Test, public ToolFixture {
 protected:
     void SetUp() override
