@@ -1,5 +1,5 @@
-// What the engine benchmarks share: a provider over an array of 2D points with the tool's
-// Euclidean distance, the example's random data, and the process's peak memory.
+// What the engine benchmarks share: the session's provider over an array of 2D points with
+// the Euclidean distance, the example's random data, and the process's peak memory.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,62 +11,52 @@
 
 #include "engine/VornClustering.h"
 #include "platform/core/System.h"
-#include "tool/VornDistanceKernels.h"
+#include "engine/VornPointArrayProvider.h"
 
 namespace vorn::bench {
 
-// 2D Euclidean over an array, measured by the chart tool's own kernel (p·sqrt(1 + (q/p)²) in
-// extended precision rounded once to a Single, decided in double where that is safe). Counts
-// its distances when asked to: the count is a locked addition, which the series provider
-// does not pay, so the timed runs leave it off.
-class TArrayProvider final : public TClusterProvider {
+// 2D Euclidean over an array: the session's point array provider, measuring with the metric
+// table's kernel (p·sqrt(1 + (q/p)²) in extended precision rounded once to a Single, decided
+// in double where that is safe) and its vector batch forms.
+class TArrayProvider : public TPointArrayProvider {
 public:
-    explicit TArrayProvider(std::vector<TClusterPoint> Points) : FPoints(std::move(Points))
+    explicit TArrayProvider(const std::vector<TClusterPoint>& Points)
     {
-        for (std::size_t i = 0; i < FPoints.size(); ++i)
-            FPoints[i].Index = static_cast<int>(i);
+        BeginPoints(false, Points.size());
+        for (const TClusterPoint& p : Points)
+            AddPoint(p.X, p.Y);
     }
+};
+
+// The same, counting the distances it is asked for (a locked addition, which the timed runs
+// do not pay).
+class TCountingProvider final : public TArrayProvider {
+public:
+    using TArrayProvider::TArrayProvider;
     float PointDistance(PClusterPoint A, PClusterPoint B) override
     {
-        if (CountDistances)
-            ++Distances;
-        return Euclidean2D(A, B);
+        ++Distances;
+        return TArrayProvider::PointDistance(A, B);
     }
-    // The batch forms as the series provider has them: the kernel inlined, vectorised.
     void PointDistances(PClusterPoint A, std::span<const PClusterPoint> B, float* Result) override
     {
-        if (CountDistances)
-            Distances.fetch_add(static_cast<long long>(B.size()), std::memory_order_relaxed);
-        FBatch.Forward(A, B.data(), B.size(), Result);
+        Distances.fetch_add(static_cast<long long>(B.size()), std::memory_order_relaxed);
+        TArrayProvider::PointDistances(A, B, Result);
     }
     void PointDistancesTo(std::span<const PClusterPoint> A, PClusterPoint B, float* Result) override
     {
-        if (CountDistances)
-            Distances.fetch_add(static_cast<long long>(A.size()), std::memory_order_relaxed);
-        FBatch.Reversed(B, A.data(), A.size(), Result);
+        Distances.fetch_add(static_cast<long long>(A.size()), std::memory_order_relaxed);
+        TArrayProvider::PointDistancesTo(A, B, Result);
     }
     void PointDistancePairs(std::span<const PClusterPoint> A, std::span<const PClusterPoint> B,
                             float* Result) override
     {
-        const std::size_t count = std::min(A.size(), B.size());
-        if (CountDistances)
-            Distances.fetch_add(static_cast<long long>(count), std::memory_order_relaxed);
-        FPairs(A.data(), B.data(), count, Result);
+        Distances.fetch_add(static_cast<long long>(std::min(A.size(), B.size())),
+                            std::memory_order_relaxed);
+        TArrayProvider::PointDistancePairs(A, B, Result);
     }
-    PClusterPoint PointData(int Index) override
-    {
-        return &FPoints[static_cast<std::size_t>(Index)];
-    }
-    int PointCount() override { return static_cast<int>(FPoints.size()); }
 
-    bool CountDistances = false;
     std::atomic<long long> Distances = 0;
-    bool ConcurrentDistances() const override { return true; }
-
-private:
-    std::vector<TClusterPoint> FPoints;
-    TDistanceBatch FBatch = DistanceBatchFor(Euclidean2D);
-    TDistancePairsKernel FPairs = DistancePairsFor(Euclidean2D);
 };
 
 // The example's random points: each coordinate r × 0.005 with r uniform in 0 … 999.

@@ -49,12 +49,11 @@ BENCHMARK(KMeansFirstPass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecon
 void KMeansIndices(benchmark::State& State)
 {
     const int n = static_cast<int>(State.range(0));
-    TArrayProvider provider(ExamplePoints(n));
+    TCountingProvider provider(ExamplePoints(n));
     TKMeansClustering kmeans(&provider);
     RandSeed(7);
     kmeans.Execute();
     TClusterIndices indices;
-    provider.CountDistances = true;
     const long long before = provider.Distances;
     for (auto _ : State)
         indices = TBaseClustering::CalcIndices(&provider, kmeans.Root());

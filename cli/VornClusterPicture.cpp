@@ -21,9 +21,8 @@ namespace vorn {
 namespace {
 
 // Fills each top-level cluster's bounds with the cluster's own colour. It runs before the
-// clustering tool on tceAfterDraw and draws through the tool's own cluster drawing, with the
-// tool's brush coloured per cluster and its markers held back; the tool itself then draws
-// only the markers.
+// clustering tool on tceAfterDraw and draws through the tool's own cluster drawing, in a style
+// of bounds only, coloured per cluster; the tool itself then draws only the markers.
 class TClusterFillTool : public TVornCustomTool {
 public:
     explicit TClusterFillTool(TClusteringTool& Tool) : TVornCustomTool(nullptr), FTool(Tool) {}
@@ -38,29 +37,20 @@ public:
 private:
     void DrawFills()
     {
-        TSeriesPointer& centers = *FTool.Centers();
-        TSeriesPointer& centroids = *FTool.Centroids();
-        const bool showCenters = centers.Visible(), showCentroids = centroids.Visible();
-        const TColor brush = FTool.Brush().Color();
-        centers.SetVisible(false);
-        centroids.SetVisible(false);
-        FTool.SetShowBounds(true);
+        TClusteringTool::TClusterDrawStyle style;
+        style.Bounds = true;
         const TCluster* root = FTool.CurrentRoot();
         const bool threeD = FTool.Provider()->Is3D();
         for (int i = 0; i < root->Count(); ++i) {
             const TCluster* c = root->Clusters(i);
             if (c->Unclustered())
                 continue;
-            FTool.Brush().SetColor(ParentChart()->PaletteColor(i));
+            style.BoundsColor = ParentChart()->PaletteColor(i);
             if (threeD)
-                FTool.DrawCluster3D(c);
+                FTool.DrawCluster3D(c, style);
             else
-                FTool.DrawCluster2D(c);
+                FTool.DrawCluster2D(c, style);
         }
-        FTool.Brush().SetColor(brush);
-        FTool.SetShowBounds(false);
-        centers.SetVisible(showCenters);
-        centroids.SetVisible(showCentroids);
     }
 
     TClusteringTool& FTool;

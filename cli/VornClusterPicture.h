@@ -7,7 +7,7 @@
 
 #include "chart/chart/VornChart.h"
 #include "cli/VornClusterOptions.h"
-#include "cli/VornClusterScores.h"
+#include "engine/VornClusterScores.h"
 #include "tool/VornClusteringTool.h"
 
 namespace vorn {

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/VornLeafWalk.h"
+#include "engine/VornLeafWalk.h"
 #include "platform/core/NumberText.h"
 
 namespace vorn {

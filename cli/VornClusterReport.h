@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/VornClusterScores.h"
+#include "engine/VornClusterScores.h"
 #include "engine/VornCluster.h"
 
 namespace vorn {

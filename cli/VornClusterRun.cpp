@@ -22,7 +22,7 @@
 #include "chart/series/VornSeries.h"
 #include "cli/VornClusterPicture.h"
 #include "cli/VornClusterReport.h"
-#include "cli/VornClusterScores.h"
+#include "engine/VornClusterScores.h"
 #include "cli/VornDataSets.h"
 #include "cli/VornPointTable.h"
 #include "platform/core/SysUtils.h"

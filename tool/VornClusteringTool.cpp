@@ -11,8 +11,6 @@
 
 namespace vorn {
 
-const TEnumInfo ClusteringMethodInfo{"TClusteringMethod", {"cmKMeans", "cmHierarchical", "cmQT"}};
-
 const TClassInfo& TClusteringTool::StaticClassInfo()
 {
     using T = TClusteringTool;
@@ -39,23 +37,18 @@ const TClassInfo& TClusteringTool::StaticClassInfo()
 
 TClusteringTool::TClusteringTool(TComponent* AOwner) : TVornCustomToolSeries(AOwner)
 {
-    FProvider = std::make_unique<TSeriesProvider>();
+    auto provider = std::make_unique<TSeriesProvider>();
+    FProvider = provider.get();
+    FSession = std::make_unique<TClusteringSession>(std::move(provider));
     FCenters = std::make_unique<TClusterMarker>(clRed);
     FCentroids = std::make_unique<TClusterMarker>(clLime);
     Brush().SetColor(clWhite);
     Brush().MarkStartValues();
-    SetMinkowskiLambda(InitialMinkowskiLambda);
-    FHierarchical = std::make_unique<THierarchicalClustering>(FProvider.get());
-    FKMeans = std::make_unique<TKMeansClustering>(FProvider.get());
-    FQTClustering = std::make_unique<TQTClustering>(FProvider.get());
 }
 
 TClusteringTool::~TClusteringTool()
 {
-    FQTClustering.reset();
-    FKMeans.reset();
-    FHierarchical.reset();
-    FProvider.reset();
+    FSession.reset();
     FCentroids.reset();
     FCenters.reset();
 }
@@ -82,18 +75,7 @@ void TClusteringTool::SetParentChart(TCustomAxisPanel* Value)
 TCluster* TClusteringTool::Execute()
 {
     FProvider->SetSeries(Series());
-    TCluster* root;
-    switch (FMethod) {
-    case cmKMeans:
-        root = FKMeans->Execute();
-        break;
-    case cmHierarchical:
-        root = FHierarchical->Execute();
-        break;
-    default:
-        root = FQTClustering->Execute();
-        break;
-    }
+    TCluster* root = FSession->Execute();
     if (FColorEach)
         ColorClusters(CurrentRoot());
     return root;
@@ -101,22 +83,13 @@ TCluster* TClusteringTool::Execute()
 
 void TClusteringTool::Clear()
 {
-    FHierarchical->Root()->Clear();
-    FKMeans->Root()->Clear();
-    FQTClustering->Root()->Clear();
+    FSession->ClearResults();
     FProvider->ClearCache();
 }
 
 TCluster* TClusteringTool::CurrentRoot() const
 {
-    switch (FMethod) {
-    case cmKMeans:
-        return FKMeans->Root();
-    case cmHierarchical:
-        return FHierarchical->Root();
-    default:
-        return FQTClustering->Root();
-    }
+    return FSession->Root();
 }
 
 void TClusteringTool::ClusterData(const TCluster* Cluster, TClusterPoint& Point) const
@@ -177,29 +150,15 @@ void TClusteringTool::SetColorEach(bool Value)
         ResetColors();
 }
 
-void TClusteringTool::SetLinkage(TLinkageMethod Value)
-{
-    FKMeans->SetLinkage(Value);
-    FHierarchical->SetLinkage(Value);
-    FQTClustering->SetLinkage(Value);
-}
-
 void TClusteringTool::SetMethod(TClusteringMethod Value)
 {
-    if (!StoreChanged(FMethod, Value))
+    if (Value == FSession->Method())
         return;
+    FSession->SetMethod(Value);
     if (FColorEach)
         ColorClusters(CurrentRoot());
     if (FShowBounds || FCenters->Visible() || FCentroids->Visible())
         InvalidateChart();
-}
-
-void TClusteringTool::SetMinkowskiLambda(float Value)
-{
-    if (Value == 0.0f)
-        throw Exception("Minkowski Lambda cannot be zero");
-    FProvider->SetLambda(Value);
-    FProvider->SetInvLambda(1.0f / Value);
 }
 
 void TClusteringTool::SetCenters(const TSeriesPointer& Value)

@@ -11,14 +11,11 @@
 #include "chart/series/VornPointer.h"
 #include "chart/series/VornTools.h"
 #include "engine/VornClustering.h"
+#include "engine/VornClusteringSession.h"
 #include "platform/graphics/Types.h"
 #include "tool/VornSeriesProvider.h"
 
 namespace vorn {
-
-// Which algorithm Execute runs and whose result is shown.
-enum TClusteringMethod : std::uint8_t { cmKMeans, cmHierarchical, cmQT };
-extern const TEnumInfo ClusteringMethodInfo;
 
 // Figures of one node of a cluster tree.
 struct TClusterStats {
@@ -33,7 +30,7 @@ struct TClusterStats {
 class TClusteringTool : public TVornCustomToolSeries {
 public:
     explicit TClusteringTool(TComponent* AOwner);
-    // Frees the algorithms (and so their trees) before the provider's point cache.
+    // Frees the session (its trees before the provider's point cache).
     ~TClusteringTool() override;
 
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
@@ -50,7 +47,8 @@ public:
     // The markers follow the tool to its chart.
     void SetParentChart(TCustomAxisPanel* Value) override;
 
-    // Runs the algorithm Method selects on the series' points and returns its root.
+    // Runs the algorithm Method selects on the series' points (through the session) and
+    // returns its root.
     TCluster* Execute();
     // Empties the three results, then the point cache. Colours stay as they are.
     void Clear();
@@ -70,9 +68,20 @@ public:
     // Centroid on screen of the outline of the node's points.
     TSinglePoint ClusterCentroid(const TCluster* Cluster) const;
 
-    // Drawing of one top-level cluster, flat or as a box.
-    void DrawCluster2D(const TCluster* Cluster);
-    void DrawCluster3D(const TCluster* Cluster);
+    // What the drawing of one cluster shows, and the fill of its bounds.
+    struct TClusterDrawStyle {
+        bool Centers = false;
+        bool Centroids = false;
+        bool Bounds = false;
+        // The fill colour of the bounds; the rest of the fill is the tool's Brush.
+        TColor BoundsColor = clWhite;
+    };
+    // The tool's own style: its markers' visibility, ShowBounds and its brush's colour.
+    TClusterDrawStyle DrawStyle() const;
+    // Drawing of one top-level cluster, flat or as a box, in the given style (another tool
+    // may draw the tool's clusters in a style of its own).
+    void DrawCluster2D(const TCluster* Cluster, const TClusterDrawStyle& Style);
+    void DrawCluster3D(const TCluster* Cluster, const TClusterDrawStyle& Style);
     void DrawMarker(TSeriesPointer& Pointer, int X, int Y);
     void DrawMarker(TSeriesPointer& Pointer, int X, int Y, int Z);
     // The screen rectangle that holds R placed at depth Z.
@@ -87,31 +96,36 @@ public:
     // Published properties.
     static constexpr bool DefaultColorEach = true;
     // The provider's and the engine's own starting values.
-    static constexpr TDistanceMethod DefaultDistance = TSeriesProvider::DefaultDistanceMethod;
-    static constexpr TLinkageMethod DefaultLinkage = TBaseClustering::DefaultLinkage;
-    static constexpr TClusteringMethod DefaultMethod = cmKMeans;
+    static constexpr TDistanceMethod DefaultDistance = TClusteringSession::DefaultDistance;
+    static constexpr TLinkageMethod DefaultLinkage = TClusteringSession::DefaultLinkage;
+    static constexpr TClusteringMethod DefaultMethod = TClusteringSession::DefaultMethod;
     // The exponent a new tool starts with; the stream always stores the exponent.
-    static constexpr float InitialMinkowskiLambda = 3;
+    static constexpr float InitialMinkowskiLambda = TClusteringSession::InitialMinkowskiLambda;
     static constexpr bool DefaultShowBounds = true;
     static constexpr int DefaultTransparency = 75;
 
     bool ColorEach() const { return FColorEach; }
     void SetColorEach(bool Value);
-    TDistanceMethod Distance() const { return FProvider->DistanceMethod(); }
-    void SetDistance(TDistanceMethod Value) { FProvider->SetDistanceMethod(Value); }
-    TLinkageMethod Linkage() const { return FKMeans->Linkage(); }
-    void SetLinkage(TLinkageMethod Value);
-    TClusteringMethod Method() const { return FMethod; }
+    TDistanceMethod Distance() const { return FSession->Distance(); }
+    void SetDistance(TDistanceMethod Value) { FSession->SetDistance(Value); }
+    TLinkageMethod Linkage() const { return FSession->Linkage(); }
+    void SetLinkage(TLinkageMethod Value) { FSession->SetLinkage(Value); }
+    TClusteringMethod Method() const { return FSession->Method(); }
     void SetMethod(TClusteringMethod Value);
-    float MinkowskiLambda() const { return FProvider->Lambda(); }
+    float MinkowskiLambda() const { return FSession->MinkowskiLambda(); }
     // 0 (or −0) raises "Minkowski Lambda cannot be zero" and keeps the lambda in force.
-    void SetMinkowskiLambda(float Value);
-    THierarchicalClustering* Hierarchical() { return FHierarchical.get(); }
-    const THierarchicalClustering* Hierarchical() const { return FHierarchical.get(); }
-    TKMeansClustering* KMeans() { return FKMeans.get(); }
-    const TKMeansClustering* KMeans() const { return FKMeans.get(); }
-    TQTClustering* QTClustering() { return FQTClustering.get(); }
-    const TQTClustering* QTClustering() const { return FQTClustering.get(); }
+    void SetMinkowskiLambda(float Value) { FSession->SetMinkowskiLambda(Value); }
+    THierarchicalClustering* Hierarchical() { return &FSession->Hierarchical(); }
+    const THierarchicalClustering* Hierarchical() const { return &FSession->Hierarchical(); }
+    TKMeansClustering* KMeans() { return &FSession->KMeans(); }
+    const TKMeansClustering* KMeans() const { return &FSession->KMeans(); }
+    TQTClustering* QTClustering() { return &FSession->QT(); }
+    const TQTClustering* QTClustering() const { return &FSession->QT(); }
+    // The cluster count of the algorithm Method uses (not published: KMeans and
+    // Hierarchical stream their own): hierarchical clustering's under cmHierarchical,
+    // k-means' under cmKMeans and cmQT.
+    int NumClusters() const { return FSession->NumClusters(); }
+    void SetNumClusters(int Value) { FSession->SetNumClusters(Value); }
     TSeriesPointer* Centers() { return FCenters.get(); }
     const TSeriesPointer* Centers() const { return FCenters.get(); }
     void SetCenters(const TSeriesPointer& Value);
@@ -125,19 +139,20 @@ public:
     void SetTransparency(int Value);
 
     // Shared by the three algorithms; the example hands it to the quality indices.
-    TSeriesProvider* Provider() const { return FProvider.get(); }
+    TSeriesProvider* Provider() const { return FProvider; }
+    // The session that holds the settings, the points and the results.
+    TClusteringSession& Session() { return *FSession; }
+    const TClusteringSession& Session() const { return *FSession; }
 
 private:
     bool FShowBounds = DefaultShowBounds;
     std::unique_ptr<TSeriesPointer> FCenters;
     std::unique_ptr<TSeriesPointer> FCentroids;
     bool FColorEach = DefaultColorEach;
-    TClusteringMethod FMethod = DefaultMethod;
-    std::unique_ptr<TSeriesProvider> FProvider;
     TVornTransparency FTransparency = DefaultTransparency;
-    std::unique_ptr<THierarchicalClustering> FHierarchical;
-    std::unique_ptr<TKMeansClustering> FKMeans;
-    std::unique_ptr<TQTClustering> FQTClustering;
+    std::unique_ptr<TClusteringSession> FSession;
+    TSeriesProvider* FProvider; // the session's
+
 };
 
 // Puts TClusteringTool into the chart tool classes (and the streaming registry); calling it

@@ -25,17 +25,23 @@ void TClusteringTool::ToolEvent(TToolChartEvent Event)
     // Nothing to draw on without a chart or a series (the result is empty then anyway).
     if (Event == tceAfterDraw && ParentChart() && FProvider->Series()) {
         const TCluster* root = CurrentRoot();
+        const TClusterDrawStyle style = DrawStyle();
         for (int i = 0; i < root->Count(); ++i) {
             const TCluster* c = root->Clusters(i);
             if (TBaseClustering::IsUnclustered(c))
                 continue;
             if (FProvider->Is3D())
-                DrawCluster3D(c);
+                DrawCluster3D(c, style);
             else
-                DrawCluster2D(c);
+                DrawCluster2D(c, style);
         }
     }
     TVornCustomToolSeries::ToolEvent(Event);
+}
+
+TClusteringTool::TClusterDrawStyle TClusteringTool::DrawStyle() const
+{
+    return {FCenters->Visible(), FCentroids->Visible(), FShowBounds, Brush().Color()};
 }
 
 void TClusteringTool::DrawMarker(TSeriesPointer& Pointer, int X, int Y)
@@ -61,31 +67,31 @@ TRect TClusteringTool::ProjectedBounds(const TRect& R, int Z) const
     return PointsExtent(corners, 3);
 }
 
-void TClusteringTool::DrawCluster2D(const TCluster* Cluster)
+void TClusteringTool::DrawCluster2D(const TCluster* Cluster, const TClusterDrawStyle& Style)
 {
     TChartSeries* s = FProvider->Series();
     TCanvas3D& canvas = ParentChart()->Canvas();
-    if (FCenters->Visible()) {
+    if (Style.Centers) {
         TClusterPoint p;
         ClusterData(Cluster, p);
         DrawMarker(*FCenters, s->XValueToScreen(p.X), s->YValueToScreen(p.Y));
     }
-    if (!FCentroids->Visible() && !FShowBounds)
+    if (!Style.Centroids && !Style.Bounds)
         return;
     TPointArray pts;
     ClusterPoints(Cluster, pts);
     if (pts.empty())
         return; // no point of the series left under the node
     TVornCanvas::ConvexHull(pts);
-    if (FCentroids->Visible()) {
+    if (Style.Centroids) {
         const TSinglePoint cg = PolygonCentroid(pts);
         // Rounded and capped like any screen position: the centroid of a hull far off the
         // image can land anywhere, NaN included.
         DrawMarker(*FCentroids, RoundPixel(cg.X), RoundPixel(cg.Y));
     }
-    if (FShowBounds) {
+    if (Style.Bounds) {
         canvas.ApplyPen(Pen());
-        canvas.ApplyBrush(Brush());
+        canvas.ApplyBrushColors(Brush(), Style.BoundsColor, Brush().BackColor());
         const int high = static_cast<int>(pts.size()) - 1;
         const TRect r = PointsExtent(pts, high);
         const TRect r2 = ProjectedBounds(r, 0);
@@ -118,18 +124,18 @@ bool TClusteringTool::ClusterRange(const TCluster* Cluster, TClusterRange& Range
     return any;
 }
 
-void TClusteringTool::DrawCluster3D(const TCluster* Cluster)
+void TClusteringTool::DrawCluster3D(const TCluster* Cluster, const TClusterDrawStyle& Style)
 {
     TChartSeries* s = FProvider->Series();
     TCanvas3D& canvas = ParentChart()->Canvas();
     const TChartDepthAxis& depth = ParentChart()->DepthAxis();
-    if (FCenters->Visible()) {
+    if (Style.Centers) {
         TClusterPoint p;
         ClusterData(Cluster, p);
         DrawMarker(*FCenters, s->XValueToScreen(p.X), s->YValueToScreen(p.Y),
                    depth.ValueToScreen(p.Z));
     }
-    if (!FShowBounds && !FCentroids->Visible())
+    if (!Style.Bounds && !Style.Centroids)
         return;
     TClusterRange r;
     if (!ClusterRange(Cluster, r))
@@ -139,15 +145,15 @@ void TClusteringTool::DrawCluster3D(const TCluster* Cluster)
     const int z0 = depth.ValueToScreen(r.MinZ), z1 = depth.ValueToScreen(r.MaxZ);
     const TPoint face[4] = {canvas.ProjectPoint(x0, y1, z0), canvas.ProjectPoint(x0, y1, z1),
                             canvas.ProjectPoint(x0, y0, z1), canvas.ProjectPoint(x0, y0, z0)};
-    if (FShowBounds) {
+    if (Style.Bounds) {
         canvas.ApplyPen(Pen());
-        canvas.ApplyBrush(Brush());
+        canvas.ApplyBrushColors(Brush(), Style.BoundsColor, Brush().BackColor());
         const TRect rect = PolygonRect(face, 4);
         auto blend = canvas.BeginTransparency(rect, FTransparency);
         canvas.Box3D(x0, x1, y1, y0, z0, z1, true);
         canvas.EndTransparency(std::move(blend));
     }
-    if (FCentroids->Visible())
+    if (Style.Centroids)
         DrawMarker(*FCentroids, Middle(x0, x1), Middle(y1, y0), Middle(z0, z1));
 }
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "cli/VornLeafWalk.h"
+#include "engine/VornLeafWalk.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ TEST(SeriesProvider, LoadsTwoAndThreeDimensionalSeries)
     flat.AddPoint(3, 4);
     flat.AddPoint(0, 0);
     TSeriesProvider p;
-    EXPECT_EQ(p.Kernel(), &Euclidean2D);
+    EXPECT_EQ(p.Forms().Distance, DistanceMetric(dmEuclidean).Forms2D.Distance);
     p.SetSeries(&flat);
     EXPECT_FALSE(p.Is3D());
     ASSERT_EQ(p.Points().size(), 2u);
@@ -43,17 +43,17 @@ TEST(SeriesProvider, LoadsTwoAndThreeDimensionalSeries)
     EXPECT_EQ(p.PointData(1)->Z, 2);
     struct Case {
         TDistanceMethod Method;
-        TDistanceKernel Kernel;
         float Expected;
     };
-    const Case cases[] = {{dmEuclidean, Euclidean3D, 3},
-                          {dmSquaredEuclidean, SquaredEuclidean3D, 9},
-                          {dmManhattan, Manhattan3D, 5},
-                          {dmChebyshev, Chebyshev3D, 2},
-                          {dmSorensen, Sorensen3D, 1.0f}};
+    const Case cases[] = {{dmEuclidean, 3},
+                          {dmSquaredEuclidean, 9},
+                          {dmManhattan, 5},
+                          {dmChebyshev, 2},
+                          {dmSorensen, 1.0f}};
     for (const auto& c : cases) {
         p.SetDistanceMethod(c.Method);
-        EXPECT_EQ(p.Kernel(), c.Kernel) << DistanceMethodInfo.Names[c.Method];
+        EXPECT_EQ(p.Forms().Distance, DistanceMetric(c.Method).Forms3D.Distance)
+            << DistanceMethodInfo.Names[c.Method];
         EXPECT_EQ(p.PointDistance(p.PointData(0), p.PointData(1)), c.Expected)
             << DistanceMethodInfo.Names[c.Method];
     }
@@ -65,7 +65,7 @@ TEST(SeriesProvider, LoadsTwoAndThreeDimensionalSeries)
     // The kernel follows the shape at the next load.
     p.SetDistanceMethod(dmManhattan);
     p.SetSeries(&flat);
-    EXPECT_EQ(p.Kernel(), &Manhattan2D);
+    EXPECT_EQ(p.Forms().Distance, DistanceMetric(dmManhattan).Forms2D.Distance);
 }
 
 // The pair form against PointDistance on every metric, flat and deep, bit for bit: runs of

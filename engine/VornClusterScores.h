@@ -1,5 +1,5 @@
-// Figures of a clustering result beside the engine's indices: the top-level cluster of every
-// row, the silhouette coefficient and the k-means inertia.
+// Figures of a clustering result beside the Davies-Bouldin and Dunn indices: the top-level
+// cluster of every row, the silhouette coefficient and the k-means inertia.
 #pragma once
 
 #include <vector>

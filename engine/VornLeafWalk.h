@@ -1,4 +1,4 @@
-// The leaves of a result tree for the front-end's figures and reports, walked in place.
+// The leaves of a result tree for the figures and reports, walked in place.
 #pragma once
 
 #include <vector>

@@ -1,5 +1,5 @@
 // The distance kernels and the power function behind Minkowski.
-#include "tool/VornDistanceKernels.h"
+#include "engine/VornDistanceKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "tool/VornSeriesProvider.h"
+#include "engine/VornDistanceKernelBodies.h"
+#include "engine/VornDistanceMetrics.h"
+#include "engine/VornPointArrayProvider.h"
 
 namespace vorn {
 namespace {
@@ -80,9 +82,9 @@ TEST(DistanceKernels, LargeDistancesRoundToSingleWithoutErrors)
 
 TEST(DistanceKernels, HypotenuseAndRealPower)
 {
-    EXPECT_EQ(Hypotenuse(0, 0), 0);
-    EXPECT_EQ(Hypotenuse(-3, 4), 5);
-    EXPECT_EQ(Hypotenuse(7, 0), 7);
+    EXPECT_EQ(kernels::Hypotenuse(0, 0), 0);
+    EXPECT_EQ(kernels::Hypotenuse(-3, 4), 5);
+    EXPECT_EQ(kernels::Hypotenuse(7, 0), 7);
     struct Case {
         long double Base, Exponent, Expected;
     };
@@ -137,7 +139,7 @@ TEST(DistanceKernels, MinkowskiOfTheProviderIsTheDefinedPowerRoundedOnce)
     std::mt19937_64 gen(11);
     std::uniform_real_distribution<double> coord(-50, 50);
     for (float lambda : {1.0f, 2.0f, 3.0f, 4.0f, 0.5f, 2.5f}) {
-        TSeriesProvider p;
+        TPointArrayProvider p;
         p.SetDistanceMethod(dmMinkowski);
         p.SetLambda(lambda);
         p.SetInvLambda(1.0f / lambda); // the Single reciprocal, as the tool stores it
@@ -500,14 +502,14 @@ TEST(DistanceKernels, TheExampleDataRarelyNeedsLongDouble)
         const char* Name;
         double (*Value)(const TClusterPoint*, const TClusterPoint*);
     } kernels[] = {
-        {"Euclidean2D", detail::Euclidean2DDouble},
-        {"Euclidean3D", detail::Euclidean3DDouble},
-        {"SquaredEuclidean2D", detail::SquaredEuclidean2DDouble},
-        {"SquaredEuclidean3D", detail::SquaredEuclidean3DDouble},
-        {"Manhattan2D", detail::Manhattan2DDouble},
-        {"Manhattan3D", detail::Manhattan3DDouble},
-        {"Chebyshev2D", detail::Chebyshev2DDouble},
-        {"Chebyshev3D", detail::Chebyshev3DDouble},
+        {"Euclidean2D", kernels::detail::Euclidean2DDouble},
+        {"Euclidean3D", kernels::detail::Euclidean3DDouble},
+        {"SquaredEuclidean2D", kernels::detail::SquaredEuclidean2DDouble},
+        {"SquaredEuclidean3D", kernels::detail::SquaredEuclidean3DDouble},
+        {"Manhattan2D", kernels::detail::Manhattan2DDouble},
+        {"Manhattan3D", kernels::detail::Manhattan3DDouble},
+        {"Chebyshev2D", kernels::detail::Chebyshev2DDouble},
+        {"Chebyshev3D", kernels::detail::Chebyshev3DDouble},
     };
     for (const auto& k : kernels) {
         int fallbacks = 0;
@@ -515,7 +517,7 @@ TEST(DistanceKernels, TheExampleDataRarelyNeedsLongDouble)
         TClusterPoint a, b;
         for (int i = 0; i < pairs; ++i) {
             source.Example(a, b);
-            fallbacks += detail::RoundsAlike(k.Value(&a, &b)) ? 0 : 1;
+            fallbacks += kernels::detail::RoundsAlike(k.Value(&a, &b)) ? 0 : 1;
         }
         // Equal points (about 1 in 10^9 here) and true boundary cases only.
         EXPECT_LT(fallbacks, pairs / 1000) << k.Name;
@@ -523,11 +525,77 @@ TEST(DistanceKernels, TheExampleDataRarelyNeedsLongDouble)
     }
 }
 
-// The batch forms against the single kernel, lane by lane: every vector level, both argument
-// orders, batches of every length up to a few vectors (the staged blocks of eight from 24 on,
-// the last two of them, a plain block of eight, a block of four and the tail after them) with
-// the drawn pair at every lane, on the same hard pairs as above.
-TEST(DistanceKernels, BatchFormsGiveTheSingleKernelsResultsBitForBit)
+// The kernel each metric of the table measures with, 2D and 3D, and the Minkowski parameters
+// the batch tests use.
+TDistanceKernel TableKernel(TDistanceMethod Method, bool ThreeD)
+{
+    switch (Method) {
+    case dmEuclidean:
+        return ThreeD ? Euclidean3D : Euclidean2D;
+    case dmSquaredEuclidean:
+        return ThreeD ? SquaredEuclidean3D : SquaredEuclidean2D;
+    case dmManhattan:
+        return ThreeD ? Manhattan3D : Manhattan2D;
+    case dmSorensen:
+        return ThreeD ? Sorensen3D : Sorensen2D;
+    case dmChebyshev:
+        return ThreeD ? Chebyshev3D : Chebyshev2D;
+    case dmMinkowski:
+        break;
+    }
+    return nullptr;
+}
+
+TMetricParameters MinkowskiParameters(float Lambda)
+{
+    return {TRealExponent(Lambda), TRealExponent(1.0f / Lambda)};
+}
+
+TEST(DistanceMetrics, TheTableHasEveryMetricInMemberOrderUnderItsStreamingName)
+{
+    ASSERT_EQ(DistanceMetrics().size(), DistanceMethodCount);
+    ASSERT_EQ(DistanceMethodInfo.Names.size(), DistanceMethodCount);
+    for (std::size_t i = 0; i < DistanceMetrics().size(); ++i) {
+        const TDistanceMetric& m = DistanceMetrics()[i];
+        EXPECT_EQ(static_cast<std::size_t>(m.Method), i);
+        EXPECT_EQ(DistanceMethodInfo.Names[i], m.Name);
+        EXPECT_EQ(&DistanceMetric(m.Method), &m);
+    }
+    EXPECT_EQ(DistanceMethodInfo.OrdinalOf("dmSorensen"), dmSorensen);
+}
+
+// The table's single distance is the kernel's (Minkowski's the power form's), on every kind of
+// pair the kernel tests draw.
+TEST(DistanceMetrics, EachEntryMeasuresWithItsKernel)
+{
+    TPairSource source(5);
+    const TMetricParameters minkowski = MinkowskiParameters(2.5f);
+    for (const TDistanceMetric& m : DistanceMetrics())
+        for (const bool threeD : {false, true}) {
+            const TMetricForms& forms = threeD ? m.Forms3D : m.Forms2D;
+            const TDistanceKernel kernel = TableKernel(m.Method, threeD);
+            for (int i = 0; i < 20000; ++i) {
+                TClusterPoint a, b;
+                if (i % 2)
+                    source.Specials(a, b);
+                else
+                    source.Example(a, b);
+                const float got = forms.Distance(&a, &b, minkowski);
+                const float want = kernel ? kernel(&a, &b)
+                                          : MinkowskiDistance(&a, &b, 2.5f, 1.0f / 2.5f, threeD);
+                ASSERT_TRUE(std::bit_cast<std::uint32_t>(got) == std::bit_cast<std::uint32_t>(want) ||
+                            (std::isnan(got) && std::isnan(want)))
+                    << m.Name << (threeD ? " 3D " : " 2D ") << Describe(a, b, got, want);
+            }
+        }
+}
+
+// The batch and pair forms against the single distance, lane by lane: every metric of the
+// table, 2D and 3D, every vector level, both argument orders, batches of every length up to a
+// few vectors (the staged blocks of eight from 24 on, the last two of them, a plain block of
+// eight, a block of four and the tail after them) with the drawn pair at every lane, on the
+// same hard pairs as above.
+TEST(DistanceMetrics, BatchAndPairFormsGiveTheSingleDistanceBitForBit)
 {
     using TDraw = void (TPairSource::*)(TClusterPoint&, TClusterPoint&);
     const TDraw draws[] = {&TPairSource::Example, &TPairSource::Magnitudes,
@@ -535,44 +603,57 @@ TEST(DistanceKernels, BatchFormsGiveTheSingleKernelsResultsBitForBit)
                            &TPairSource::Midpoints};
     TPairSource source(99);
     constexpr int lengths = 41;
-    std::vector<TClusterPoint> others(lengths);
-    std::vector<PClusterPoint> batch;
+    std::vector<TClusterPoint> others(lengths), firsts(lengths);
+    std::vector<PClusterPoint> batch, pairs;
     std::vector<float> result;
+    const TMetricParameters parameters = MinkowskiParameters(3.0f);
     int wrong = 0;
     std::string first;
-    for (const auto& kernel : KernelPairs) {
-        for (int level = 0; level <= 3; ++level) {
-            const TDistanceBatch forms = DistanceBatchFor(kernel.Kernel, level);
-            ASSERT_NE(forms.Forward, nullptr) << kernel.Name;
-            for (int round = 0; round < 6000; ++round) {
-                TClusterPoint a, b;
-                (source.*draws[round % 5])(a, b);
-                for (auto& o : others) {
-                    TClusterPoint unused;
-                    (source.*draws[round % 5])(unused, o);
-                }
-                const std::size_t length = 1 + static_cast<std::size_t>(round % lengths);
-                batch.assign(length, nullptr);
-                for (std::size_t l = 0; l < length; ++l)
-                    batch[l] = &others[l];
-                batch[static_cast<std::size_t>(round / lengths) % length] = &b;
-                for (bool reversed : {false, true}) {
-                    result.assign(length, 0);
-                    (reversed ? forms.Reversed : forms.Forward)(&a, batch.data(), length,
-                                                                result.data());
+    for (const TDistanceMetric& m : DistanceMetrics()) {
+        // Minkowski has no vector form: one level shows its loops.
+        const int rounds = m.Method == dmMinkowski ? 600 : 3000;
+        for (const bool threeD : {false, true})
+            for (int level = 0; level <= 3; ++level) {
+                const TMetricForms forms = MetricForms(m.Method, threeD, level);
+                ASSERT_TRUE(forms.Distance && forms.Forward && forms.Reversed && forms.Pairs)
+                    << m.Name;
+                for (int round = 0; round < rounds; ++round) {
+                    TClusterPoint a, b;
+                    (source.*draws[round % 5])(a, b);
+                    for (std::size_t l = 0; l < others.size(); ++l)
+                        (source.*draws[round % 5])(firsts[l], others[l]);
+                    const std::size_t length = 1 + static_cast<std::size_t>(round % lengths);
+                    batch.assign(length, nullptr);
+                    pairs.assign(length, nullptr);
                     for (std::size_t l = 0; l < length; ++l) {
-                        const float want =
-                            reversed ? kernel.Kernel(batch[l], &a) : kernel.Kernel(&a, batch[l]);
-                        if (std::bit_cast<std::uint32_t>(result[l]) !=
-                                std::bit_cast<std::uint32_t>(want) &&
-                            !(std::isnan(result[l]) && std::isnan(want)) && wrong++ == 0)
-                            first = std::string(kernel.Name) + " level " + std::to_string(level) +
-                                    (reversed ? " reversed " : " ") +
-                                    Describe(a, *batch[l], result[l], want);
+                        batch[l] = &others[l];
+                        pairs[l] = &firsts[l];
+                    }
+                    batch[static_cast<std::size_t>(round / lengths) % length] = &b;
+                    for (int form = 0; form < 3; ++form) {
+                        result.assign(length, 0);
+                        if (form == 0)
+                            forms.Forward(&a, batch.data(), length, result.data(), parameters);
+                        else if (form == 1)
+                            forms.Reversed(&a, batch.data(), length, result.data(), parameters);
+                        else
+                            forms.Pairs(pairs.data(), batch.data(), length, result.data(),
+                                        parameters);
+                        for (std::size_t l = 0; l < length; ++l) {
+                            const TClusterPoint* x = form == 2 ? pairs[l] : &a;
+                            const float want = form == 1 ? forms.Distance(batch[l], x, parameters)
+                                                         : forms.Distance(x, batch[l], parameters);
+                            if (std::bit_cast<std::uint32_t>(result[l]) !=
+                                    std::bit_cast<std::uint32_t>(want) &&
+                                !(std::isnan(result[l]) && std::isnan(want)) && wrong++ == 0)
+                                first = std::string(m.Name) + (threeD ? " 3D" : " 2D") +
+                                        " level " + std::to_string(level) + " form " +
+                                        std::to_string(form) + " " +
+                                        Describe(*x, *batch[l], result[l], want);
+                        }
                     }
                 }
             }
-        }
     }
     EXPECT_EQ(wrong, 0) << "first " << first;
 }
@@ -600,9 +681,11 @@ TEST(DistanceKernels, EuclideanBatchLanesOutsideTheBlockTestTakeTheExactPath)
     std::vector<TClusterPoint> plain(45);
     for (std::size_t k = 0; k < plain.size(); ++k)
         plain[k] = P(0.5 * static_cast<double>(k), 3 - 0.25 * static_cast<double>(k), 1);
-    for (TDistanceKernel kernel : {TDistanceKernel{Euclidean2D}, TDistanceKernel{Euclidean3D}})
+    const TMetricParameters none;
+    for (const bool threeD : {false, true})
         for (const int level : {2, 3}) {
-            const TDistanceBatch forms = DistanceBatchFor(kernel, level);
+            const TDistanceKernel kernel = threeD ? Euclidean3D : Euclidean2D;
+            const TMetricForms forms = MetricForms(dmEuclidean, threeD, level);
             for (TClusterPoint& o : odd)
                 for (const std::size_t length : {19u, 20u, 45u})
                     for (std::size_t lane = 0; lane < length; ++lane) {
@@ -612,8 +695,8 @@ TEST(DistanceKernels, EuclideanBatchLanesOutsideTheBlockTestTakeTheExactPath)
                         batch[lane] = &o;
                         for (bool reversed : {false, true}) {
                             std::vector<float> got(batch.size());
-                            (reversed ? forms.Reversed : forms.Forward)(&a, batch.data(),
-                                                                        batch.size(), got.data());
+                            (reversed ? forms.Reversed : forms.Forward)(
+                                &a, batch.data(), batch.size(), got.data(), none);
                             for (std::size_t l = 0; l < batch.size(); ++l) {
                                 const float want =
                                     reversed ? kernel(batch[l], &a) : kernel(&a, batch[l]);

@@ -1,10 +1,10 @@
-#include "cli/VornClusterScores.h"
+#include "engine/VornClusterScores.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "cli/VornLeafWalk.h"
+#include "engine/VornLeafWalk.h"
 
 namespace vorn {
 

@@ -1,6 +1,6 @@
-// The distance kernels of the series provider: each takes two point records and returns a
-// Single. Coordinates are doubles; differences, sums, products and roots run in long double
-// and each result is rounded once, at the end, to float.
+// The inline bodies of the distance kernels and of their batch and pair forms, for the files
+// that build the metric table (VornDistanceKernels.cpp, VornDistanceMetrics.cpp). Everything
+// else measures through VornDistanceKernels.h and the table in VornDistanceMetrics.h.
 //
 // Long double is slow (its roots and maximum searches above all), so the Euclidean, squared
 // Euclidean, Manhattan and Chebyshev kernels first compute their value in double. That value lies
@@ -18,15 +18,14 @@
 #include <cstdint>
 
 #include "engine/VornCluster.h"
+#include "engine/VornDistanceKernels.h"
 #include "engine/VornProcessor.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
-namespace vorn {
-
-using TDistanceKernel = float (*)(const TClusterPoint* A, const TClusterPoint* B);
+namespace vorn::kernels {
 
 // p·sqrt(1 + (q/p)²) with p the larger and q the smaller of |U| and |V|; p when q is 0.
 inline long double Hypotenuse(long double U, long double V)
@@ -44,10 +43,6 @@ inline long double Hypotenuse(long double U, long double V)
     return p * __builtin_sqrtl(1 + r * r);
 }
 
-// Base^Exponent: exponent 0 gives 1, base 0 with a positive exponent gives 0, an integral
-// exponent is evaluated by repeated multiplication (its reciprocal when negative), anything
-// else as exp(Exponent · ln Base).
-long double RealPower(long double Base, long double Exponent);
 
 namespace detail {
 
@@ -560,63 +555,6 @@ template <bool ThreeD, bool Reversed>
 
 } // namespace detail
 
-// The batch forms of a kernel (one of the ten above): Forward measures (A, B[i]), Reversed
-// (B[i], A). Vectorised where the kernel has a vector form (VectorLevel 0 forces the plain
-// loop, 1 at most SSE2, 2 AVX2 where present, 3 AVX-512 where present).
-struct TDistanceBatch {
-    TDistanceBatchKernel Forward = nullptr;
-    TDistanceBatchKernel Reversed = nullptr;
-};
-
-inline TDistanceBatch DistanceBatchFor(TDistanceKernel Kernel, int VectorLevel = 3)
-{
-#define VORN_BATCH(K)                                                                              \
-    {                                                                                              \
-        detail::KernelBatch<K, false>, detail::KernelBatch<K, true>                                \
-    }
-#if defined(__SSE2__)
-    if (VectorLevel > 0 && (Kernel == Euclidean2D || Kernel == Euclidean3D)) {
-        const bool deep = Kernel == Euclidean3D;
-        if (VectorLevel > 2 && ProcessorHasAVX512())
-            return deep ? TDistanceBatch{detail::EuclideanBatchAVX512<true, false>,
-                                         detail::EuclideanBatchAVX512<true, true>}
-                        : TDistanceBatch{detail::EuclideanBatchAVX512<false, false>,
-                                         detail::EuclideanBatchAVX512<false, true>};
-        if (VectorLevel > 1 && ProcessorHasAVX2())
-            return deep ? TDistanceBatch{detail::EuclideanBatchAVX2<true, false>,
-                                         detail::EuclideanBatchAVX2<true, true>}
-                        : TDistanceBatch{detail::EuclideanBatchAVX2<false, false>,
-                                         detail::EuclideanBatchAVX2<false, true>};
-        return deep ? TDistanceBatch{detail::EuclideanBatchSSE2<true, false>,
-                                     detail::EuclideanBatchSSE2<true, true>}
-                    : TDistanceBatch{detail::EuclideanBatchSSE2<false, false>,
-                                     detail::EuclideanBatchSSE2<false, true>};
-    }
-#endif
-    if (Kernel == Euclidean2D)
-        return VORN_BATCH(Euclidean2D);
-    if (Kernel == Euclidean3D)
-        return VORN_BATCH(Euclidean3D);
-    if (Kernel == SquaredEuclidean2D)
-        return VORN_BATCH(SquaredEuclidean2D);
-    if (Kernel == SquaredEuclidean3D)
-        return VORN_BATCH(SquaredEuclidean3D);
-    if (Kernel == Manhattan2D)
-        return VORN_BATCH(Manhattan2D);
-    if (Kernel == Manhattan3D)
-        return VORN_BATCH(Manhattan3D);
-    if (Kernel == Chebyshev2D)
-        return VORN_BATCH(Chebyshev2D);
-    if (Kernel == Chebyshev3D)
-        return VORN_BATCH(Chebyshev3D);
-    if (Kernel == Sorensen2D)
-        return VORN_BATCH(Sorensen2D);
-    if (Kernel == Sorensen3D)
-        return VORN_BATCH(Sorensen3D);
-#undef VORN_BATCH
-    return {};
-}
-
 // The pair form of a kernel: Result[i] := Kernel(A[i], B[i]), the kernel inlined into the
 // loop.
 using TDistancePairsKernel = void (*)(const PClusterPoint* A, const PClusterPoint* B,
@@ -666,76 +604,8 @@ template <bool ThreeD>
 
 } // namespace detail
 
-// Vectorised for Euclidean where the processor has AVX2 (VectorLevel as for the batches).
-inline TDistancePairsKernel DistancePairsFor(TDistanceKernel Kernel, int VectorLevel = 2)
-{
-#if defined(__SSE2__)
-    if (VectorLevel > 1 && ProcessorHasAVX2()) {
-        if (Kernel == Euclidean2D)
-            return detail::EuclideanPairsAVX2<false>;
-        if (Kernel == Euclidean3D)
-            return detail::EuclideanPairsAVX2<true>;
-    }
-#endif
-#define VORN_PAIRS(K)                                                                              \
-    if (Kernel == K)                                                                               \
-        return detail::KernelPairs<K>;
-    VORN_PAIRS(Euclidean2D)
-    VORN_PAIRS(Euclidean3D)
-    VORN_PAIRS(SquaredEuclidean2D)
-    VORN_PAIRS(SquaredEuclidean3D)
-    VORN_PAIRS(Manhattan2D)
-    VORN_PAIRS(Manhattan3D)
-    VORN_PAIRS(Chebyshev2D)
-    VORN_PAIRS(Chebyshev3D)
-    VORN_PAIRS(Sorensen2D)
-    VORN_PAIRS(Sorensen3D)
-#undef VORN_PAIRS
-    return nullptr;
-}
-
-// An exponent of RealPower prepared once, so that the inner loop does not test it again.
-class TRealExponent {
-public:
-    TRealExponent() = default;
-    explicit TRealExponent(long double Value);
-    long double Value() const { return FValue; }
-    // Base^Value exactly as RealPower gives it.
-    long double Power(long double Base) const
-    {
-        if (FZero)
-            return 1;
-        if (Base == 0 && FValue > 0)
-            return 0;
-        if (FIntegral)
-            return FNegative ? 1 / IntPower(Base, FN) : IntPower(Base, FN);
-        return ExpLog(Base);
-    }
-
-private:
-    static long double IntPower(long double Base, unsigned long N)
-    {
-        long double result = 1;
-        while (N != 0) {
-            if (N & 1u)
-                result *= Base;
-            N >>= 1;
-            if (N != 0)
-                Base *= Base;
-        }
-        return result;
-    }
-    long double ExpLog(long double Base) const;
-
-    long double FValue = 0;
-    bool FZero = true;
-    bool FIntegral = false;
-    bool FNegative = false;
-    unsigned long FN = 0;
-};
-
 // (|dX|^Lambda + |dY|^Lambda [+ |dZ|^Lambda])^InvLambda, rounded to float.
-inline float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B,
+inline float Minkowski(const TClusterPoint* A, const TClusterPoint* B,
                                const TRealExponent& Lambda, const TRealExponent& InvLambda,
                                bool Is3D)
 {
@@ -747,8 +617,4 @@ inline float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B,
     return static_cast<float>(InvLambda.Power(sum));
 }
 
-// The same with the exponents given as floats (prepared on every call).
-float MinkowskiDistance(const TClusterPoint* A, const TClusterPoint* B, float Lambda,
-                        float InvLambda, bool Is3D);
-
-} // namespace vorn
+} // namespace vorn::kernels
