@@ -213,3 +213,18 @@ def test_run_releases_the_gil_and_ctrl_c_stops_it():
     with pytest.raises(KeyboardInterrupt):
         vorngraph.KMeans(8, random_state=1, max_iter=20).fit(X)
     timer.join()
+
+
+def test_pickles_with_the_figures_read():
+    import pickle
+
+    X = blobs(60)
+    km = vorngraph.KMeans(3, random_state=4).fit(X)
+    dunn = km.dunn_
+    copy = pickle.loads(pickle.dumps(km))
+    np.testing.assert_array_equal(copy.labels_, km.labels_)
+    assert copy.dunn_ == dunn and copy.get_params() == km.get_params()
+    with pytest.raises(AttributeError, match="fit again"):
+        copy.silhouette_
+    with pytest.raises(AttributeError, match="not fitted"):
+        vorngraph.KMeans().dunn_

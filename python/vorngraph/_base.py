@@ -154,11 +154,21 @@ class FittedScores:
         self._silhouette = None
 
     def _fitted_indices(self):
-        if getattr(self, "_fit", None) is None:
-            raise AttributeError(f"This {type(self).__name__} is not fitted yet")
-        if self._indices is None:
+        if self.__dict__.get("_indices") is None:
+            if self.__dict__.get("_fit") is None:
+                raise AttributeError(
+                    f"This {type(self).__name__} is not fitted yet"
+                    if "labels_" not in self.__dict__
+                    else "the figures not read before pickling are not kept: fit again")
             self._indices = self._fit.indices()
         return self._indices
+
+    def __getstate__(self):
+        # The compiled fit stays behind; the figures already read go along.
+        state = super().__getstate__() if hasattr(super(), "__getstate__") else self.__dict__
+        state = dict(state)
+        state["_fit"] = None
+        return state
 
     @property
     def davies_bouldin_(self):
@@ -173,7 +183,10 @@ class FittedScores:
     @property
     def silhouette_(self):
         """The mean silhouette of the fitted rows (nan with fewer than 2 clusters)."""
-        self._fitted_indices()
-        if self._silhouette is None:
+        if self.__dict__.get("_silhouette") is None:
+            self._fitted_indices()
+            if self._fit is None:
+                raise AttributeError("the figures not read before pickling are not kept: "
+                                     "fit again")
             self._silhouette = self._fit.silhouette()
         return self._silhouette
