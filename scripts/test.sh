@@ -43,5 +43,11 @@ sanitized_ctest() {
 }
 sanitized_ctest 1 -E '^GL'
 sanitized_ctest 0 -R '^GL'
+# The Python package's tests on the sanitized module and front-end, the sanitizers' run-time
+# preloaded into Debian's interpreter (whose own allocations at exit are not the project's).
+LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)" \
+  ASAN_OPTIONS="abort_on_error=1:detect_leaks=0" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  PYTHONPATH="$PWD/build-sanitize/python" VORN_BUILD_DIR="$PWD/build-sanitize" \
+  run_pytest /usr/bin/python3
 
 fuzz/run.sh "${FUZZ_SECONDS:-60}"

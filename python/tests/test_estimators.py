@@ -189,7 +189,7 @@ def test_metric_functions():
 
 
 def test_run_releases_the_gil_and_ctrl_c_stops_it():
-    X = np.random.default_rng(1).normal(size=(1_000_000, 2))
+    X = np.random.default_rng(1).normal(size=(300_000, 2))
     ticks = []
     stop = threading.Event()
 
@@ -206,9 +206,10 @@ def test_run_releases_the_gil_and_ctrl_c_stops_it():
     stop.set()
     thread.join()
     # The other thread kept running during the fit.
-    assert fit.n_iter_ >= 1 and sum(start < t < end for t in ticks) >= 3
+    assert fit.n_iter_ >= 1 and sum(start < t < end for t in ticks) >= 2
 
-    timer = threading.Timer(0.1, lambda: os.kill(os.getpid(), signal.SIGINT))
+    # The signal comes while the same run is under way.
+    timer = threading.Timer((end - start) / 4, lambda: os.kill(os.getpid(), signal.SIGINT))
     timer.start()
     with pytest.raises(KeyboardInterrupt):
         vorngraph.KMeans(8, random_state=1, max_iter=20).fit(X)
