@@ -6,6 +6,7 @@
 
 #include "chart/editor/VornBrushEditor.h"
 #include "chart/editor/VornChartEditor.h"
+#include "chart/editor/VornItemLink.h"
 #include "chart/editor/VornPointerEditor.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/VornControls.h"
@@ -272,8 +273,7 @@ void TClusteringToolEditor::RefreshClusterList()
     const TCluster* root = tool->CurrentRoot();
     for (int i = 0; i < root->Count(); ++i) {
         auto* item = new QListWidgetItem(QText(IntToStr(i)), ui->LBClusters);
-        item->setData(Qt::UserRole,
-                      QVariant::fromValue(reinterpret_cast<quintptr>(root->Clusters(i))));
+        item->setData(Qt::UserRole, ItemLink(root->Clusters(i)));
     }
     if (ui->LBClusters->count() > 0) {
         ui->LBClusters->setCurrentRow(0);
@@ -290,8 +290,8 @@ void TClusteringToolEditor::LBClustersClick()
     // The list may be older than the tool's result (a run or a series change elsewhere): an
     // item is used only while it still names the cluster at its position.
     const TCluster* root = tool->CurrentRoot();
-    const auto* cluster = reinterpret_cast<const TCluster*>(
-        ui->LBClusters->item(row)->data(Qt::UserRole).value<quintptr>());
+    const TCluster* cluster =
+        LinkedObject<const TCluster>(ui->LBClusters->item(row)->data(Qt::UserRole));
     if (row >= root->Count() || root->Clusters(row) != cluster) {
         RefreshClusterList();
         return;

@@ -419,14 +419,14 @@ void TForm1::Chart1Exit()
 
 void TForm1::Chart1AfterDraw()
 {
-    TTreeNodeShape* node = Tree1 ? Tree1->Selected().FirstSelected() : nullptr;
-    if (!node || !ClusteringTool1)
+    const TTreeNodeShape* node = Tree1 ? Tree1->Selected().FirstSelected() : nullptr;
+    const TCluster* cluster = node ? node->Data<TCluster>() : nullptr;
+    if (!cluster || !ClusteringTool1)
         return;
     TCanvas3D& canvas = Chart1->Canvas();
     canvas.Brush().SetStyle(bsClear);
     canvas.Pen().SetWidth(3);
     canvas.Pen().SetColor(clBlack);
-    const auto* cluster = static_cast<const TCluster*>(node->Data());
     if (cluster->Count() != 0) {
         TPointArray points;
         ClusteringTool1->ClusterPoints(cluster, points);

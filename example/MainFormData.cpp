@@ -1,17 +1,18 @@
-// The window's data sets: five views of the iris data held in the layout, and a random cloud.
+// The window's data sets: five views of the built-in iris data, and a random cloud
+// (data/VornDataSets.h holds the data).
 #include "example/MainForm.h"
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "chart/panel/VornExtractField.h"
 #include "chart/series/VornSeries.h"
 #include "chart/tree/VornTree.h"
+#include "data/VornDataSets.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 #include "tool/VornClusteringTool.h"
@@ -21,9 +22,6 @@ namespace vorn {
 
 namespace {
 
-// Column numbers (from 1) of X, Y and Z for each mapping; any other mapping loads as the last.
-constexpr int IrisColumns[5][3] = {{1, 2, 3}, {2, 3, 4}, {3, 4, 1}, {4, 1, 2}, {1, 3, 4}};
-
 TColor SpeciesColor(const std::string& Species)
 {
     if (Species == "Iris-setosa")
@@ -31,12 +29,6 @@ TColor SpeciesColor(const std::string& Species)
     if (Species == "Iris-versicolor")
         return clBlue;
     return clGreen;
-}
-
-// A random coordinate: 0.000 … 4.995 in steps of 0.005, formed in extended precision.
-double RandomCoordinate()
-{
-    return static_cast<double>(static_cast<long double>(Random(1000)) * 0.005L);
 }
 
 // Raises "Out of memory" before a load of Count points into both series that could not fit
@@ -86,24 +78,16 @@ void TForm1::LoadIrisData(int Mapping)
         return;
     Series1->ClearPoints();
     Series2->ClearPoints();
-    // Stays "," for the rest of the run.
+    // The iris loader leaves the field separator "," for the rest of the run.
     FieldSeparator() = std::string(1, ',');
-    // The data is written with "." whatever the user's locale is.
-    const TDecimalSeparatorScope dot('.');
-    const int* cols = IrisColumns[(Mapping >= 0 && Mapping <= 3) ? Mapping : 4];
-    const QTextDocument* lines = ui->IrisDataSet->document();
-    for (QTextBlock b = lines->begin(); b.isValid(); b = b.next()) {
-        const std::string line = b.text().toStdString();
-        double column[4];
-        for (int k = 0; k < 4; ++k)
-            column[k] = StrToFloat(ExtractField(line, k + 1));
-        const std::string species = ExtractField(line, 5);
-        const TColor color = SpeciesColor(species);
-        const double x = column[cols[0] - 1];
-        const double y = column[cols[1] - 1];
-        const double z = column[cols[2] - 1];
-        Series1->AddPoint(x, y, species, color);
-        Series2->AddPoint3D(x, y, z, species, color);
+    const TIrisMapping m = IrisMapping(Mapping);
+    for (const TIrisFlower& f : IrisFlowers()) {
+        const TColor color = SpeciesColor(f.Species);
+        const double x = f.Measures[m.X];
+        const double y = f.Measures[m.Y];
+        const double z = f.Measures[m.Z];
+        Series1->AddPoint(x, y, f.Species, color);
+        Series2->AddPoint3D(x, y, z, f.Species, color);
     }
 }
 
@@ -116,12 +100,18 @@ void TForm1::LoadRandomData()
     const TBatch batch(Series1, Series2);
     const int n = StrToInt(ui->ERandom->text().toStdString());
     CheckRandomCount(n);
+    // A series freed elsewhere draws no cloud.
+    std::vector<std::pair<double, double>> points;
+    std::function<void(double, double)> flat;
     if (Series1) {
-        std::vector<std::pair<double, double>> points(static_cast<std::size_t>(std::max(n, 0)));
-        for (auto& p : points) {
-            p.first = RandomCoordinate();
-            p.second = RandomCoordinate();
-        }
+        points.reserve(static_cast<std::size_t>(std::max(n, 0)));
+        flat = [&](double X, double Y) { points.emplace_back(X, Y); };
+    }
+    std::function<void(double, double, double)> deep;
+    if (Series2)
+        deep = [this](double X, double Y, double Z) { Series2->AddPoint3D(X, Y, Z); };
+    DrawRandomClouds(n, flat, deep);
+    if (Series1) {
         // Added in ascending X (the stable sort keeps equal X in drawing order), the points take
         // the places they would take added in drawing order, without moving the ones before
         // them each time.
@@ -131,13 +121,6 @@ void TForm1::LoadRandomData()
         for (const auto& p : points)
             Series1->AddPoint(p.first, p.second, std::string(), clDefault);
     }
-    if (Series2)
-        for (int i = 0; i < n; ++i) {
-            const double x = RandomCoordinate();
-            const double y = RandomCoordinate();
-            const double z = RandomCoordinate();
-            Series2->AddPoint3D(x, y, z);
-        }
 }
 
 void TForm1::ClearClusters()

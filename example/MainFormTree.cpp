@@ -39,7 +39,7 @@ void TForm1::FillClusterTree(const TCluster* Root, bool CountPrefix)
 
 void TForm1::AddClusterNodes(TTreeNodeShape* Node, const TCluster* Cluster)
 {
-    Node->SetData(const_cast<TCluster*>(Cluster));
+    Node->SetData(Cluster);
     for (int i = 0; i < Cluster->Count(); ++i) {
         const TCluster* c = Cluster->Clusters(i);
         AddClusterNodes(Node->AddChildNode(ClusterNodeText(c)), c);
@@ -58,10 +58,11 @@ std::string TForm1::ClusterNodeText(const TCluster* Cluster) const
 
 void TForm1::Tree1ClickShape(TTreeNodeShape* Sender, TMouseButton, TShiftState, int, int)
 {
-    if (!ClusteringTool1 || !Sender || !Sender->Data())
+    const TCluster* cluster = Sender ? Sender->Data<TCluster>() : nullptr;
+    if (!ClusteringTool1 || !cluster)
         return;
     TClusterStats stats;
-    ClusteringTool1->CalcStats(static_cast<const TCluster*>(Sender->Data()), stats);
+    ClusteringTool1->CalcStats(cluster, stats);
     ShowStatus("CoVariance: " + FloatToStr(stats.Covariance) + " Correlation: " +
                FloatToStr(stats.Correlation) + " Sum of Squares: " + FloatToStr(stats.SumSquares));
     // The repaint comes after the tree has selected the node, and outlines it.

@@ -3,7 +3,7 @@
 //
 // How a chart uses its canvas during painting:
 //   Canvas.BeginPainting(Target);                        // the panel's PaintTo does this
-//   Canvas.Projection(Panel, ChartRect, Width3D);        // once, after the chart's layout
+//   Panel.ProjectOnto(Canvas, ChartRect, Width3D);       // once, after the chart's layout
 //   Canvas.ApplyPen(Pen); Canvas.ApplyBrush(Brush);      // an element's outline and fill
 //   auto Blend = Canvas.BeginTransparency(R, 75);        // optional, around one shape
 //   Canvas.PolygonZ(Points, High, Z);                    // or Box3D, EllipseZ, LineTo3D …
@@ -25,7 +25,6 @@
 
 namespace vorn {
 
-class TCustomVornPanel;
 class TVornCanvas;
 
 // A screen position with fractions.
@@ -339,8 +338,6 @@ public:
     // Takes the view, the chart rectangle and the depth of the 3D box at the start of each
     // painting; a canvas that keeps more of the view overrides it.
     virtual void SetProjection(const TProjectionView& View, const TRect& ChartRect, int Width3D);
-    // The same for a panel's view (TCustomVornPanel::ProjectionView). Defined with the panel.
-    void Projection(const TCustomVornPanel& Panel, const TRect& ChartRect, int Width3D);
     TPoint ProjectPoint(int X, int Y, int Z) const override;
 
     // A point of Doubles the rotation turns about, relative to the chart's centre.

@@ -526,7 +526,7 @@ void TCustomAxisPanel::CalcLayout(const TRect& Rect)
         s->SetDepthRange(z0, z1);
     }
 
-    c.Projection(*this, FChartRect, Width3D());
+    ProjectOnto(c, FChartRect, Width3D());
 }
 
 void TCustomAxisPanel::SeriesMargins(int& Left, int& Right, int& Top, int& Bottom) const

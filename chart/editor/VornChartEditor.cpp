@@ -10,6 +10,7 @@
 
 #include "chart/chart/VornChart.h"
 #include "chart/editor/VornForms.h"
+#include "chart/editor/VornItemLink.h"
 #include "chart/editor/VornSeriesToolEditor.h"
 #include "chart/series/VornSeries.h"
 #include "chart/series/VornTools.h"
@@ -48,7 +49,7 @@ QString ToolClassCaption(const TVornToolClass* Class)
 
 template <class T> T* ItemObject(const QListWidgetItem* Item)
 {
-    return Item ? reinterpret_cast<T*>(Item->data(Qt::UserRole).value<quintptr>()) : nullptr;
+    return Item ? LinkedObject<T>(Item->data(Qt::UserRole)) : nullptr;
 }
 
 } // namespace
@@ -141,7 +142,7 @@ void TChartEditor::FillSeries()
             auto* item = new QListWidgetItem(TSeriesToolEditor::SeriesCaption(s), LBSeries);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(s->Active() ? Qt::Checked : Qt::Unchecked);
-            item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(s)));
+            item->setData(Qt::UserRole, ItemLink(s));
         }
     }
     FFilling = false;
@@ -160,7 +161,7 @@ void TChartEditor::FillTools()
             auto* item = new QListWidgetItem(ToolCaption(t), LBTools);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(t->Active() ? Qt::Checked : Qt::Unchecked);
-            item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(t)));
+            item->setData(Qt::UserRole, ItemLink(t));
             if (t == keep)
                 row = LBTools->count() - 1;
         }

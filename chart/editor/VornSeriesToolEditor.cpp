@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "chart/chart/VornChart.h"
+#include "chart/editor/VornItemLink.h"
 #include "chart/series/VornSeries.h"
 #include "chart/series/VornTools.h"
 #include "platform/core/SysUtils.h"
@@ -57,7 +58,7 @@ void TSeriesToolEditor::FormShow()
     if (!tool || !CBSeries)
         return;
     CBSeries->clear();
-    CBSeries->addItem(QStringLiteral("(none)"), QVariant::fromValue<quintptr>(0));
+    CBSeries->addItem(QStringLiteral("(none)"), ItemLink<TChartSeries>(nullptr));
     int selected = tool->Series() ? -1 : 0;
     TCustomAxisPanel* chart = tool->ParentChart();
     const int count = chart ? chart->SeriesCount() : 0;
@@ -65,7 +66,7 @@ void TSeriesToolEditor::FormShow()
         TChartSeries* s = chart->Series(i);
         if (!s->ShowInEditor())
             continue;
-        CBSeries->addItem(SeriesCaption(s), QVariant::fromValue(reinterpret_cast<quintptr>(s)));
+        CBSeries->addItem(SeriesCaption(s), ItemLink(s));
         if (s == tool->Series())
             selected = CBSeries->count() - 1;
     }
@@ -78,7 +79,7 @@ void TSeriesToolEditor::CBSeriesChange()
     TVornCustomToolSeries* tool = Tool();
     if (!tool)
         return;
-    auto* chosen = reinterpret_cast<TChartSeries*>(CBSeries->currentData().value<quintptr>());
+    auto* chosen = LinkedObject<TChartSeries>(CBSeries->currentData());
     // The list may be older than the chart's series: only a series still on the tool's chart
     // is bound; otherwise the list is filled again.
     if (chosen) {

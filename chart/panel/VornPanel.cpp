@@ -124,10 +124,9 @@ TProjectionView TCustomVornPanel::ProjectionView() const
     return View;
 }
 
-// The canvas's panel form of the projection lives with the panel it reads.
-void TCanvas3D::Projection(const TCustomVornPanel& Panel, const TRect& ChartRect, int Width3D)
+void TCustomVornPanel::ProjectOnto(TCanvas3D& Target, const TRect& ChartRect, int Width3D) const
 {
-    SetProjection(Panel.ProjectionView(), ChartRect, Width3D);
+    Target.SetProjection(ProjectionView(), ChartRect, Width3D);
 }
 
 void TCustomVornPanel::CalcWidth3D(int ChartWidth, int MaxZOrder)

@@ -73,6 +73,9 @@ public:
     void SetChart3DPercent(int Value);
     // What the canvas projects with: View3D and the view settings.
     TProjectionView ProjectionView() const;
+    // Sets up a canvas (its own or another) to project with this view, the chart rectangle and
+    // the depth of the 3D box.
+    void ProjectOnto(TCanvas3D& Target, const TRect& ChartRect, int Width3D) const;
     TVornPanning& Panning() { return FPanning; }
     const TVornPanning& Panning() const { return FPanning; }
     TColor Color() const { return FColor; }

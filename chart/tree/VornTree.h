@@ -3,6 +3,7 @@
 // an image through the panel's canvas; a widget host (chart/VornTreeWidget.h) shows it.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <string>
@@ -128,9 +129,17 @@ public:
     TTreeShowCross ShowCross() const { return FShowCross; }
     void SetShowCross(TTreeShowCross Value);
 
-    // The application's reference; the tree never reads, copies or frees it.
-    void* Data() const { return FData; }
-    void SetData(void* Value) { FData = Value; }
+    // The application's reference, kept with its type: Data<T>() gives it back only as the
+    // type it was set with (null for none or another type). The tree never reads, copies or
+    // frees what it points to.
+    template <class T> void SetData(const T* Value) { FData = Value; }
+    void ClearData() { FData.reset(); }
+    template <class T> const T* Data() const
+    {
+        const auto* held = std::any_cast<const T*>(&FData);
+        return held ? *held : nullptr;
+    }
+    bool HasData() const { return FData.has_value(); }
 
     // The node's border pen. Until a node has a pen of its own it draws with the tree's
     // DefaultFormat border; this accessor gives it its own copy on first use. The const
@@ -172,7 +181,7 @@ private:
     bool FSelected = false;
     TTreeShowCross FShowCross = DefaultShowCross;
     TTreeAutoPosition FAutoPosition;
-    void* FData = nullptr;
+    std::any FData;                     // a const T*, or empty
     std::unique_ptr<TChartPen> FBorder; // null: the DefaultFormat border
     TBrush FBrush;
     TFont FFont;

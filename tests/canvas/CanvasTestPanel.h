@@ -32,7 +32,7 @@ protected:
     {
         ++Draws;
         LastDrawRect = Rect;
-        Canvas().Projection(*this, Rect, Width3DForDraw);
+        ProjectOnto(Canvas(), Rect, Width3DForDraw);
         if (OnDraw)
             OnDraw(Canvas(), Rect);
     }

@@ -55,7 +55,7 @@ TEST(OverflowTest, ProjectionOfFarPointsWithFarOffsetsKeepsTheirSide)
         V.SetPerspective(C.Perspective);
         V.SetHorizOffsetFloat(1e12);
         V.SetVertOffsetFloat(-1e12);
-        Panel.Canvas().Projection(Panel, TRect{0, 0, 400, 300}, 100);
+        Panel.ProjectOnto(Panel.Canvas(), TRect{0, 0, 400, 300}, 100);
         TCanvas3D& Canvas = Panel.Canvas();
         for (int Z : {0, Far, -Far}) {
             const TPoint P = Canvas.ProjectPoint(Far, -Far, Z);

@@ -17,7 +17,7 @@ protected:
 
     TCanvas3D& Project(int Width3D = 0)
     {
-        Panel.Canvas().Projection(Panel, ChartRect, Width3D);
+        Panel.ProjectOnto(Panel.Canvas(), ChartRect, Width3D);
         return Panel.Canvas();
     }
 };
@@ -152,7 +152,7 @@ TEST_F(ProjectionTest, PerspectiveWithAnEmptyChartRectStaysFinite)
 {
     V.SetOrthogonal(false);
     V.SetPerspective(100);
-    Panel.Canvas().Projection(Panel, TRect{50, 50, 50, 50}, 10);
+    Panel.ProjectOnto(Panel.Canvas(), TRect{50, 50, 50, 50}, 10);
     const TPoint P = Panel.Canvas().ProjectPoint(60, 40, 5);
     EXPECT_LT(std::abs(P.X), 1 << 20);
     EXPECT_LT(std::abs(P.Y), 1 << 20);
@@ -223,7 +223,7 @@ TEST(ProjectionView, ACanvasProjectsAViewWithoutItsPanel)
     V.SetZoomFloat(130);
     V.SetHorizOffset(7);
     const TRect R{10, 20, 310, 220};
-    Panel.Canvas().Projection(Panel, R, 60);
+    Panel.ProjectOnto(Panel.Canvas(), R, 60);
 
     TVornCanvas3D Alone;
     TProjectionView View = Panel.ProjectionView();

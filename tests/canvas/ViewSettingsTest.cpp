@@ -152,7 +152,7 @@ TEST(ChartWall, AutoHiddenLeftWallShowsOnlyWhileItFacesTheViewer)
     const TRect R{20, 10, 180, 90};
     for (auto [Angle, Faces] : {std::pair{45, true}, std::pair{135, false}}) {
         Panel.View3DOptions().SetOrthoAngle(Angle);
-        Panel.Canvas().Projection(Panel, R, 30);
+        Panel.ProjectOnto(Panel.Canvas(), R, 30);
         EXPECT_EQ(TChartWall::FacesViewer(Panel.Canvas(), wsLeft, R, R.Bottom, 30), Faces) << Angle;
         EXPECT_EQ(Wall.ShouldDraw(Panel.Canvas(), R, R.Bottom, 30), Faces) << Angle;
     }
@@ -165,7 +165,7 @@ TEST(ChartWall, AutoHiddenLeftWallShowsOnlyWhileItFacesTheViewer)
     EXPECT_TRUE(Wall.ShouldDraw(Panel.Canvas(), R, R.Bottom, 30));
     Wall.SetAutoHide(true);
     Panel.SetCanvas(std::make_unique<TFullRotationCanvas>());
-    Panel.Canvas().Projection(Panel, R, 30);
+    Panel.ProjectOnto(Panel.Canvas(), R, 30);
     EXPECT_TRUE(Wall.ShouldDraw(Panel.Canvas(), R, R.Bottom, 30));
     Wall.SetVisible(false);
     EXPECT_FALSE(Wall.ShouldDraw(Panel.Canvas(), R, R.Bottom, 30));

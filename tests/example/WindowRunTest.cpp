@@ -59,7 +59,7 @@ TEST_F(WindowTest, ExecuteFillsTheStatusAndOneRootPerCluster)
     int points = 0;
     const QRegularExpression text("^(\\d+): " + CoordinatesPattern() + "$");
     for (std::size_t i = 0; i < roots.size(); ++i) {
-        const auto* cluster = static_cast<const TCluster*>(roots[i]->Data());
+        const auto* cluster = roots[i]->Data<TCluster>();
         EXPECT_EQ(cluster, root->Clusters(static_cast<int>(i)));
         const auto m = text.match(QString::fromStdString(roots[i]->Text()));
         ASSERT_TRUE(m.hasMatch()) << roots[i]->Text();
@@ -132,7 +132,7 @@ TEST_F(WindowTest, MethodListShowsEachMethodsLastResult)
     PickMethod(0);
     EXPECT_EQ(Form->ClusteringTool1->CurrentRoot(), kmeans);
     ASSERT_EQ(Form->Tree1->Roots().size(), kmeansRoots);
-    EXPECT_EQ(Form->Tree1->Roots()[0]->Data(), kmeans->Clusters(0)); // the same clusters
+    EXPECT_EQ(Form->Tree1->Roots()[0]->Data<TCluster>(), kmeans->Clusters(0)); // the same clusters
     PickMethod(1);
     EXPECT_EQ(Form->Tree1->Shapes().size(), hierarchicalNodes);
     PickMethod(2);
@@ -250,7 +250,7 @@ TEST_F(WindowTest, ClickedNodesShowTheirStatisticsAndTheHighlight)
     EXPECT_EQ(Form->Tree1->Selected().FirstSelected(), leaf);
 
     // A black ring of 8 pixels around the point.
-    const auto* cluster = static_cast<const TCluster*>(leaf->Data());
+    const auto* cluster = leaf->Data<TCluster>();
     const QPoint at(Form->Series1->XValueToScreen(cluster->Data()->X),
                     Form->Series1->YValueToScreen(cluster->Data()->Y));
     const QImage circled = ChartImage();
@@ -414,7 +414,8 @@ TEST_F(WindowTest, OptionsEmptyTheTreeWhileTheEditorIsOpenAndRefillIt)
     Click("Button1");
     EXPECT_TRUE(shown.isNull()); // freed when closed
     ASSERT_FALSE(Form->Tree1->Roots().empty());
-    EXPECT_EQ(Form->Tree1->Roots()[0]->Data(), Form->ClusteringTool1->CurrentRoot()->Clusters(0));
+    EXPECT_EQ(Form->Tree1->Roots()[0]->Data<TCluster>(),
+              Form->ClusteringTool1->CurrentRoot()->Clusters(0));
 
     // An editor that fails to show is freed too, and the tree comes back.
     TForm1::EditorRunner() = [&](QDialog& Editor) {
@@ -456,7 +457,7 @@ TEST_F(WindowTest, ControlsShowWhatTheEditorChanged)
         EXPECT_EQ(Form->ClusteringTool1->ShowBounds(), !bounds);
         EXPECT_EQ(Form->ClusteringTool1->ColorEach(), toolbar);
         ASSERT_FALSE(Form->Tree1->Roots().empty());
-        EXPECT_EQ(Form->Tree1->Roots()[0]->Data(),
+        EXPECT_EQ(Form->Tree1->Roots()[0]->Data<TCluster>(),
                   Form->ClusteringTool1->CurrentRoot()->Clusters(0));
     }
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();

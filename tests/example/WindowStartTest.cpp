@@ -7,6 +7,7 @@
 #include "chart/canvas/VornCanvas.h"
 #include "chart/panel/VornRender.h"
 #include "chart/panel/VornView3D.h"
+#include "data/VornDataSets.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 #include "tests/example/WindowFixture.h"
@@ -175,6 +176,23 @@ TEST_F(WindowTest, IrisMappingsPutTheColumnsOnTheirAxes)
         const std::map<TColor, int> species = {{clRed, 50}, {clBlue, 50}, {clGreen, 50}};
         EXPECT_EQ(ColorCounts(s1), species);
         EXPECT_EQ(ColorCounts(s2), species);
+    }
+}
+
+TEST_F(WindowTest, IrisPointsAreTheSharedFlowersInLineOrder)
+{
+    for (int mapping = 0; mapping < IrisMappingCount; ++mapping) {
+        Form->LoadIrisData(mapping);
+        const TIrisMapping m = IrisMapping(mapping);
+        const TPoint3DSeries& s2 = *Form->Series2;
+        ASSERT_EQ(s2.PointCount(), 150);
+        for (int i = 0; i < 150; ++i) {
+            const TIrisFlower& f = IrisFlowers()[i];
+            ASSERT_EQ(s2.XValues()[i], f.Measures[m.X]) << mapping << " " << i;
+            ASSERT_EQ(s2.YValues()[i], f.Measures[m.Y]) << mapping << " " << i;
+            ASSERT_EQ(s2.ZValues()[i], f.Measures[m.Z]) << mapping << " " << i;
+            ASSERT_EQ(s2.PointLabel(i), f.Species) << i;
+        }
     }
 }
 

@@ -113,7 +113,7 @@ TEST(GLCanvas, LitBoxShowsItsFrontBrighterThanItsSides)
     QImage Image(200, 200, QImage::Format_RGB32);
     Image.fill(Qt::white);
     Canvas.BeginPainting(Image);
-    Canvas.Projection(Chart, TRect{0, 0, 200, 200}, 60);
+    Chart.ProjectOnto(Canvas, TRect{0, 0, 200, 200}, 60);
     Canvas.Brush().SetColor(clRed);
     Canvas.Pen().SetStyle(psClear);
     Canvas.Box3D(70, 130, 70, 130, 0, 60, true);

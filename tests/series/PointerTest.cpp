@@ -221,7 +221,7 @@ TEST(Pointer, TransparencyRectangleIsProjectedAtStartZ)
     QImage image(300, 200, QImage::Format_RGB32);
     TRecordingCanvas canvas;
     canvas.BeginPainting(image);
-    canvas.Projection(chart, TRect{0, 0, 200, 100}, 40);
+    chart.ProjectOnto(canvas, TRect{0, 0, 200, 100}, 40);
     TPoint3DSeries s(nullptr);
     s.SetDepthRange(10, 30); // StartZ 10, EndZ 30
     TSeriesPointer& p = s.Pointer();

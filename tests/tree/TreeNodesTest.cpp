@@ -171,16 +171,26 @@ TEST(TreeNodes, BorderIsSharedUntilANodeTouchesItsOwn)
     EXPECT_TRUE(tree.NeedsRepaint());
 }
 
-TEST(TreeNodes, DataIsKeptAsGivenAndNeverFreed)
+TEST(TreeNodes, DataIsKeptWithItsTypeAndNeverFreed)
 {
     struct TPayload {
         int Value = 42;
     } payload;
+    struct TOther {};
     TTree tree;
     TTreeNodeShape* n = tree.AddRootNode("n");
-    EXPECT_EQ(n->Data(), nullptr);
+    EXPECT_FALSE(n->HasData());
+    EXPECT_EQ(n->Data<TPayload>(), nullptr);
     n->SetData(&payload);
-    EXPECT_EQ(n->Data(), &payload);
+    EXPECT_TRUE(n->HasData());
+    EXPECT_EQ(n->Data<TPayload>(), &payload);
+    EXPECT_EQ(n->Data<TOther>(), nullptr); // asked as another type: nothing
+    const TPayload* readOnly = &payload;
+    n->SetData(readOnly); // a const reference goes in as it is
+    EXPECT_EQ(n->Data<TPayload>(), readOnly);
+    n->ClearData();
+    EXPECT_EQ(n->Data<TPayload>(), nullptr);
+    n->SetData(&payload);
     tree.ClearNodes(); // the payload lives on the stack: freeing it would crash
     EXPECT_EQ(payload.Value, 42);
 }
