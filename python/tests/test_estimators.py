@@ -70,6 +70,13 @@ def test_kmeans_attributes_and_seeds():
         5).randint(2**32, dtype=np.uint64)
 
 
+def test_kmeans_leaves_out_rows_whose_distances_are_not_finite():
+    X = np.array([[0, 0], [1, 1], [1e308, -1e308], [2, 2], [0.5, 0.5]])
+    with pytest.warns(RuntimeWarning, match="1 of 5 rows are in no cluster"):
+        km = vorngraph.KMeans(2, random_state=1).fit(X)
+    assert km.labels_[2] == -1 and (np.delete(km.labels_, 2) >= 0).all()
+
+
 def test_inputs_are_read_in_place_in_every_layout():
     X = blobs(60, 3)
     reference = vorngraph.KMeans(3, random_state=2).fit(X)

@@ -2,6 +2,8 @@
 Vorngraph engine, in scikit-learn's style. Each fit gives the same labels, centres and figures,
 bit for bit, as the batch front-end vorncluster on the same points and settings."""
 
+import warnings
+
 import numpy as np
 
 from . import _core
@@ -86,6 +88,10 @@ class KMeans(FittedScores, ClusterMixin, BaseEstimator):
                    seed=seed)
         self.seed_ = seed
         self.labels_ = fit.labels()
+        missing = int((self.labels_ < 0).sum())
+        if missing:
+            warnings.warn(f"{missing} of {len(X)} rows are in no cluster, as their distances are "
+                          "not finite", RuntimeWarning, stacklevel=2)
         self.cluster_centers_ = fit.centers()
         self.n_clusters_ = len(self.cluster_centers_)
         self.n_iter_ = fit.passes
