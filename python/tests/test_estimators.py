@@ -174,7 +174,16 @@ def test_hierarchical_tree_in_scipy_layout():
     assert len({(a, b) for a, b in zip(cut, part.labels_)}) == 3
 
 
-def test_metric_functions():
+def test_metric_functions_follow_the_engine():
+    # Spreads 1 and 1; the separation is the root-mean-square member distance, sqrt(102), not
+    # the centres' distance 10 (scikit-learn's 0.2).
+    X = np.array([[0, 0], [2, 0], [10, 0], [12, 0.0]])
+    assert vorngraph.davies_bouldin_score(X, [0, 0, 1, 1]) == 2 / np.sqrt(102)
+    # Closest members of two clusters 8 apart, farthest of one 2 apart.
+    assert vorngraph.dunn_score(X, [0, 0, 1, 1]) == 4
+    assert vorngraph.dunn_score(X, [1, 1, 3, 3]) == 4  # labels without rows are left out
+    assert vorngraph.davies_bouldin_score(X[:1], [0]) == 0
+
     X = blobs(60)
     km = vorngraph.KMeans(3, random_state=4).fit(X)
     # The silhouette depends only on the labels: the function gives the fit's own figure.
