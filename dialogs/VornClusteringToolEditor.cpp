@@ -2,6 +2,8 @@
 
 #include "ui_VornClusteringToolEditor.h"
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "chart/editor/VornBrushEditor.h"
@@ -10,6 +12,7 @@
 #include "chart/editor/VornPointerEditor.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/VornControls.h"
+#include "platform/widgets/VornEditCheck.h"
 #include "tool/VornClusteringTool.h"
 
 namespace vorn {
@@ -41,7 +44,21 @@ double EditFloat(const std::string& S)
     return StrToFloat(S);
 }
 
+// The exponents a user may type. Above the top, the powers of large differences leave even the
+// extended range ((2^128)^100 is 2^12800, the range ends at 2^16384) and everything becomes one
+// cluster; below the bottom, a sum of three powers raised to 1 / lambda (3^10 at 0.1) leaves the
+// Single range for differences of everyday size. Negative exponents give an infinite term for
+// every equal coordinate.
+constexpr double MinTypedLambda = 0.1;
+constexpr double MaxTypedLambda = 100;
+
 } // namespace
+
+TClusteringToolEditor::TRecalculated& TClusteringToolEditor::OnRecalculated()
+{
+    static TRecalculated handler;
+    return handler;
+}
 
 TClusteringToolEditor::TClusteringToolEditor(QWidget* Owner)
     : TSeriesToolEditor(Owner, TStoredLayout{}), ui(std::make_unique<Ui::TClusteringToolEditor>())
@@ -53,14 +70,16 @@ TClusteringToolEditor::TClusteringToolEditor(QWidget* Owner)
     ui->UDDepth->SetMax(9999);
     ui->UDDepth->SetPosition(1);
     ui->UDDepth->SetAssociate(ui->EDepth);
+    // The stored width shows two digits of a count.
+    FitEditWidth(ui->ECount, WidestCountText());
 
     OnChange(ui->CBMethod, this, [this] { CBMethodChange(); });
     OnChange(ui->CBDistance, this, [this] { CBDistanceChange(); });
     OnChange(ui->CBLinkage, this, [this] { CBLinkageChange(); });
-    OnChange(ui->ECount, this, [this] { ECountChange(); });
-    OnChange(ui->ELambda, this, [this] { ELambdaChange(); });
-    OnChange(ui->EQTMin, this, [this] { EQTMinChange(); });
-    OnChange(ui->EQTMax, this, [this] { EQTMaxChange(); });
+    OnCheckedChange(ui->ECount, this, [this] { ECountChange(); });
+    OnCheckedChange(ui->ELambda, this, [this] { ELambdaChange(); });
+    OnCheckedChange(ui->EQTMin, this, [this] { EQTMinChange(); });
+    OnCheckedChange(ui->EQTMax, this, [this] { EQTMaxChange(); });
     OnChange(ui->TBTransp, this, [this] { TBTranspChange(); });
     OnClick(ui->CBColorEach, this, [this] { CBColorEachClick(); });
     OnClick(ui->CBBounds, this, [this] { CBBoundsClick(); });
@@ -116,7 +135,9 @@ void TClusteringToolEditor::FormShow()
 
 void TClusteringToolEditor::SeriesChanged()
 {
-    // The tool dropped its result with its old series.
+    // The tool dropped its result with its old series: its drawing goes at once too.
+    if (TClusteringTool* tool = ClusteringTool())
+        tool->InvalidateChart();
     RefreshClusterList();
 }
 
@@ -200,8 +221,15 @@ void TClusteringToolEditor::ECountChange()
 
 void TClusteringToolEditor::ELambdaChange()
 {
-    if (TClusteringTool* tool = ClusteringTool())
-        tool->SetMinkowskiLambda(static_cast<float>(EditFloat(Text(ui->ELambda))));
+    TClusteringTool* tool = ClusteringTool();
+    if (!tool)
+        return;
+    const double lambda = EditFloat(Text(ui->ELambda));
+    // Zero keeps the tool's own message.
+    if (lambda != 0 && !(lambda >= MinTypedLambda && lambda <= MaxTypedLambda))
+        throw Exception("Minkowski Lambda must be between " + FloatToStr(MinTypedLambda) + " and " +
+                        FloatToStr(MaxTypedLambda));
+    tool->SetMinkowskiLambda(static_cast<float>(lambda));
 }
 
 void TClusteringToolEditor::EQTMinChange()
@@ -239,10 +267,18 @@ void TClusteringToolEditor::Button4Click()
     TClusteringTool* tool = ClusteringTool();
     if (!tool)
         return;
+    // A refused text in a field in use would make the run use the value before it.
+    for (QLineEdit* edit : {ui->ECount, ui->ELambda, ui->EQTMin, ui->EQTMax})
+        if (edit->isEnabled() && !CheckEdit(edit))
+            return;
+    const std::uint32_t t0 = GetTickCount();
     tool->Execute();
+    const std::uint32_t elapsed = GetTickCount() - t0;
     // Without ColorEach no point colour changes, and nothing else would repaint the new bounds.
     tool->InvalidateChart();
     RefreshClusterList();
+    if (OnRecalculated())
+        OnRecalculated()(*tool, elapsed);
 }
 
 void TClusteringToolEditor::BCentroidsClick()

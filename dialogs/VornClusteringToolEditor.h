@@ -3,6 +3,8 @@
 // goes to the tool at once; the chart editor hosts the dialog on its tools page.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "chart/editor/VornSeriesToolEditor.h"
@@ -25,6 +27,11 @@ public:
 
     // Refills the "Clusters" page from the tool's current result.
     void RefreshClusterList();
+
+    // Hears every run of "&Recalculate", with its time in milliseconds, so that the window
+    // behind the dialog can show the new run as its own "Execute" does.
+    using TRecalculated = std::function<void(TClusteringTool& Tool, std::uint32_t Elapsed)>;
+    static TRecalculated& OnRecalculated();
 
 protected:
     void FormCreate() override;

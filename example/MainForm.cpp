@@ -5,19 +5,28 @@
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
 
 #include "chart/chart/VornChart.h"
 #include "chart/panel/VornRender.h"
 #include "chart/panel/VornView3D.h"
 #include "chart/series/VornSeries.h"
 #include "chart/tree/VornTree.h"
+#include "chart/widgets/VornCommander.h"
+#include "dialogs/VornClusteringToolEditor.h"
+#include "example/ExampleApplication.h"
 #include "example/MainFormEditor.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/VornControls.h"
+#include "platform/widgets/VornEditCheck.h"
 #include "tool/VornClusteringTool.h"
 #include "ui_MainForm.h"
 
@@ -69,6 +78,11 @@ public:
 
 } // namespace
 
+const char* const TForm1::NoToolText =
+    "The chart has no clustering tool: add one with \"Options...\" (Tools, Add)";
+const char* const TForm1::NoSeriesText =
+    "No series is chosen for the clustering tool: choose one with \"Options...\"";
+
 TComponent& TForm1::Components() const
 {
     return *FComponents;
@@ -86,6 +100,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent), ui(std::make_unique<Ui::T
     ui->setupUi(this);
     CreateComponents();
     ConnectHandlers();
+    ArrangeControls();
+    setWindowIcon(ExampleIcon());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = geometry();
         r.moveCenter(screen->availableGeometry().center());
@@ -96,6 +112,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent), ui(std::make_unique<Ui::T
 
 TForm1::~TForm1()
 {
+    FDestroying = true;
+    TClusteringToolEditor::OnRecalculated() = nullptr;
     try {
         FormDestroy();
     } catch (...) {
@@ -154,6 +172,9 @@ void TForm1::ConnectHandlers()
     OnChange(ui->CBData, this, [this] { CBDataChange(); });
     OnClick(ui->CB3D, this, [this] { CB3DClick(); });
     OnClick(ui->BRandom, this, [this] { BRandomClick(); });
+    // The count is read by "&Randomize"; a refused text is marked and told once when the user
+    // is done with the field.
+    OnCheckedChange(ui->ERandom, this, [this] { RandomCount(); });
     OnClick(ui->LBMethod, this, [this] { LBMethodClick(); });
     OnClick(ui->Button4, this, [this] { Button4Click(); });
     OnClick(ui->Button1, this, [this] { Button1Click(); });
@@ -189,6 +210,60 @@ void TForm1::ConnectHandlers()
     ui->Tree1->OnException = [this](const std::exception& E) { ShowException(this, E); };
 }
 
+void TForm1::ArrangeControls()
+{
+    // The group boxes are placed by hand: the panel is as wide as they reach, and the chart and
+    // the tree keep room to show something, so the window's layout has a minimum size.
+    int right = 0;
+    for (QWidget* box : {static_cast<QWidget*>(ui->GroupBox1), static_cast<QWidget*>(ui->GroupBox3),
+                         static_cast<QWidget*>(ui->GroupBox2)})
+        right = std::max(right, box->geometry().right() + 1);
+    ui->Panel1->setMinimumWidth(right + ui->GroupBox1->x());
+    ui->Chart1->setMinimumSize(160, 120);
+    ui->Tree1->setMinimumHeight(120);
+    // The point count's edit shows the largest count whole.
+    FitEditWidth(ui->ERandom, WidestCountText());
+
+    // Tab follows the eye: the group boxes, then the toolbar, the chart and the tree.
+    QWidget* previous = ui->CBColorize;
+    for (QToolButton* b :
+         ui->VornCommander1->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (b->focusPolicy() == Qt::NoFocus)
+            continue;
+        setTabOrder(previous, b);
+        previous = b;
+    }
+    setTabOrder(previous, ui->Chart1);
+    setTabOrder(ui->Chart1, ui->Tree1);
+    // The first control of the window has the focus at start-up (shown once the window is
+    // active, changeEvent).
+    ui->CBData->setFocus(Qt::TabFocusReason);
+
+    // A run from the options dialog shows in the status bar as one from "Execute !".
+    TClusteringToolEditor::OnRecalculated() = [this](TClusteringTool& Tool, std::uint32_t Elapsed) {
+        if (&Tool == ClusteringTool1)
+            ShowStatus(IntToStr(Elapsed) + " msec. " + IndicesText());
+    };
+}
+
+void TForm1::changeEvent(QEvent* Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() != QEvent::ActivationChange || !isActiveWindow() || !FFirstActivation)
+        return;
+    FFirstActivation = false;
+    // Activation gives the focus back without the keyboard's focus frame; the start-up focus
+    // is meant to be seen, as if the user had tabbed there.
+    QTimer::singleShot(0, this, [this] {
+        QWidget* focus = focusWidget();
+        if (focus && focus != ui->CBData)
+            return; // the user moved on already
+        ui->CBData->setFocus(Qt::TabFocusReason);
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        ui->CBData->update();
+    });
+}
+
 void TForm1::ComponentRemoved(TComponent* AComponent)
 {
     // The tool's clusters go with the tool, and with the series it clusters: the tree must
@@ -215,6 +290,36 @@ void TForm1::ComponentRemoved(TComponent* AComponent)
     }
     if (clusters && Tree1 && !Tree1->Destroying())
         Tree1->ClearNodes();
+    if (AComponent != ClusteringTool1 && !ClusteringTool1 && !FDestroying) {
+        // Another clustering tool of the chart takes the place of the one that went.
+        if (Chart1 && AComponent != Chart1)
+            FollowChartTool();
+        if (!ClusteringTool1)
+            ShowStatus(NoToolText);
+    }
+}
+
+void TForm1::FollowChartTool()
+{
+    if (ClusteringTool1 || !Chart1)
+        return;
+    for (TVornCustomTool* t : Chart1->Tools()) {
+        auto* tool = dynamic_cast<TClusteringTool*>(t);
+        if (!tool || tool->Destroying())
+            continue;
+        ClusteringTool1 = tool;
+        // The window hears when it goes, as it does for its own.
+        tool->FreeNotification(FComponents.get());
+        // The window's view settings apply to it; its method shows in the list.
+        tool->SetShowBounds(ui->CBViewClusters->isChecked());
+        tool->SetColorEach(ui->CBColorize->isChecked());
+        tool->Centroids()->SetVisible(ui->CBCentroid->isChecked());
+        tool->Centers()->SetVisible(ui->CBCenters->isChecked());
+        if (tool->Series() != CurrentSeries())
+            tool->SetSeries(CurrentSeries());
+        ShowStatus(std::string());
+        return;
+    }
 }
 
 void TForm1::ShowStatus(const std::string& Text)
@@ -269,7 +374,9 @@ std::string TForm1::IndicesText() const
 void TForm1::Button4Click()
 {
     if (!ClusteringTool1)
-        return;
+        throw Exception(NoToolText);
+    if (!ClusteringTool1->Series())
+        throw Exception(NoSeriesText);
     std::uint32_t elapsed = 0;
     try {
         TWaitCursor wait;
@@ -295,28 +402,58 @@ void TForm1::RunChartEditor(TCustomAxisPanel* Chart, TVornCustomTool* Tool)
 {
     if (Tree1)
         Tree1->ClearNodes();
+    TEditorStart start;
+    start.Series1Active = Series1 && Series1->Active();
+    start.Series2Active = Series2 && Series2->Active();
+    start.ToolSeries = ClusteringTool1 ? ClusteringTool1->Series() : nullptr;
     try {
         if (Chart) {
             std::unique_ptr<QDialog> editor = CreateChartEditor(*Chart, Tool, this);
             EditorRunner()(*editor);
         }
     } catch (...) {
-        EditorClosed();
+        EditorClosed(start);
         throw;
     }
-    EditorClosed();
+    EditorClosed(start);
 }
 
-void TForm1::EditorClosed()
+void TForm1::ShowToolSettings()
 {
+    // Marks set from code write the same values back.
+    ui->LBMethod->setCurrentRow(static_cast<int>(ClusteringTool1->Method()));
+    ui->CBViewClusters->setChecked(ClusteringTool1->ShowBounds());
+    ui->CBColorize->setChecked(ClusteringTool1->ColorEach());
+    ui->CBCentroid->setChecked(ClusteringTool1->Centroids()->Visible());
+    ui->CBCenters->setChecked(ClusteringTool1->Centers()->Visible());
+}
+
+void TForm1::EditorClosed(const TEditorStart& Start)
+{
+    FollowChartTool();
+    // The window shows one of its series and clusters that one: the series the user gave the
+    // tool in the editor, else the one the user left as the only active one there.
+    bool want3D = ui->CB3D->isChecked();
+    const TChartSeries* toolSeries = ClusteringTool1 ? ClusteringTool1->Series() : nullptr;
+    const bool shownChanged = (Series1 && Series1->Active() != Start.Series1Active) ||
+                              (Series2 && Series2->Active() != Start.Series2Active);
+    if (ClusteringTool1 && toolSeries != Start.ToolSeries && toolSeries &&
+        (toolSeries == Series1 || toolSeries == Series2))
+        want3D = toolSeries == Series2;
+    else if (shownChanged && Series1 && Series2 && Series1->Active() != Series2->Active())
+        want3D = Series2->Active();
+    if (want3D != ui->CB3D->isChecked())
+        ui->CB3D->setChecked(want3D); // CB3DClick: the series, the view and the tool follow
+    else if (want3D ? (Series2 && !Series2->Active()) : (Series1 && !Series1->Active()))
+        CB3DClick(); // the box stays, the series it names shows again
     // The editor may have changed the method and the view settings: the window's controls
-    // show the tool as it is now. Marks set from code write the same values back.
+    // show the tool as it is now.
     if (ClusteringTool1) {
-        ui->LBMethod->setCurrentRow(static_cast<int>(ClusteringTool1->Method()));
-        ui->CBViewClusters->setChecked(ClusteringTool1->ShowBounds());
-        ui->CBColorize->setChecked(ClusteringTool1->ColorEach());
-        ui->CBCentroid->setChecked(ClusteringTool1->Centroids()->Visible());
-        ui->CBCenters->setChecked(ClusteringTool1->Centers()->Visible());
+        ShowToolSettings();
+        if (!ClusteringTool1->Series())
+            ShowStatus(NoSeriesText);
+    } else {
+        ShowStatus(NoToolText);
     }
     RefreshClusterTree();
 }

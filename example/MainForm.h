@@ -80,6 +80,10 @@ public:
     void Chart1Exit();
     void Chart1AfterDraw();
 
+    // The status text while the chart has no clustering tool, and while the tool has no series.
+    static const char* const NoToolText;
+    static const char* const NoSeriesText;
+
     // The series the tool is bound to: the 3D one while "3D" is ticked.
     TChartSeries* CurrentSeries() const;
     // "Davies-Bouldin index: …  Dunn index: …" of the current result.
@@ -100,12 +104,29 @@ public:
     using TEditorRunner = std::function<void(QDialog& Editor)>;
     static TEditorRunner& EditorRunner();
 
+protected:
+    void changeEvent(QEvent* Event) override;
+
 private:
     class TFormComponents;
     friend class TFormComponents;
 
+    // What the chart editor may change, taken before it opens.
+    struct TEditorStart {
+        bool Series1Active = false;
+        bool Series2Active = false;
+        const TChartSeries* ToolSeries = nullptr;
+    };
+
     void CreateComponents();
     void ConnectHandlers();
+    // Sizes, tab order and the first focus beyond what the stored layout gives.
+    void ArrangeControls();
+    // Takes a clustering tool of the chart as the window's own when it has none (the editor's
+    // gallery adds one); the window's controls then show it.
+    void FollowChartTool();
+    // The window's controls show the tool's method and view settings.
+    void ShowToolSettings();
     // A component of the window is about to go.
     void ComponentRemoved(TComponent* AComponent);
     void ShowStatus(const std::string& Text);
@@ -114,14 +135,18 @@ private:
     void RunChartEditor(TCustomAxisPanel* Chart, TVornCustomTool* Tool);
     // Empties the tree and the tool's result, which refer to the points just replaced.
     void ClearClusters();
-    // After the chart editor closed (or failed): the controls follow the tool, the tree its
-    // result.
-    void EditorClosed();
+    // After the chart editor closed (or failed): the window follows the series the user chose
+    // or left shown there, the controls follow the tool, the tree its result.
+    void EditorClosed(const TEditorStart& Start);
+    // The count of random points in ERandom; raises before anything changed.
+    int RandomCount() const;
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TFormComponents> FComponents;
     // Read by ClusterNodeText during a fill.
     bool FCountPrefix = false;
+    bool FDestroying = false;
+    bool FFirstActivation = true;
 };
 
 } // namespace vorn

@@ -91,15 +91,22 @@ void TForm1::LoadIrisData(int Mapping)
     }
 }
 
+int TForm1::RandomCount() const
+{
+    const int n = StrToInt(ui->ERandom->text().toStdString());
+    CheckRandomCount(n);
+    return n;
+}
+
 void TForm1::LoadRandomData()
 {
+    // Read first: a count that is refused leaves the points as they are.
+    const int n = RandomCount();
     if (Series1)
         Series1->ClearPoints();
     if (Series2)
         Series2->ClearPoints();
     const TBatch batch(Series1, Series2);
-    const int n = StrToInt(ui->ERandom->text().toStdString());
-    CheckRandomCount(n);
     // A series freed elsewhere draws no cloud.
     std::vector<std::pair<double, double>> points;
     std::function<void(double, double)> flat;
@@ -134,12 +141,14 @@ void TForm1::ClearClusters()
 
 void TForm1::CBDataChange()
 {
-    ClearClusters();
     // The random set is the last item, whatever its text.
     const bool random = ui->CBData->currentIndex() == ui->CBData->count() - 1;
     ui->LRandom->setEnabled(random);
     ui->ERandom->setEnabled(random);
     ui->BRandom->setEnabled(random);
+    if (random)
+        RandomCount(); // a refused count keeps the points and their clusters
+    ClearClusters();
     if (random)
         LoadRandomData();
     else
@@ -148,7 +157,9 @@ void TForm1::CBDataChange()
 
 void TForm1::BRandomClick()
 {
-    // The series are cleared first, so the clusters go in the same step whatever happens.
+    // A refused count raises before anything changed. Past it the series are cleared first,
+    // so the clusters go in the same step whatever happens.
+    RandomCount();
     try {
         LoadRandomData();
     } catch (...) {

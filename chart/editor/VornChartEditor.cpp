@@ -1,9 +1,12 @@
 #include "chart/editor/VornChartEditor.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -87,8 +90,10 @@ TChartEditor::TChartEditor(QWidget* Owner, TCustomAxisPanel* Chart) : QDialog(Ow
     left->addWidget(LBTools);
     BAddTool = new QPushButton(QStringLiteral("&Add..."), TabTools);
     BAddTool->setObjectName(QStringLiteral("BAddTool"));
+    BAddTool->setProperty("caption", QStringLiteral("Add..."));
     BDeleteTool = new QPushButton(QStringLiteral("&Delete"), TabTools);
     BDeleteTool->setObjectName(QStringLiteral("BDeleteTool"));
+    BDeleteTool->setProperty("caption", QStringLiteral("Delete"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BAddTool);
     buttons->addWidget(BDeleteTool);
@@ -102,9 +107,18 @@ TChartEditor::TChartEditor(QWidget* Owner, TCustomAxisPanel* Chart) : QDialog(Ow
     toolsLayout->addWidget(ToolOptions, 1);
     PageControl->addTab(TabTools, QStringLiteral("Tools"));
 
-    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto* close = new QDialogButtonBox(this);
+    BClose = close->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
+    BClose->setObjectName(QStringLiteral("BClose"));
+    BClose->setProperty("caption", QStringLiteral("Close"));
     layout->addWidget(close);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Enter anywhere closes, as Escape does; the page buttons take Enter only when focused
+    // and never become the default by taking the focus.
+    for (QPushButton* b : {BAddTool, BDeleteTool})
+        b->setAutoDefault(false);
+    BClose->setAutoDefault(false);
+    BClose->setDefault(true);
 
     FillSeries();
     FillTools();
@@ -113,6 +127,8 @@ TChartEditor::TChartEditor(QWidget* Owner, TCustomAxisPanel* Chart) : QDialog(Ow
             [this](QListWidgetItem* Item) { Guarded(this, [&] { SeriesItemChanged(Item); }); });
     connect(LBTools, &QListWidget::itemChanged, this,
             [this](QListWidgetItem* Item) { Guarded(this, [&] { ToolItemChanged(Item); }); });
+    connect(PageControl, &QTabWidget::currentChanged, this,
+            [this](int) { ScheduleAccelerators(); });
     connect(LBTools, &QListWidget::currentRowChanged, this, [this](int) {
         if (!FFilling)
             Guarded(this, [this] { ShowToolForm(); });
@@ -202,6 +218,7 @@ void TChartEditor::FreeToolForm()
 void TChartEditor::ShowToolForm()
 {
     FreeToolForm();
+    AvoidFormAccelerators();
     EnableToolButtons();
     TVornCustomTool* tool = SelectedTool();
     if (!tool)
@@ -214,6 +231,99 @@ void TChartEditor::ShowToolForm()
     form->SetTag(tool);
     form->EmbedInto(ToolOptions);
     form->show();
+    for (QWidget* w : form->findChildren<QWidget*>())
+        w->installEventFilter(this);
+    AvoidFormAccelerators();
+}
+
+namespace {
+
+// The letter a caption's "&" marks, lower case, or none.
+QChar AcceleratorOf(const QString& Caption)
+{
+    for (int i = 0; i + 1 < Caption.size(); ++i) {
+        if (Caption[i] != QLatin1Char('&'))
+            continue;
+        if (Caption[i + 1] != QLatin1Char('&'))
+            return Caption[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+// Caption with "&" before its first letter that Used does not hold; plain when each is used.
+QString WithFreeAccelerator(const QString& Caption, const QString& Used)
+{
+    for (int i = 0; i < Caption.size(); ++i)
+        if (Caption[i].isLetterOrNumber() && !Used.contains(Caption[i].toLower()))
+            return QString(Caption).insert(i, QLatin1Char('&'));
+    return Caption;
+}
+
+} // namespace
+
+void TChartEditor::AvoidFormAccelerators()
+{
+    FAcceleratorsPending = false;
+    // The letters the shown and enabled controls of the options form take (a hidden page's
+    // controls answer no Alt+letter); the editor's own buttons keep out of them and of each
+    // other, so that no Alt+letter reaches two controls.
+    QString used;
+    if (FToolForm && PageControl->currentWidget() == TabTools) {
+        const auto live = [this](const QWidget* W) {
+            return W->isVisibleTo(this) && W->isEnabled();
+        };
+        for (QAbstractButton* b : FToolForm->findChildren<QAbstractButton*>())
+            if (live(b))
+                used += AcceleratorOf(b->text());
+        for (QLabel* l : FToolForm->findChildren<QLabel*>())
+            if (live(l) && l->buddy())
+                used += AcceleratorOf(l->text());
+        for (QGroupBox* g : FToolForm->findChildren<QGroupBox*>())
+            if (live(g))
+                used += AcceleratorOf(g->title());
+        for (QTabWidget* t : FToolForm->findChildren<QTabWidget*>())
+            if (live(t))
+                for (int i = 0; i < t->count(); ++i)
+                    used += AcceleratorOf(t->tabText(i));
+    }
+    used.remove(QChar());
+    for (QPushButton* b : {BClose, BAddTool, BDeleteTool}) {
+        const QString caption = b->property("caption").toString();
+        if (b != BClose && !b->isVisibleTo(this)) {
+            b->setText(caption); // a hidden page's button takes no letter
+            continue;
+        }
+        b->setText(WithFreeAccelerator(caption, used));
+        used += AcceleratorOf(b->text());
+    }
+}
+
+void TChartEditor::ScheduleAccelerators()
+{
+    if (FAcceleratorsPending)
+        return;
+    FAcceleratorsPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (FAcceleratorsPending)
+            AvoidFormAccelerators();
+    });
+}
+
+bool TChartEditor::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // A page of the options form shown or hidden, a control enabled or disabled: the letters
+    // in use change.
+    switch (Event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::EnabledChange:
+        ScheduleAccelerators();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 void TChartEditor::EnableToolButtons()

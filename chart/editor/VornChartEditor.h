@@ -55,6 +55,8 @@ public:
     QListWidget* LBTools = nullptr;
     QPushButton* BAddTool = nullptr;
     QPushButton* BDeleteTool = nullptr;
+    // "Close", the default button; Escape closes too.
+    QPushButton* BClose = nullptr;
     // The page area the options form fills.
     QWidget* ToolOptions = nullptr;
 
@@ -64,6 +66,11 @@ private:
     void ShowToolForm();
     void FreeToolForm();
     void EnableToolButtons();
+    // Close and the tools page's buttons take accelerators that no shown, enabled control of
+    // the embedded options form uses (so they may move as the form's pages change).
+    void AvoidFormAccelerators();
+    void ScheduleAccelerators();
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void SeriesItemChanged(QListWidgetItem* Item);
     void ToolItemChanged(QListWidgetItem* Item);
     void BAddToolClick();
@@ -72,6 +79,7 @@ private:
     TVornComponentRef<TCustomAxisPanel> FChart;
     TVornForm* FToolForm = nullptr;
     bool FFilling = false;
+    bool FAcceleratorsPending = false;
 };
 
 // Opens the chart editor on the series page. Answers false (and shows nothing) without a chart.

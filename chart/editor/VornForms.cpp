@@ -1,5 +1,8 @@
 #include "chart/editor/VornForms.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -41,6 +44,28 @@ void TVornForm::EmbedInto(QWidget* Page)
         layout->setContentsMargins(0, 0, 0, 0);
     }
     layout->addWidget(this);
+}
+
+void TVornForm::keyPressEvent(QKeyEvent* Event)
+{
+    if (isWindow())
+        return QDialog::keyPressEvent(Event);
+    if (Event->matches(QKeySequence::Cancel)) {
+        Event->ignore(); // on to the host
+        return;
+    }
+    const bool enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+    if (enter) {
+        // A focused button of the form takes Enter itself.
+        for (QPushButton* b : findChildren<QPushButton*>())
+            if (b->isDefault() && b->isVisible())
+                return QDialog::keyPressEvent(Event);
+        // The form's own focus child: a message box the edit showed may still hold the
+        // application's focus.
+        if (qobject_cast<QLineEdit*>(focusWidget()))
+            return; // the edit has finished its edit
+    }
+    Event->ignore();
 }
 
 void TVornForm::showEvent(QShowEvent* Event)

@@ -37,6 +37,9 @@ protected:
     virtual void TagFreed() {}
 
     void showEvent(QShowEvent* Event) override;
+    // Embedded, the form is part of its host's window: Escape and Enter belong to the host's
+    // dialog (its default button), except that Enter in an edit only finishes the edit.
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     class TTagLink;

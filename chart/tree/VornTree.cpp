@@ -57,6 +57,7 @@ TTreeTextSize TCustomTree::MeasureText(const TFont& Font, const std::string& Tex
 void TCustomTree::FreeAll() noexcept
 {
     FClearing = true;
+    FFocusedShape = nullptr;
     FSelected.FItems.clear();
     FConnections.clear();
     FRoots.clear();
@@ -172,6 +173,7 @@ void TCustomTree::ClearNodes()
         FDrag = TDrag::None;
         Invalidate();
     };
+    FFocusedShape = nullptr;
     try {
         for (auto& n : FShapes)
             n.reset();

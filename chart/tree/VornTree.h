@@ -454,6 +454,16 @@ public:
     // Scrolls so that Node is inside the client area, as far as the vertical scroll range
     // allows.
     void ScrollIntoView(const TTreeNodeShape& Node);
+    // The upper end of the vertical scroll range in force: VertScrollBar's Max, and with a
+    // fixed range (not Automatic) at least the bottom of the shown nodes, so that a fixed
+    // range never leaves nodes out of reach.
+    int VertScrollMax() const;
+
+    // The node the keyboard is on (drawn with a focus frame while the tree has the focus), or
+    // null. Arrow keys move it through the shown nodes, Right and Left open and close, Enter
+    // and Space select it as a left click does.
+    TTreeNodeShape* FocusedShape() const { return FFocusedShape; }
+    void SetFocusedShape(TTreeNodeShape* Node);
 
     // Events.
     TClickShapeEvent OnClickShape;
@@ -471,6 +481,7 @@ public:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void DoubleClick(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     bool MouseWheel(TShiftState Shift, int WheelDelta, int X, int Y) override;
+    void KeyDown(int Key, TShiftState Shift) override;
     // Pixels scrolled by one wheel notch (delta 120).
     static constexpr int WheelStep = 48;
 
@@ -490,6 +501,11 @@ private:
     void FreeAll() noexcept;
     void ResetLists();
     void ClickShape(TTreeNodeShape* Node, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // A left click on a shown node, from the mouse or the keyboard: the click events, then the
+    // selection.
+    void LeftClickShape(TTreeNodeShape* Node, TShiftState Shift, int X, int Y);
+    // The shown nodes in outline order.
+    std::vector<TTreeNodeShape*> ShownShapes() const;
     void StartDrag(TMouseButton Button, int X, int Y);
     void SelectShape(TTreeNodeShape* Node);
     void UnselectShape(TTreeNodeShape* Node, bool Notify);
@@ -516,6 +532,7 @@ private:
     bool FLayoutDirty = true;
     bool FAligning = false;
     TRect FExtent;
+    TTreeNodeShape* FFocusedShape = nullptr; // one of FShapes, or null
     // Bumped by every ClearNodes: an event handler that cleared the tree invalidates the
     // node a press was working on.
     unsigned FGeneration = 0;

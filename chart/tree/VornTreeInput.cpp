@@ -1,8 +1,12 @@
-// Input of the tree diagram: clicks on nodes and expand boxes, dragging, panning and the wheel.
+// Input of the tree diagram: clicks on nodes and expand boxes, dragging, panning, the wheel and
+// the keyboard.
 #include "chart/tree/VornTree.h"
+
+#include <Qt>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vorn {
 
@@ -14,6 +18,24 @@ void TCustomTree::ClickShape(TTreeNodeShape* Node, TMouseButton Button, TShiftSt
         OnClickShape(Node, Button, Shift, X, Y);
     if (generation == FGeneration && Node->OnClick)
         Node->OnClick(Node, Button, Shift, X, Y);
+}
+
+void TCustomTree::LeftClickShape(TTreeNodeShape* Node, TShiftState Shift, int X, int Y)
+{
+    const unsigned generation = FGeneration;
+    FFocusedShape = Node;
+    ClickShape(Node, mbLeft, Shift, X, Y);
+    if (generation != FGeneration)
+        return; // a handler cleared the tree
+    if (!FSingleSelection && (Shift & ssCtrl))
+        Node->SetSelected(!Node->Selected());
+    else if (!Node->Selected()) {
+        if (!FSingleSelection)
+            FSelected.Clear();
+        if (generation == FGeneration) // an unselect handler may have cleared the tree
+            SelectShape(Node);
+    }
+    Repaint(); // the focus frame moved
 }
 
 void TCustomTree::StartDrag(TMouseButton Button, int X, int Y)
@@ -40,17 +62,7 @@ void TCustomTree::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     TTreeNodeShape* node = ShapeAt(p.X, p.Y);
     if (Button == mbLeft) {
         if (node) {
-            ClickShape(node, Button, Shift, X, Y);
-            if (generation != FGeneration)
-                return; // a handler cleared the tree
-            if (!FSingleSelection && (Shift & ssCtrl))
-                node->SetSelected(!node->Selected());
-            else if (!node->Selected()) {
-                if (!FSingleSelection)
-                    FSelected.Clear();
-                if (generation == FGeneration) // an unselect handler may have cleared the tree
-                    SelectShape(node);
-            }
+            LeftClickShape(node, Shift, X, Y);
             return;
         }
         if (TTreeNodeShape* box = CrossBoxAt(p.X, p.Y)) {
@@ -160,6 +172,94 @@ bool TCustomTree::MouseWheel(TShiftState Shift, int WheelDelta, int X, int Y)
         return false;
     SetOffsets(h, v);
     return true;
+}
+
+std::vector<TTreeNodeShape*> TCustomTree::ShownShapes() const
+{
+    std::vector<TTreeNodeShape*> shown;
+    std::vector<TTreeNodeShape*> stack(FRoots.rbegin(), FRoots.rend());
+    while (!stack.empty()) {
+        TTreeNodeShape* n = stack.back();
+        stack.pop_back();
+        shown.push_back(n);
+        if (n->Expanded())
+            stack.insert(stack.end(), n->Children().rbegin(), n->Children().rend());
+    }
+    return shown;
+}
+
+void TCustomTree::SetFocusedShape(TTreeNodeShape* Node)
+{
+    if (Node == FFocusedShape)
+        return;
+    FFocusedShape = Node;
+    if (Node)
+        ScrollIntoView(*Node);
+    Repaint();
+}
+
+void TCustomTree::KeyDown(int Key, TShiftState Shift)
+{
+    TCustomVornPanelExtended::KeyDown(Key, Shift);
+    Realign();
+    // The keyboard starts from the focused node, else from the selected one.
+    TTreeNodeShape* node = FFocusedShape;
+    if (!node || !node->Visible())
+        node = FSelected.FirstSelected();
+    if (node && !node->Visible())
+        node = nullptr;
+    const std::vector<TTreeNodeShape*> shown = ShownShapes();
+    if (shown.empty())
+        return;
+    const auto at = std::find(shown.begin(), shown.end(), node);
+    const std::ptrdiff_t i = at == shown.end() ? -1 : at - shown.begin();
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(shown.size()) - 1;
+    switch (Key) {
+    case Qt::Key_Down:
+        SetFocusedShape(shown[static_cast<std::size_t>(std::min(i + 1, last))]);
+        break;
+    case Qt::Key_Up:
+        SetFocusedShape(shown[static_cast<std::size_t>(std::max<std::ptrdiff_t>(i - 1, 0))]);
+        break;
+    case Qt::Key_Home:
+        SetFocusedShape(shown.front());
+        break;
+    case Qt::Key_End:
+        SetFocusedShape(shown.back());
+        break;
+    case Qt::Key_Right:
+        if (!node)
+            SetFocusedShape(shown.front());
+        else if (node->Count() > 0 && !node->Expanded())
+            node->SetExpanded(true);
+        else if (node->Count() > 0)
+            SetFocusedShape(node->Children().front());
+        break;
+    case Qt::Key_Left:
+        if (!node)
+            SetFocusedShape(shown.front());
+        else if (node->Expanded())
+            node->SetExpanded(false);
+        else if (node->Parent())
+            SetFocusedShape(node->Parent());
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!node) {
+            SetFocusedShape(shown.front());
+            break;
+        }
+        ScrollIntoView(*node);
+        {
+            const TPoint p =
+                TreeToClient((node->X0() + node->X1()) / 2, (node->Y0() + node->Y1()) / 2);
+            LeftClickShape(node, Shift, p.X, p.Y);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace vorn

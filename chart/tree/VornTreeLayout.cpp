@@ -156,8 +156,15 @@ void TCustomTree::ClampOffsets(int& Horiz, int& Vert) const
     const int maxH = std::max(0, FExtent.Right + TTreeExplorerAlignChild::Margin - view.Width());
     Horiz = std::clamp(Horiz, 0, maxH);
     const int minV = FVertScrollBar.Min();
-    const int maxV = std::max(minV, FVertScrollBar.Max() - view.Height());
+    const int maxV = std::max(minV, VertScrollMax() - view.Height());
     Vert = std::clamp(Vert, minV, maxV);
+}
+
+int TCustomTree::VertScrollMax() const
+{
+    if (FVertScrollBar.Automatic())
+        return FVertScrollBar.Max();
+    return std::max(FVertScrollBar.Max(), FExtent.Bottom + TTreeExplorerAlignChild::Top);
 }
 
 void TCustomTree::ScrollIntoView(const TTreeNodeShape& Node)

@@ -30,6 +30,17 @@ void SetPenTo(TPen& Dest, const TPen& Source)
     Dest.SetMode(Source.Mode());
 }
 
+// The keyboard focus: a dotted frame just inside R.
+void DrawFocusFrame(TCanvas& Canvas, const TRect& R)
+{
+    Canvas.Pen().SetColor(clBlack);
+    Canvas.Pen().SetWidth(1);
+    Canvas.Pen().SetStyle(psDot);
+    Canvas.Brush().SetStyle(bsClear);
+    Canvas.Rectangle(R.Left, R.Top, R.Right, R.Bottom);
+    Canvas.Pen().SetStyle(psSolid);
+}
+
 } // namespace
 
 using namespace TreeSupport;
@@ -80,6 +91,10 @@ void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int Origin
     const TRect view{OriginX, OriginY, OriginX + Width, OriginY + Height};
     const int s = FCrossBox.Size();
     const bool focused = Focused();
+    const TTreeNodeShape* focusFrame =
+        FFocusedShape && FFocusedShape->Visible() ? FFocusedShape : FSelected.FirstSelected();
+    if (focusFrame && !focusFrame->Visible())
+        focusFrame = nullptr;
 
     for (const auto& c : FConnections) {
         const TTreeNodeShape& from = *c->FromShape();
@@ -148,7 +163,12 @@ void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int Origin
         SetFontTo(Canvas.Font(), n.Font(), textColor);
         Canvas.TextOut(d.Left + TTreeNodeShape::TextPaddingX, d.Top + TTreeNodeShape::TextPaddingY,
                        n.Text());
+        if (focused && &n == focusFrame)
+            DrawFocusFrame(Canvas, d);
     }
+    // With the focus and no node to carry it, the frame goes round the whole view.
+    if (focused && !focusFrame)
+        DrawFocusFrame(Canvas, TRect{0, 0, Width, Height});
     Canvas.Brush().SetStyle(bsSolid);
 }
 

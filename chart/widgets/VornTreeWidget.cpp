@@ -69,7 +69,7 @@ void TVornTreeWidget::SyncScrollBar()
         LayoutClient();
     const int page = std::max(1, tree->VisibleTreeRect().Height());
     FSyncing = true;
-    FScrollBar->setRange(s.Min(), std::max(s.Min(), s.Max() - page));
+    FScrollBar->setRange(s.Min(), std::max(s.Min(), tree->VertScrollMax() - page));
     FScrollBar->setPageStep(page);
     FScrollBar->setSingleStep(16);
     FScrollBar->setValue(tree->VertOffset());

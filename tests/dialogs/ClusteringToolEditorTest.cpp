@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "DialogFixture.h"
 #include "chart/editor/VornPointerEditor.h"
+#include "platform/widgets/VornEditCheck.h"
 
 namespace vorn {
 
@@ -296,18 +298,40 @@ struct TBadTextCase {
 
 class BadTextTest : public DialogFixture, public ::testing::WithParamInterface<TBadTextCase> {};
 
-TEST_P(BadTextTest, ShowsTheMessageAndKeepsToolAndText)
+// A refused text marks its edit at once and shows its message once, when the user is done with
+// the field (Enter, or the focus going elsewhere); the tool keeps its value.
+TEST_P(BadTextTest, MarksTheEditAndShowsTheMessageOnceWhenTheEditEnds)
 {
     const TBadTextCase c = GetParam();
+    Tool->SetDistance(dmMinkowski);
+    Tool->SetMethod(std::string(c.Edit) == "ECount" ? cmKMeans : cmQT);
     ShowEditor();
     auto* edit = Editor->findChild<QLineEdit*>(c.Edit);
     ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isEnabled());
     const std::string before = WriteProperties(*Tool.Get());
     edit->setText(c.Text);
+    EXPECT_TRUE(Messages.isEmpty());
+    EXPECT_EQ(EditError(edit), c.Message);
+    EXPECT_NE(edit->palette().color(QPalette::Base), QLineEdit().palette().color(QPalette::Base));
+    EXPECT_EQ(edit->toolTip(), c.Message);
+
+    Ui().PageControl1->setCurrentWidget(Ui().TabCalculate);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_EQ(Messages.size(), 1);
     EXPECT_EQ(Messages[0], c.Message);
+    QTest::keyClick(edit, Qt::Key_Return);
+    Ui().CBMethod->setFocus();
+    EXPECT_EQ(Messages.size(), 1);
     EXPECT_EQ(edit->text(), c.Text);
     EXPECT_EQ(WriteProperties(*Tool.Get()), before);
+
+    // A good text takes the mark off.
+    edit->setText("2");
+    EXPECT_TRUE(EditError(edit).isEmpty());
+    EXPECT_TRUE(edit->toolTip().isEmpty());
+    EXPECT_EQ(Messages.size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -317,7 +341,86 @@ INSTANTIATE_TEST_SUITE_P(
                       TBadTextCase{"EQTMin", "1.5", "'1.5' is not a valid integer value"},
                       TBadTextCase{"ELambda", "abc", "'abc' is not a valid floating point value"},
                       TBadTextCase{"EQTMax", "1,,2", "'1,,2' is not a valid floating point value"},
-                      TBadTextCase{"ELambda", "0", "Minkowski Lambda cannot be zero"}));
+                      TBadTextCase{"ELambda", "0", "Minkowski Lambda cannot be zero"},
+                      TBadTextCase{"ELambda", "1e308",
+                                   "Minkowski Lambda must be between 0.1 and 100"}));
+
+// Typing passes through texts that are no number yet: no key shows a message, the field is
+// marked while its text is refused, and leaving the field shows the message once.
+TEST_F(ClusteringToolEditorTest, TypingShowsNoMessageUntilTheFieldIsLeft)
+{
+    ShowActiveEditor();
+    Ui().PageControl1->setCurrentWidget(Ui().TabCalculate);
+    QLineEdit* count = Ui().ECount;
+    count->setFocus();
+    count->selectAll();
+    QTest::keyClick(count, Qt::Key_Backspace);
+    EXPECT_FALSE(EditError(count).isEmpty());
+    QTest::keyClicks(count, "-");
+    EXPECT_FALSE(EditError(count).isEmpty());
+    QTest::keyClicks(count, "3");
+    EXPECT_EQ(count->text(), "-3");
+    EXPECT_TRUE(EditError(count).isEmpty());
+    EXPECT_EQ(Tool->KMeans()->NumClusters(), -3); // passed on unchecked, as before
+    QTest::keyClick(count, Qt::Key_Home);
+    QTest::keyClick(count, Qt::Key_Delete);
+    QTest::keyClick(count, Qt::Key_Delete);
+    QTest::keyClicks(count, "x");
+    EXPECT_TRUE(Messages.isEmpty());
+    EXPECT_EQ(Tool->KMeans()->NumClusters(), 3); // "3", the last text taken on the way
+    Ui().CBLinkage->setFocus();                  // leaving the field
+    EXPECT_EQ(Messages, QStringList{"'x' is not a valid integer value"});
+    count->setFocus();
+    Ui().CBLinkage->setFocus();
+    EXPECT_EQ(Messages.size(), 1);
+}
+
+// The exponents the dialog takes: 0.1 to 100. Beyond them every point ends in one cluster, or
+// the distances leave the Single range; negative ones make every equal coordinate infinite.
+TEST_F(ClusteringToolEditorTest, MinkowskiLambdaIsTakenInItsMeaningfulRangeOnly)
+{
+    Tool->SetDistance(dmMinkowski);
+    ShowEditor();
+    const struct {
+        const char* Text;
+        bool Taken;
+    } cases[] = {{"0.1", true}, {"100", true},    {"2.5", true},  {"0.09", false}, {"100.5", false},
+                 {"-2", false}, {"1e308", false}, {"INF", false}, {"NAN", false},  {"-0.5", false}};
+    for (const auto& c : cases) {
+        Tool->SetMinkowskiLambda(3);
+        Ui().ELambda->setText("3");
+        Ui().ELambda->setText(c.Text);
+        EXPECT_EQ(EditError(Ui().ELambda).isEmpty(), c.Taken) << c.Text;
+        if (c.Taken)
+            EXPECT_EQ(Tool->MinkowskiLambda(), static_cast<float>(std::stod(c.Text))) << c.Text;
+        else
+            EXPECT_EQ(Tool->MinkowskiLambda(), 3.0f) << c.Text;
+    }
+    EXPECT_TRUE(Messages.isEmpty());
+}
+
+// "&Recalculate" with a refused text in a field in use runs nothing: the message shows (once)
+// and the field takes the focus. A refused text in a field not in use does not stop it.
+TEST_F(ClusteringToolEditorTest, RecalculateWaitsForARefusedFieldInUse)
+{
+    Fill(EightGroups());
+    ShowActiveEditor();
+    Ui().PageControl1->setCurrentWidget(Ui().TabCalculate);
+    Ui().ECount->setText("7x");
+    QTest::mouseClick(Ui().Button4, Qt::LeftButton);
+    EXPECT_EQ(Messages, QStringList{"'7x' is not a valid integer value"});
+    EXPECT_EQ(Tool->CurrentRoot()->Count(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), Ui().ECount);
+    QTest::mouseClick(Ui().Button4, Qt::LeftButton);
+    EXPECT_EQ(Messages.size(), 1);
+    EXPECT_EQ(Tool->CurrentRoot()->Count(), 0);
+
+    Ui().ELambda->setText("abc"); // disabled: the distance is Euclidean
+    Ui().ECount->setText("4");
+    QTest::mouseClick(Ui().Button4, Qt::LeftButton);
+    EXPECT_GT(Tool->CurrentRoot()->Count(), 0);
+    EXPECT_EQ(Messages.size(), 1);
+}
 
 class NonFiniteSettingTest : public DialogFixture, public ::testing::WithParamInterface<double> {};
 
@@ -342,12 +445,17 @@ TEST_P(NonFiniteSettingTest, IsShownAndReadsBackWithoutAnError)
             EXPECT_EQ(Tool->QTClustering()->MaxDiameter(), value);
         }
     }
-    // Typed back over a number, the shown text gives the value again.
+    // Typed back over a number, the shown text gives the value again; as an exponent the dialog
+    // does not take it (it is marked, and says so when the user leaves the field).
     Ui().ELambda->setText("2");
+    Ui().EQTMax->setText("2");
     Ui().ELambda->setText(QString::fromStdString(FloatToStr(value)));
-    EXPECT_EQ(std::isnan(Tool->MinkowskiLambda()), std::isnan(value));
+    Ui().EQTMax->setText(QString::fromStdString(FloatToStr(value)));
+    EXPECT_EQ(Tool->MinkowskiLambda(), 2.0f);
+    EXPECT_FALSE(EditError(Ui().ELambda).isEmpty());
+    EXPECT_EQ(std::isnan(Tool->QTClustering()->MaxDiameter()), std::isnan(value));
     if (!std::isnan(value)) {
-        EXPECT_EQ(Tool->MinkowskiLambda(), static_cast<float>(value));
+        EXPECT_EQ(Tool->QTClustering()->MaxDiameter(), value);
     }
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
 }

@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -143,6 +144,15 @@ protected:
         Editor = std::make_unique<TClusteringToolEditor>();
         Editor->SetTag(Tool.Get());
         Editor->show();
+        return *Editor;
+    }
+    // The same, as the active window, so that the focus moves as the user moves it.
+    TClusteringToolEditor& ShowActiveEditor()
+    {
+        ShowEditor();
+        QApplication::setActiveWindow(Editor.get());
+        if (!QTest::qWaitForWindowActive(Editor.get()))
+            ADD_FAILURE() << "the dialog did not become active";
         return *Editor;
     }
     TEditorControls& Ui()

@@ -16,3 +16,8 @@ set_tests_properties(example_window_on_display PROPERTIES SKIP_RETURN_CODE 77 TI
 add_executable(example_window_tour ${CMAKE_CURRENT_LIST_DIR}/tour/WindowTour.cpp)
 target_link_libraries(example_window_tour PRIVATE vorn_example Qt6::Test)
 target_include_directories(example_window_tour PRIVATE ${PROJECT_SOURCE_DIR})
+
+# The real program ends normally on SIGTERM and SIGINT.
+add_test(NAME example_terminate_ends_normally
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/TerminateEndsNormally.sh $<TARGET_FILE:vornexample>)
+set_tests_properties(example_terminate_ends_normally PROPERTIES TIMEOUT 60)

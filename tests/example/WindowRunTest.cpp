@@ -463,7 +463,106 @@ TEST_F(WindowTest, ControlsShowWhatTheEditorChanged)
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
 }
 
-TEST_F(WindowTest, AToolDeletedInTheEditorIsForgotten)
+// The user picks a series in the options dialog's series box.
+void PickToolSeries(TChartEditor& Editor, const QString& Title)
+{
+    Editor.show(); // the options dialog fills its series box when it shows
+    auto* box = Editor.ToolForm()->findChild<QComboBox*>("CBSeries");
+    ASSERT_NE(box, nullptr);
+    const int i = box->findText(Title);
+    ASSERT_GE(i, 0) << Title.toStdString();
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+}
+
+TEST_F(WindowTest, AfterTheEditorTheBoxTheToolsSeriesAndTheTreeAgree)
+{
+    // The Series page: the 2D series hidden, the 3D one shown.
+    Execute();
+    TForm1::EditorRunner() = [&](QDialog& Dialog) {
+        auto& editor = static_cast<TChartEditor&>(Dialog);
+        for (int i = 0; i < editor.LBSeries->count(); ++i)
+            editor.LBSeries->item(i)->setCheckState(i == 0 ? Qt::Unchecked : Qt::Checked);
+    };
+    Click("Button1");
+    EXPECT_TRUE(Control<QCheckBox>("CB3D")->isChecked());
+    EXPECT_TRUE(Form->Chart1->View3D());
+    EXPECT_EQ(Form->ClusteringTool1->Series(), Form->Series2);
+    EXPECT_TRUE(Form->Tree1->Shapes().empty()); // the 2D result went with the 2D series
+    Execute();
+    EXPECT_FALSE(Form->Tree1->Shapes().empty());
+
+    // The tool's series box, with a run there: the window shows that series and its result.
+    TForm1::EditorRunner() = [&](QDialog& Dialog) {
+        auto& editor = static_cast<TChartEditor&>(Dialog);
+        PickToolSeries(editor, "Series 2D");
+        QTest::mouseClick(editor.ToolForm()->findChild<QPushButton*>("Button4"), Qt::LeftButton);
+    };
+    Click("Button1");
+    EXPECT_FALSE(Control<QCheckBox>("CB3D")->isChecked());
+    EXPECT_FALSE(Form->Chart1->View3D());
+    EXPECT_TRUE(Form->Series1->Active());
+    EXPECT_FALSE(Form->Series2->Active());
+    EXPECT_EQ(Form->ClusteringTool1->Series(), Form->Series1);
+    ASSERT_FALSE(Form->Tree1->Roots().empty());
+    EXPECT_EQ(Form->Tree1->Roots()[0]->Data<TCluster>(), Form->ClusteringTool1->CurrentRoot()->Clusters(0));
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+}
+
+TEST_F(WindowTest, NoSeriesForTheToolRepaintsAtOnceAndExecuteSaysSo)
+{
+    Execute();
+    const QImage clustered = ChartImage();
+    TForm1::EditorRunner() = [&](QDialog& Dialog) {
+        ChartImage();
+        PickToolSeries(static_cast<TChartEditor&>(Dialog), "(none)");
+        // The hulls go at the next paint, while the editor is still open.
+        EXPECT_TRUE(Form->Chart1->NeedsRepaint());
+    };
+    Click("Button1");
+    EXPECT_EQ(Form->ClusteringTool1->Series(), nullptr);
+    EXPECT_EQ(Status().toStdString(), TForm1::NoSeriesText);
+    EXPECT_NE(ChartImage(), clustered);
+    const QString status = Status();
+    Execute();
+    EXPECT_EQ(Messages, QStringList{TForm1::NoSeriesText});
+    EXPECT_EQ(Status(), status); // no "0 msec." as if it had run
+    // The 3D box binds the tool to a series again.
+    ClickBox("CB3D");
+    Messages.clear();
+    Execute();
+    EXPECT_TRUE(Messages.isEmpty());
+    EXPECT_FALSE(Form->Tree1->Shapes().empty());
+}
+
+TEST_F(WindowTest, RecalculateInTheOptionsShowsItsRunInTheStatusBar)
+{
+    const QRegularExpression run("^\\d+ msec\\. Davies-Bouldin index: ");
+    PickMethod(1);
+    Execute();
+    const QString before = Status();
+    TForm1::EditorRunner() = [&](QDialog& Dialog) {
+        auto& editor = static_cast<TChartEditor&>(Dialog);
+        editor.show();
+        auto* method = editor.ToolForm()->findChild<QComboBox*>("CBMethod");
+        method->setCurrentIndex(0);
+        emit method->activated(0);
+        QTest::mouseClick(editor.ToolForm()->findChild<QPushButton*>("Button4"), Qt::LeftButton);
+        // Shown at once, behind the editor.
+        EXPECT_TRUE(run.match(Status()).hasMatch()) << Status().toStdString();
+        EXPECT_NE(Status(), before);
+    };
+    Click("Button1");
+    EXPECT_TRUE(run.match(Status()).hasMatch()) << Status().toStdString();
+    const TClusterIndices indices = TBaseClustering::CalcIndices(
+        Form->ClusteringTool1->Hierarchical()->Provider(), Form->ClusteringTool1->CurrentRoot());
+    EXPECT_TRUE(Status().endsWith(QString::fromStdString(
+        "Davies-Bouldin index: " + FormatFloat("0.000", indices.DaviesBouldin) +
+        " Dunn index: " + FormatFloat("0.000", indices.Dunn))));
+    EXPECT_EQ(Control<QListWidget>("LBMethod")->currentRow(), 0);
+}
+
+TEST_F(WindowTest, AToolDeletedInTheEditorIsForgottenAndOneAddedBackIsFollowed)
 {
     Execute();
     const int tools = Form->Chart1->Tools().Count();
@@ -476,10 +575,38 @@ TEST_F(WindowTest, AToolDeletedInTheEditorIsForgotten)
     EXPECT_EQ(Form->ClusteringTool1, nullptr);
     EXPECT_EQ(Form->Chart1->Tools().Count(), tools - 1);
     EXPECT_TRUE(Form->Tree1->Shapes().empty());
+    // The status bar says so, and "Execute !" tells why it does nothing.
+    EXPECT_EQ(Status().toStdString(), TForm1::NoToolText);
     Execute();
+    EXPECT_EQ(Messages, QStringList{TForm1::NoToolText});
     ClickBox("CB3D");
     EXPECT_FALSE(ChartImage().isNull());
-    EXPECT_TRUE(Messages.isEmpty());
+    ClickBox("CB3D");
+
+    // A clustering tool added back from the gallery is the window's from then on.
+    Messages.clear();
+    ClickBox("CBCentroid");
+    TVornCustomTool* added = nullptr;
+    TForm1::EditorRunner() = [&](QDialog& Editor) {
+        const TVornToolTypes& types = ChartToolTypes();
+        for (std::size_t i = 0; i < types.size(); ++i)
+            if (types[i]->ClassName == std::string("TClusteringTool"))
+                added = static_cast<TChartEditor&>(Editor).AddTool(static_cast<int>(i));
+    };
+    Click("Button1");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(Form->ClusteringTool1, added);
+    EXPECT_EQ(Form->ClusteringTool1->Series(), Form->Series1);
+    EXPECT_TRUE(Form->ClusteringTool1->Centroids()->Visible()); // the window's view settings
+    EXPECT_TRUE(Status().isEmpty());
+    Execute();
+    EXPECT_FALSE(Form->Tree1->Shapes().empty());
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    // It goes with the chart's own deletion as the first one did.
+    delete added;
+    EXPECT_EQ(Form->ClusteringTool1, nullptr);
+    EXPECT_TRUE(Form->Tree1->Shapes().empty());
+    EXPECT_EQ(Status().toStdString(), TForm1::NoToolText);
 }
 
 TEST_F(WindowTest, DeletedToolOrSeriesAreForgotten)
@@ -489,16 +616,20 @@ TEST_F(WindowTest, DeletedToolOrSeriesAreForgotten)
     EXPECT_EQ(Form->Series1, nullptr);
     EXPECT_TRUE(Form->Tree1->Shapes().empty());
     EXPECT_EQ(Form->ClusteringTool1->Series(), nullptr);
-    Execute(); // zero points, no clusters
+    Execute(); // says why it does not run
+    EXPECT_EQ(Messages, QStringList{TForm1::NoSeriesText});
     EXPECT_TRUE(Form->Tree1->Shapes().empty());
     ClickBox("CB3D");
     Execute();
     EXPECT_FALSE(Form->Tree1->Shapes().empty());
 
+    Messages.clear();
     delete Form->ClusteringTool1;
     EXPECT_EQ(Form->ClusteringTool1, nullptr);
     EXPECT_TRUE(Form->Tree1->Shapes().empty());
     Execute();
+    EXPECT_EQ(Messages, QStringList{TForm1::NoToolText});
+    Messages.clear();
     PickMethod(1);
     PickDataSet(5);
     bool shown = false;

@@ -1,5 +1,6 @@
 // The window as it opens, its stored settings and its data sets.
 #include <QLabel>
+#include <QStyle>
 
 #include <map>
 #include <tuple>
@@ -10,6 +11,7 @@
 #include "data/VornDataSets.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
+#include "platform/widgets/VornEditCheck.h"
 #include "tests/example/WindowFixture.h"
 
 namespace vorn::test {
@@ -266,49 +268,90 @@ TEST_F(WindowTest, RandomPointsTakeThePlacesOfTheirDrawingOrder)
     EXPECT_DOUBLE_EQ(Form->Series2->ZValues()[0], z0[2]);
 }
 
-// Random loads of a count: the points each series gets and the message shown.
+// Random loads of a count: the points each series gets and the message shown. A refused count
+// loads nothing: the points and the clusters stay.
 TEST_F(WindowTest, RandomCountsThatAreNoneOrNotANumber)
 {
     PickDataSet(5);
-    Execute();
-    ASSERT_FALSE(Form->Tree1->Shapes().empty());
     const struct {
         const char* Text;
-        int Points;
+        int Points; // -1: the points before stay
         const char* Message;
     } cases[] = {
         {"0", 0, nullptr},
         {"-5", 0, nullptr},
-        {"abc", 0, "'abc' is not a valid integer value"},
-        {"2000000000", 0, "Out of memory"},
         {"25", 25, nullptr},
+        {"abc", -1, "'abc' is not a valid integer value"},
+        {"2000000000", -1, "Out of memory"},
+        {"", -1, "'' is not a valid integer value"},
     };
     for (const auto& c : cases) {
         Messages.clear();
+        Control<QLineEdit>("ERandom")->setText("30");
+        Click("BRandom");
+        Execute();
+        ASSERT_FALSE(Form->Tree1->Shapes().empty());
+        const double firstX = Form->Series1->XValues()[0];
         Control<QLineEdit>("ERandom")->setText(c.Text);
         ChartImage();
         Click("BRandom");
-        EXPECT_EQ(Form->Series1->PointCount(), c.Points) << c.Text;
-        EXPECT_EQ(Form->Series2->PointCount(), c.Points) << c.Text;
+        const int points = c.Points < 0 ? 30 : c.Points;
+        EXPECT_EQ(Form->Series1->PointCount(), points) << c.Text;
+        EXPECT_EQ(Form->Series2->PointCount(), points) << c.Text;
         EXPECT_EQ(Messages, c.Message ? QStringList{c.Message} : QStringList{}) << c.Text;
-        // The batch bracket is closed and the change asks for a repaint.
+        // The batch bracket is closed.
         EXPECT_EQ(Form->Series1->BatchLevel(), 0);
         EXPECT_EQ(Form->Series2->BatchLevel(), 0);
-        EXPECT_TRUE(Form->Chart1->NeedsRepaint()) << c.Text;
-        EXPECT_TRUE(Form->Tree1->Shapes().empty());
-        EXPECT_EQ(Form->ClusteringTool1->CurrentRoot()->Count(), 0);
+        if (c.Points < 0) {
+            EXPECT_EQ(Form->Series1->XValues()[0], firstX) << c.Text;
+            EXPECT_FALSE(Form->Tree1->Shapes().empty()) << c.Text;
+            EXPECT_GT(Form->ClusteringTool1->CurrentRoot()->Count(), 0) << c.Text;
+            // The edit is marked while its text is refused.
+            EXPECT_EQ(EditError(Control<QLineEdit>("ERandom")), c.Message) << c.Text;
+        } else {
+            EXPECT_TRUE(Form->Chart1->NeedsRepaint()) << c.Text;
+            EXPECT_TRUE(Form->Tree1->Shapes().empty());
+            EXPECT_EQ(Form->ClusteringTool1->CurrentRoot()->Count(), 0);
+        }
         EXPECT_FALSE(ChartImage().isNull());
     }
-    Execute();
-    EXPECT_GT(Form->Tree1->Roots().size(), 0u);
-    // A failed load still takes the clusters of the points it cleared away.
+    // Choosing "Random" with a refused count loads nothing either.
+    PickDataSet(0);
     Messages.clear();
     Control<QLineEdit>("ERandom")->setText("x1");
-    Click("BRandom");
+    PickDataSet(5);
     EXPECT_EQ(Messages, QStringList{"'x1' is not a valid integer value"});
-    EXPECT_TRUE(Form->Tree1->Shapes().empty());
-    EXPECT_EQ(Form->ClusteringTool1->CurrentRoot()->Count(), 0);
-    EXPECT_FALSE(ChartImage().isNull());
+    EXPECT_EQ(Form->Series1->PointCount(), 150); // the last iris view stays
+}
+
+// Typing into the count shows no message per key; leaving the field or Enter shows it once.
+TEST_F(WindowTest, TheRandomCountIsCheckedWhenTheEditEnds)
+{
+    PickDataSet(5);
+    auto* edit = Control<QLineEdit>("ERandom");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, "-");
+    QTest::keyClicks(edit, "x");
+    EXPECT_TRUE(Messages.isEmpty());
+    EXPECT_FALSE(EditError(edit).isEmpty());
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Messages, QStringList{"'-x' is not a valid integer value"});
+    Control<QComboBox>("CBData")->setFocus();
+    EXPECT_EQ(Messages.size(), 1);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, "100000");
+    EXPECT_TRUE(EditError(edit).isEmpty());
+    // The largest count shows whole.
+    // The largest count shows whole: its text fits inside the frame and the inner margins.
+    const QFontMetrics fm(edit->font());
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    EXPECT_GE(edit->width(),
+              fm.horizontalAdvance(QStringLiteral("2147483647")) + 2 * 2 + 2 * frame);
+    EXPECT_EQ(Messages.size(), 1);
 }
 
 } // namespace

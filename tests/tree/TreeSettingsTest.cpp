@@ -94,7 +94,8 @@ TEST(TreeSettings, SelectingScrollsTheNodeIntoViewAndTheWheelScrolls)
     tree.Shapes()[0]->SetSelected(true);
     EXPECT_EQ(tree.VertOffset(), last->Y1() - 60);
 
-    // A fixed bar bounds the scrolling too: the view never leaves the range the bar shows.
+    // A fixed bar bounds the scrolling too, but never short of the nodes: its range reaches
+    // the last shown node, and keeps its own end where that lies further.
     {
         TTree fixed;
         fixed.SetBounds(100, 60);
@@ -104,6 +105,15 @@ TEST(TreeSettings, SelectingScrollsTheNodeIntoViewAndTheWheelScrolls)
         for (int i = 0; i < 30; ++i)
             far = fixed.AddRootNode(std::to_string(i));
         far->SetSelected(true);
+        EXPECT_EQ(fixed.VertScrollMax(), far->Y1() + TTreeExplorerAlignChild::Top);
+        EXPECT_EQ(fixed.VertOffset(), far->Y1() - 60);
+        EXPECT_EQ(fixed.VertScrollBar().Max(), 100); // the stored setting stays
+        fixed.ClearNodes();
+        fixed.AddRootNode("one");
+        fixed.Realign();
+        EXPECT_EQ(fixed.VertScrollMax(), 100);
+        for (int i = 0; i < 5; ++i)
+            fixed.MouseWheel(0, -120, 10, 10);
         EXPECT_EQ(fixed.VertOffset(), 100 - 60);
     }
 
