@@ -21,32 +21,6 @@ std::mutex& GeneratorLock()
     return lock;
 }
 
-std::unique_ptr<TBaseClustering> MakeAlgorithm(const TPySettings& S, TClusterProvider* Provider)
-{
-    switch (S.Method) {
-    case TPyMethod::KMeans: {
-        auto a = std::make_unique<TKMeansClustering>(Provider);
-        a->SetNumClusters(S.NumClusters);
-        a->SetMaxIterations(S.MaxIterations);
-        a->SetLinkage(S.Linkage);
-        return a;
-    }
-    case TPyMethod::Hierarchical: {
-        auto a = std::make_unique<THierarchicalClustering>(Provider);
-        a->SetNumClusters(S.NumClusters);
-        a->SetLinkage(S.Linkage);
-        return a;
-    }
-    case TPyMethod::QT:
-        break;
-    }
-    auto a = std::make_unique<TQTClustering>(Provider);
-    a->SetMinCount(S.MinCount);
-    a->SetMaxDiameter(S.MaxDiameter);
-    a->SetLinkage(S.Linkage);
-    return a;
-}
-
 } // namespace
 
 void CheckSettings(const TPySettings& S)
@@ -65,54 +39,37 @@ void CheckSettings(const TPySettings& S)
         throw Exception("max_diameter must be a finite number");
 }
 
-TPyFit::TPyFit(std::vector<TClusterPoint> Points, bool Is3D, const TPySettings& Settings)
-    : FSettings(Settings), FProvider((CheckSettings(Settings), std::move(Points)), Is3D,
-                                     Settings.Metric, Settings.Lambda),
-      FAlgorithm(MakeAlgorithm(Settings, &FProvider)), FCount(FProvider.PointCount())
+TPyFit::TPyFit(const TPySettings& Settings) : FSettings(Settings)
 {
+    CheckSettings(Settings);
+    FSession.SetMethod(Settings.Method);
+    FSession.SetDistance(Settings.Metric);
+    FSession.SetMinkowskiLambda(Settings.Lambda);
+    FSession.SetLinkage(Settings.Linkage);
+    FSession.SetNumClusters(Settings.NumClusters);
+    FSession.SetMaxIterations(Settings.MaxIterations);
+    FSession.SetQTMinCount(Settings.MinCount);
+    FSession.SetQTMaxDiameter(Settings.MaxDiameter);
+    FSession.SetProgress({Step, this});
+}
+
+bool TPyFit::Step(void* Context, std::int64_t, std::int64_t)
+{
+    return !static_cast<TPyFit*>(Context)->FCancelled.load(std::memory_order_relaxed);
 }
 
 void TPyFit::Run()
 {
     // The front-end's floating-point environment, on whichever thread runs the fit.
     MaskFPUExceptions();
-    if (FSettings.Method == TPyMethod::KMeans) {
+    FSession.Validate();
+    if (FSettings.Method == cmKMeans) {
         const std::lock_guard<std::mutex> hold(GeneratorLock());
         RandSeed(FSettings.Seed);
-        FAlgorithm->Execute();
-        FPasses = static_cast<TKMeansClustering&>(*FAlgorithm).Passes();
+        FSession.Execute();
     } else {
-        FAlgorithm->Execute();
+        FSession.Execute();
     }
-    FRows = FindRowClusters(FAlgorithm->Root(), FCount);
-}
-
-int TPyFit::ClusterCount() const
-{
-    const TCluster* root = FAlgorithm->Root();
-    int n = 0;
-    for (int i = 0; i < root->Count(); ++i)
-        n += root->Clusters(i)->Unclustered() ? 0 : 1;
-    return n;
-}
-
-std::vector<double> TPyFit::Centers() const
-{
-    const TCluster* root = FAlgorithm->Root();
-    const int d = Is3D() ? 3 : 2;
-    std::vector<double> centers;
-    centers.reserve(static_cast<std::size_t>(ClusterCount() * d));
-    for (int i = 0; i < root->Count(); ++i) {
-        const TCluster* c = root->Clusters(i);
-        if (c->Unclustered())
-            continue;
-        const TClusterPoint p = c->Data() ? *c->Data() : TClusterPoint{};
-        centers.push_back(p.X);
-        centers.push_back(p.Y);
-        if (d == 3)
-            centers.push_back(p.Z);
-    }
-    return centers;
 }
 
 // The tree keeps no merge order, so the order is found again: a merge could only be made once
@@ -123,8 +80,9 @@ std::vector<double> TPyFit::Centers() const
 TPyMerges TPyFit::Merges()
 {
     TPyMerges merges;
-    if (FSettings.Method != TPyMethod::Hierarchical)
+    if (FSettings.Method != cmHierarchical)
         return merges;
+    THierarchicalClustering& algorithm = FSession.Hierarchical();
     struct TNode {
         const TCluster* Cluster;
         int Parent = -1;
@@ -136,7 +94,7 @@ TPyMerges TPyFit::Merges()
     };
     std::vector<TNode> nodes;
     std::unordered_map<const TCluster*, int> index;
-    const TCluster* root = FAlgorithm->Root();
+    const TCluster* root = algorithm.Root();
     // Every merged node, parents before children.
     std::vector<int> stack;
     auto add = [&](const TCluster* c, int Parent) {
@@ -178,7 +136,7 @@ TPyMerges TPyFit::Merges()
         }
         node.Distance =
             node.Cluster->Count() == 2
-                ? FAlgorithm->ClusterDistance(node.Cluster->Clusters(0), node.Cluster->Clusters(1))
+                ? algorithm.ClusterDistance(node.Cluster->Clusters(0), node.Cluster->Clusters(1))
                 : 0.0f;
     }
     auto firstPartRow = [&](const TNode& N) {
@@ -218,22 +176,18 @@ TPyMerges TPyFit::Merges()
             merges.Children.push_back(id(node.Cluster->Clusters(k)));
         merges.Distances.push_back(node.Distance);
         merges.Sizes.push_back(node.Size);
-        node.Id = FCount + static_cast<std::int64_t>(merges.Distances.size()) - 1;
+        node.Id = FSession.PointCount() + static_cast<std::int64_t>(merges.Distances.size()) - 1;
         if (node.Parent >= 0 && --nodes[static_cast<std::size_t>(node.Parent)].Waiting == 0)
             ready.push(node.Parent);
     }
     return merges;
 }
 
-TPyLabelScores ScoreLabels(std::vector<TClusterPoint> Points, bool Is3D, TPyMetric Metric,
-                           float Lambda, const std::vector<std::int64_t>& Labels, bool Indices,
-                           bool Silhouette)
+TPyLabelScores ScoreLabels(TPointArrayProvider& Provider, const std::vector<std::int64_t>& Labels,
+                           bool Indices, bool Silhouette)
 {
-    TPySettings settings;
-    settings.Lambda = Lambda;
-    CheckSettings(settings);
     MaskFPUExceptions();
-    TPyArrayProvider provider(std::move(Points), Is3D, Metric, Lambda);
+    TPointArrayProvider& provider = Provider;
     const int n = provider.PointCount();
     std::int64_t top = -1;
     for (const std::int64_t l : Labels)

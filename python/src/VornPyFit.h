@@ -1,25 +1,20 @@
-// One clustering fit for the Python package: the settings, the points as a provider, the run,
-// and the flat views a caller reads without walking nodes (labels, centres, merges, scores).
+// One clustering fit for the Python package on the engine's clustering session: the settings
+// in the package's ranges, the run (which a caller on another thread may cancel), and the views
+// the session does not give: the merges of a hierarchical tree and the scores of given labels.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <vector>
 
-#include "cli/VornClusterScores.h"
-#include "engine/VornClustering.h"
-#include "python/src/VornPyProvider.h"
+#include "engine/VornClusteringSession.h"
 
 namespace vorn {
 
-enum class TPyMethod : std::uint8_t { KMeans, Hierarchical, QT };
-
 struct TPySettings {
-    TPyMethod Method = TPyMethod::KMeans;
-    TPyMetric Metric = TPyMetric::Euclidean;
-    float Lambda = 3;
+    TClusteringMethod Method = cmKMeans;
+    TDistanceMethod Metric = dmEuclidean;
+    float Lambda = TClusteringSession::InitialMinkowskiLambda;
     TLinkageMethod Linkage = lmNone;
     int NumClusters = TKMeansClustering::DefaultNumClusters;
     int MaxIterations = TKMeansClustering::DefaultMaxIterations;
@@ -29,7 +24,8 @@ struct TPySettings {
     std::uint32_t Seed = 0;
 };
 
-// Raises Exception with a message naming the setting when one is out of its range.
+// Raises Exception with a message naming the setting when one is out of the package's range
+// (narrower than the engine's: at least one cluster and one pass, a finite diameter).
 void CheckSettings(const TPySettings& Settings);
 
 // The merges of a hierarchical result in the order they were made: leaves are numbered by row,
@@ -42,39 +38,27 @@ struct TPyMerges {
 
 class TPyFit {
 public:
-    // Takes the points; nothing runs yet.
-    TPyFit(std::vector<TClusterPoint> Points, bool Is3D, const TPySettings& Settings);
+    explicit TPyFit(const TPySettings& Settings);
     TPyFit(const TPyFit&) = delete;
     TPyFit& operator=(const TPyFit&) = delete;
 
-    // Runs the clustering; may be called from any one thread at a time.
-    void Run();
+    // Filled by the caller before Run (BeginPoints, AddPoint).
+    TPointArrayProvider& Provider() { return FSession.Provider(); }
+    TClusteringSession& Session() { return FSession; }
 
-    int PointCount() const { return FCount; }
-    bool Is3D() const { return FProvider.Is3D(); }
-    // The position of each row's top-level cluster, −1 for a row in no cluster.
-    const std::vector<int>& Labels() const { return FRows.Cluster; }
-    // The centres of the top-level clusters (the group of unplaced points left out), X, Y[, Z]
-    // per cluster.
-    std::vector<double> Centers() const;
-    int ClusterCount() const;
-    // k-means: the passes made.
-    int Passes() const { return FPasses; }
-    double Inertia() const { return vorn::Inertia(FAlgorithm->Root()); }
-    TClusterIndices Indices()
-    {
-        return TBaseClustering::CalcIndices(&FProvider, FAlgorithm->Root());
-    }
-    double Silhouette() { return vorn::Silhouette(FProvider, FRows, FAlgorithm->Root()->Count()); }
+    // Runs the clustering, from any one thread at a time; EClusteringCancelled after Cancel.
+    void Run();
+    // Asks a run on another thread to stop at its next progress step.
+    void Cancel() { FCancelled = true; }
+
     TPyMerges Merges();
 
 private:
+    static bool Step(void* Context, std::int64_t Done, std::int64_t Total);
+
     TPySettings FSettings;
-    TPyArrayProvider FProvider;
-    std::unique_ptr<TBaseClustering> FAlgorithm;
-    int FCount;
-    int FPasses = 0;
-    TRowClusters FRows;
+    TClusteringSession FSession;
+    std::atomic<bool> FCancelled{false};
 };
 
 // The engine's indices of a given partition: rows labelled 0 … K − 1 form clusters (their
@@ -84,8 +68,8 @@ struct TPyLabelScores {
     TClusterIndices Indices;
     double Silhouette = 0;
 };
-TPyLabelScores ScoreLabels(std::vector<TClusterPoint> Points, bool Is3D, TPyMetric Metric,
-                           float Lambda, const std::vector<std::int64_t>& Labels, bool Indices,
-                           bool Silhouette);
+// Provider holds the points, with the metric set.
+TPyLabelScores ScoreLabels(TPointArrayProvider& Provider, const std::vector<std::int64_t>& Labels,
+                           bool Indices, bool Silhouette);
 
 } // namespace vorn

@@ -22,19 +22,15 @@ using namespace vorn;
 namespace {
 
 // The points of a 2D array of 2 or 3 columns, float64 or float32, in whatever order and
-// strides it has: read in place into the engine's records, refused when a value is not finite.
-struct TPyPoints {
-    std::vector<TClusterPoint> Points;
-    bool Is3D = false;
-};
-
-template <class T> void ReadRows(const py::array& A, TPyPoints& Out)
+// strides it has: read in place into the provider's records, refused when a value is not
+// finite.
+template <class T> void ReadRows(const py::array& A, TPointArrayProvider& Provider)
 {
     const auto n = static_cast<std::size_t>(A.shape(0));
     const auto columns = static_cast<std::size_t>(A.shape(1));
     const py::ssize_t rowStride = A.strides(0), columnStride = A.strides(1);
     const char* base = static_cast<const char*>(A.data());
-    Out.Points.resize(n);
+    Provider.BeginPoints(columns == 3, n);
     for (std::size_t i = 0; i < n; ++i) {
         const char* row = base + static_cast<py::ssize_t>(i) * rowStride;
         double v[3] = {0, 0, 0};
@@ -48,31 +44,28 @@ template <class T> void ReadRows(const py::array& A, TPyPoints& Out)
                                       " at row " + std::to_string(i) + ", column " +
                                       std::to_string(c) + ": every value must be finite");
         }
-        Out.Points[i] = TClusterPoint{v[0], v[1], v[2], static_cast<std::int32_t>(i)};
+        Provider.AddPoint(v[0], v[1], v[2]);
     }
 }
 
-TPyPoints ReadPoints(const py::array& A)
+void ReadPoints(const py::array& A, TPointArrayProvider& Provider)
 {
     if (A.ndim() != 2 || (A.shape(1) != 2 && A.shape(1) != 3))
         throw py::value_error("X must be a 2D array of 2 or 3 columns");
     if (A.shape(0) > std::numeric_limits<std::int32_t>::max())
         throw py::value_error("X has more rows than the engine can number");
-    TPyPoints p;
-    p.Is3D = A.shape(1) == 3;
     if (A.dtype().is(py::dtype::of<double>()))
-        ReadRows<double>(A, p);
+        ReadRows<double>(A, Provider);
     else if (A.dtype().is(py::dtype::of<float>()))
-        ReadRows<float>(A, p);
+        ReadRows<float>(A, Provider);
     else
         throw py::value_error("X must hold float64 or float32 values");
-    return p;
 }
 
 // Runs Work on a thread of its own while this one, without the GIL, looks for Ctrl+C every
-// few hundredths of a second. An interrupt is raised once the run has ended; the run's
-// result is then dropped.
-template <class F> void RunInterruptible(F&& Work)
+// few hundredths of a second. An interrupt cancels the run (at the session's next progress
+// step) and is raised once the run has ended; its result is then dropped.
+template <class F> void RunInterruptible(F&& Work, TPyFit* Cancel = nullptr)
 {
     std::mutex lock;
     std::condition_variable ended;
@@ -98,8 +91,11 @@ template <class F> void RunInterruptible(F&& Work)
             wait.unlock();
             {
                 py::gil_scoped_acquire acquire;
-                if (PyErr_CheckSignals() != 0)
+                if (PyErr_CheckSignals() != 0) {
                     PyErr_Fetch(&type, &value, &trace);
+                    if (Cancel)
+                        Cancel->Cancel();
+                }
             }
             wait.lock();
         }
@@ -144,12 +140,13 @@ PYBIND11_MODULE(_core, m)
         .def(py::init([](const py::array& X, int Method, int Metric, float Lambda, int Linkage,
                          int NumClusters, int MaxIterations, int MinCount, double MaxDiameter,
                          std::uint32_t Seed) {
-                 if (Method < 0 || Method > 2 || Metric < 0 || Metric > 5 || Linkage < 0 ||
-                     Linkage > 4)
+                 if (Method < 0 || Method > cmQT || Metric < 0 ||
+                     Metric >= static_cast<int>(DistanceMethodCount) || Linkage < 0 ||
+                     Linkage > lmWard)
                      throw py::value_error("unknown method, metric or linkage");
                  TPySettings s;
-                 s.Method = static_cast<TPyMethod>(Method);
-                 s.Metric = static_cast<TPyMetric>(Metric);
+                 s.Method = static_cast<TClusteringMethod>(Method);
+                 s.Metric = static_cast<TDistanceMethod>(Metric);
                  s.Lambda = Lambda;
                  s.Linkage = static_cast<TLinkageMethod>(Linkage);
                  s.NumClusters = NumClusters;
@@ -157,35 +154,45 @@ PYBIND11_MODULE(_core, m)
                  s.MinCount = MinCount;
                  s.MaxDiameter = MaxDiameter;
                  s.Seed = Seed;
-                 TPyPoints p = ReadPoints(X);
-                 return std::make_unique<TPyFit>(std::move(p.Points), p.Is3D, s);
+                 auto fit = std::make_unique<TPyFit>(s);
+                 ReadPoints(X, fit->Provider());
+                 fit->Session().PointsChanged();
+                 return fit;
              }),
              py::arg("X"), py::arg("method"), py::arg("metric"), py::arg("p"), py::arg("linkage"),
              py::arg("n_clusters"), py::arg("max_iter"), py::arg("min_count"),
              py::arg("max_diameter"), py::arg("seed"))
-        .def("run", [](TPyFit& F) { RunInterruptible([&] { F.Run(); }); })
-        .def_property_readonly("n_points", &TPyFit::PointCount)
-        .def_property_readonly("passes", &TPyFit::Passes)
+        .def("run", [](TPyFit& F) { RunInterruptible([&] { F.Run(); }, &F); })
+        .def_property_readonly("n_points", [](TPyFit& F) { return F.Session().PointCount(); })
+        .def_property_readonly("passes", [](TPyFit& F) { return F.Session().KMeans().Passes(); })
         .def("labels",
-             [](const TPyFit& F) {
-                 const std::vector<int>& l = F.Labels();
+             [](TPyFit& F) {
+                 const std::vector<int>& l = F.Session().Labels();
                  return ToArray(std::vector<std::int64_t>(l.begin(), l.end()));
              })
         .def("centers",
-             [](const TPyFit& F) {
-                 return ToArray(F.Centers(), static_cast<std::size_t>(F.Is3D() ? 3 : 2));
+             [](TPyFit& F) {
+                 const int d = F.Session().Is3D() ? 3 : 2;
+                 std::vector<double> v;
+                 for (const TClusterCentre& c : F.Session().Centres()) {
+                     v.push_back(c.X);
+                     v.push_back(c.Y);
+                     if (d == 3)
+                         v.push_back(c.Z);
+                 }
+                 return ToArray(v, static_cast<std::size_t>(d));
              })
-        .def("inertia", &TPyFit::Inertia)
+        .def("inertia", [](TPyFit& F) { return F.Session().Inertia(); })
         .def("indices",
              [](TPyFit& F) {
                  TClusterIndices i;
-                 RunInterruptible([&] { i = F.Indices(); });
+                 RunInterruptible([&] { i = F.Session().Indices(); });
                  return py::make_tuple(i.DaviesBouldin, i.Dunn);
              })
         .def("silhouette",
              [](TPyFit& F) {
                  double s = 0;
-                 RunInterruptible([&] { s = F.Silhouette(); });
+                 RunInterruptible([&] { s = F.Session().Silhouette(); });
                  return s;
              })
         .def("merges", [](TPyFit& F) {
@@ -198,21 +205,25 @@ PYBIND11_MODULE(_core, m)
         "score_labels",
         [](const py::array& X, const py::array_t<std::int64_t, py::array::forcecast>& Labels,
            int Metric, float Lambda, bool Indices, bool Silhouette) {
-            if (Metric < 0 || Metric > 5)
+            if (Metric < 0 || Metric >= static_cast<int>(DistanceMethodCount))
                 throw py::value_error("unknown metric");
-            TPyPoints p = ReadPoints(X);
-            if (Labels.ndim() != 1 || static_cast<std::size_t>(Labels.shape(0)) != p.Points.size())
+            TClusteringSession::CheckMinkowskiLambda(Lambda);
+            TPointArrayProvider provider;
+            provider.SetDistanceMethod(static_cast<TDistanceMethod>(Metric));
+            // The reciprocal as a Single, as the session keeps it.
+            provider.SetLambda(Lambda);
+            provider.SetInvLambda(1.0f / Lambda);
+            ReadPoints(X, provider);
+            const std::size_t n = provider.Points().size();
+            if (Labels.ndim() != 1 || static_cast<std::size_t>(Labels.shape(0)) != n)
                 throw py::value_error("labels must hold one label per row of X");
             std::vector<std::int64_t> labels(Labels.data(), Labels.data() + Labels.shape(0));
             for (const std::int64_t l : labels)
-                if (l < -1 || l >= static_cast<std::int64_t>(labels.size()))
+                if (l < -1 || l >= static_cast<std::int64_t>(n))
                     throw py::value_error("labels must lie between -1 and the number of rows "
                                           "less one");
             TPyLabelScores s;
-            RunInterruptible([&] {
-                s = ScoreLabels(std::move(p.Points), p.Is3D, static_cast<TPyMetric>(Metric), Lambda,
-                                labels, Indices, Silhouette);
-            });
+            RunInterruptible([&] { s = ScoreLabels(provider, labels, Indices, Silhouette); });
             return py::make_tuple(s.Indices.DaviesBouldin, s.Indices.Dunn, s.Silhouette);
         },
         py::arg("X"), py::arg("labels"), py::arg("metric"), py::arg("p"), py::arg("indices"),
