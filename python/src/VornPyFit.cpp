@@ -187,8 +187,7 @@ TPyLabelScores ScoreLabels(TPointArrayProvider& Provider, const std::vector<std:
                            bool Indices, bool Silhouette)
 {
     MaskFPUExceptions();
-    TPointArrayProvider& provider = Provider;
-    const int n = provider.PointCount();
+    const int n = Provider.PointCount();
     std::int64_t top = -1;
     for (const std::int64_t l : Labels)
         top = std::max(top, l);
@@ -202,11 +201,10 @@ TPyLabelScores ScoreLabels(TPointArrayProvider& Provider, const std::vector<std:
         if (p == 0)
             p = clusters++;
     TCluster root(true);
-    root.SetData(provider.NewData(nullptr));
+    root.SetData(Provider.NewData(nullptr));
     std::vector<TCluster*> nodes(static_cast<std::size_t>(clusters));
     for (TCluster*& c : nodes)
-        c = root.AddCluster(provider.NewData(nullptr), true);
-    TCluster* unplaced = nullptr;
+        c = root.AddCluster(Provider.NewData(nullptr), true);
     TRowClusters rows;
     rows.Cluster.resize(static_cast<std::size_t>(n));
     for (int row = 0; row < n; ++row) {
@@ -217,21 +215,21 @@ TPyLabelScores ScoreLabels(TPointArrayProvider& Provider, const std::vector<std:
             rows.Unclustered.push_back(row);
             continue;
         }
-        nodes[static_cast<std::size_t>(p)]->AddCluster(provider.PointData(row), false);
+        nodes[static_cast<std::size_t>(p)]->AddCluster(Provider.PointData(row), false);
     }
     for (TCluster* c : nodes)
-        provider.CalcCenter(c);
+        Provider.CalcCenter(c);
     if (!rows.Unclustered.empty()) {
-        unplaced = root.AddCluster(provider.NewData(nullptr), true);
+        TCluster* unplaced = root.AddCluster(Provider.NewData(nullptr), true);
         unplaced->SetUnclustered(true);
         for (const int row : rows.Unclustered)
-            unplaced->AddCluster(provider.PointData(row), false);
+            unplaced->AddCluster(Provider.PointData(row), false);
     }
     TPyLabelScores scores;
     if (Indices)
-        scores.Indices = TBaseClustering::CalcIndices(&provider, &root);
+        scores.Indices = TBaseClustering::CalcIndices(&Provider, &root);
     if (Silhouette)
-        scores.Silhouette = vorn::Silhouette(provider, rows, root.Count());
+        scores.Silhouette = vorn::Silhouette(Provider, rows, root.Count());
     return scores;
 }
 
