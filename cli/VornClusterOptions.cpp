@@ -196,7 +196,7 @@ const TClusterOption Options[] = {
      [](TParse& P, const std::string& Option, TValue& V) {
          P.SetInput(TInputKind::Random, Option);
          const std::string Value = V.Get();
-         P.O.RandomCount = static_cast<int>(ParseInteger(Option, Value, 0, 10000000));
+         P.O.RandomCount = static_cast<int>(ParseInteger(Option, Value, 1, 10000000));
      },
      TOptionUse::Always, 0, nullptr},
     {"--columns", nullptr, "A,B[,C]", TOptionGroup::Input,
