@@ -234,6 +234,8 @@ void ApplySettings(TClusteringSession& Session, const TClusterOptions& O)
         Session.SetDistance(*O.Distance);
     if (O.Linkage)
         Session.SetLinkage(*O.Linkage);
+    if (O.LinkagePoints)
+        Session.Hierarchical().SetLinkagePoints(*O.LinkagePoints);
     if (O.Clusters)
         Session.SetNumClusters(*O.Clusters);
     if (O.MaxIterations)
@@ -371,6 +373,8 @@ void AddFigures(const TClusterOptions& O, TClusteringSession& Session, TClusterR
         Report.Dunn = Session.Dunn();
         Report.Silhouette = Session.Silhouette();
     }
+    if (Session.Method() == cmHierarchical && !Session.Hierarchical().Merges().empty())
+        Report.Merges = &Session.Hierarchical().Merges();
     if (Session.Method() == cmKMeans) {
         Report.Inertia = Session.Inertia();
         Report.Passes = Session.KMeans().Passes();

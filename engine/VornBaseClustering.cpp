@@ -13,7 +13,8 @@
 namespace vorn {
 
 const TEnumInfo LinkageMethodInfo{"TLinkageMethod",
-                                  {"lmNone", "lmSingle", "lmComplete", "lmAverage", "lmWard"}};
+                                  {"lmNone", "lmSingle", "lmComplete", "lmAverage", "lmWard",
+                                   "lmWeighted", "lmCentroid", "lmMedian"}};
 
 const TClassInfo& TBaseClustering::StaticClassInfo()
 {
@@ -194,6 +195,9 @@ float TBaseClustering::ClusterDistance(TCluster* A, TCluster* B)
     case lmWard:
         return WardDistance(A, B, nullptr);
     case lmNone:
+    case lmWeighted: // linkages over all points only: between members, the centres
+    case lmCentroid:
+    case lmMedian:
         break;
     }
     return FProvider->PointDistance(A->Data(), B->Data());

@@ -13,8 +13,18 @@
 
 namespace vorn {
 
-// How ClusterDistance measures two clusters.
-enum TLinkageMethod : std::uint8_t { lmNone, lmSingle, lmComplete, lmAverage, lmWard };
+// How ClusterDistance measures two clusters. Weighted (McQuitty), centroid and median exist
+// only as linkages over all points; between direct members a hierarchical run refuses them.
+enum TLinkageMethod : std::uint8_t {
+    lmNone,
+    lmSingle,
+    lmComplete,
+    lmAverage,
+    lmWard,
+    lmWeighted,
+    lmCentroid,
+    lmMedian
+};
 // Member names for streaming ("lmNone", "lmSingle", …).
 extern const TEnumInfo LinkageMethodInfo;
 
