@@ -19,11 +19,15 @@ the very points the benchmarks draw (the script replays the engine's generator),
 
     python3 bench/compare_peers.py --engine build/bench
 
-hierarchical every linkage (fastcluster: pdist + linkage, the matrix methods; median is the
-peer of lmNone), k-means per pass (scikit-learn Lloyd per iteration and R's kmeans Lloyd per
-iteration, both started from the engine's own five seed points), quality threshold against
+hierarchical every linkage against fastcluster's fastest form of the nearest method (median is
+the peer of lmNone): its memory-saving vector form (linkage_vector: single, median, Ward) and
+its matrix form (pdist + linkage, where the condensed matrix fits in memory), k-means per
+pass (scikit-learn Lloyd per iteration and R's kmeans Lloyd per iteration, both started from the engine's own five seed points), quality threshold against
 its own distances-and-sorts floor, and the indices. The engine runs once on one thread
 (OMP_NUM_THREADS=1) and once on all cores; the ratios are ours / peer on one thread.
+
+Every benchmark case and every hierarchical peer case runs in a process of its own, so the peak
+resident memory shown (peak_MB) belongs to that case alone.
 
 --only linkages compares the linkages over all points (the textbook methods) with fastcluster,
 its vector form where it has one, each case in a process of its own for its peak memory:
@@ -40,6 +44,7 @@ for var in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import argparse
 import json
+import re
 import subprocess
 import sys
 import tempfile
@@ -106,7 +111,8 @@ def all_cores(runs, key, field, scale=1.0):
 
 
 def run_bench(binary, pattern, threads, large=False):
-    """Google Benchmark results by name: real time in ms and the counters."""
+    """Google Benchmark results by name: real time in ms and the counters. Each case runs in
+    a process of its own, so that its peak memory counter is its own."""
     env = dict(os.environ)
     if threads:
         env["OMP_NUM_THREADS"] = str(threads)
@@ -114,16 +120,40 @@ def run_bench(binary, pattern, threads, large=False):
         env.pop("OMP_NUM_THREADS", None)
     if large:
         env["VORN_BENCH_LARGE"] = "1"
-    out = subprocess.run([binary, f"--benchmark_filter={pattern}", "--benchmark_format=json"],
-                         check=True, capture_output=True, text=True, env=env).stdout
+    listed = subprocess.run([binary, f"--benchmark_filter={pattern}", "--benchmark_list_tests"],
+                            check=True, capture_output=True, text=True, env=env).stdout.split()
     results = {}
-    for b in json.loads(out)["benchmarks"]:
-        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-        # "Hierarchical/10000/0/iterations:1/real_time" is "Hierarchical/10000/0" here.
-        name = "/".join(part for part in b["run_name"].split("/")
-                        if not part.startswith("iterations:") and part != "real_time")
-        results[name] = dict(b, ms=b["real_time"] * scale)
+    for case in listed:
+        out = subprocess.run([binary, f"--benchmark_filter=^{re.escape(case)}$",
+                              "--benchmark_format=json"],
+                             check=True, capture_output=True, text=True, env=env).stdout
+        for b in json.loads(out)["benchmarks"]:
+            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+            # "Hierarchical/10000/0/iterations:1/real_time" is "Hierarchical/10000/0" here.
+            name = "/".join(part for part in b["run_name"].split("/")
+                            if not part.startswith("iterations:") and part != "real_time")
+            results[name] = dict(b, ms=b["real_time"] * scale)
     return results
+
+
+def fastcluster_case(n, method, vector, repeat):
+    """fastcluster on the benchmarks' points, each run in a process of its own: the best ms
+    and the least that the call added to the process's peak (MB)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    best_ms = best_mb = None
+    for _ in range(repeat):
+        out = subprocess.run([sys.executable, "-c", FASTCLUSTER_CASE, here, str(n), method,
+                              "vector" if vector else "matrix"], check=True,
+                             capture_output=True, text=True,
+                             env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
+        ms, mb = (float(v) for v in out.split())
+        best_ms = ms if best_ms is None else min(best_ms, ms)
+        best_mb = mb if best_mb is None else min(best_mb, mb)
+    return {"ms": best_ms, "peak_MB": best_mb}
+
+
+def physical_mb():
+    return os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE") / 2**20
 
 
 def r_kmeans_per_iteration(X, picks, repeat):
@@ -177,29 +207,39 @@ def engine_main(opts):
     return 0
 
 
+VECTOR_METHODS = ("single", "median", "ward")
+
+
 def hierarchical_rows(opts, bench, hier_sizes, large, names, peers, rows):
+    """Per linkage a row against fastcluster's vector form where it has one and one against
+    its matrix form where the condensed matrix of doubles fits in half the memory; the goal
+    is on the faster of the two."""
     size_re = "|".join(str(n) for n in hier_sizes)
-    runs = {t: run_bench(os.path.join(bench, "engine_hierarchical"), f"Hierarchical/({size_re})/",
-                         t, large) for t in THREAD_MODES}
-    import fastcluster
-    from scipy.spatial.distance import pdist
+    runs = {t: run_bench(os.path.join(bench, "engine_hierarchical"),
+                         f"^Hierarchical/({size_re})/", t, large) for t in THREAD_MODES}
     for n in hier_sizes:
-        X = example_points(n)
-        tp = best_of(lambda: pdist(X), opts.repeat)
-        D = pdist(X)
+        matrix_fits = n * (n - 1) / 2 * 8 / 2**20 < physical_mb() / 2
         for l, (ours, theirs) in enumerate(zip(names, peers)):
             key = f"Hierarchical/{n}/{l}"
             if key not in runs[1]:
                 continue
-            tl = best_of(lambda: fastcluster.linkage(D, method=theirs, preserve_input=True),
-                         opts.repeat)
-            goal = 0.5 if ours == "lmNone" else 1.0
-            rows.append((f"hierarchical {ours}", n, runs[1][key]["ms"], all_cores(runs, key, "ms"),
-                         f"fastcluster {theirs}", tp + tl, goal,
-                         f"peak {runs[1][key].get('peak_MB', 0):.0f} MB, triangle "
-                         f"{runs[1][key].get('triangle_MB', 0):.0f} MB, fastcluster "
-                         f"{n * (n - 1) / 2 * 8 / 2**20:.0f} MB"))
-        del D
+            forms = []
+            if theirs in VECTOR_METHODS:
+                forms.append(("vector", fastcluster_case(n, theirs, True, opts.repeat)))
+            if matrix_fits:
+                forms.append(("matrix", fastcluster_case(n, theirs, False, opts.repeat)))
+            fastest = min(f[1]["ms"] for f in forms) if forms else None
+            for form, peer in forms:
+                rows.append((f"hierarchical {ours}", n, runs[1][key]["ms"],
+                             all_cores(runs, key, "ms"), f"fastcluster {theirs} {form}",
+                             peer["ms"], 1.0 if peer["ms"] == fastest else None,
+                             f"peak {runs[1][key].get('peak_MB', 0):.0f} MB, fastcluster "
+                             f"+{peer['peak_MB']:.0f} MB"))
+            if not forms:
+                rows.append((f"hierarchical {ours}", n, runs[1][key]["ms"],
+                             all_cores(runs, key, "ms"), f"fastcluster {theirs}", None, None,
+                             f"peak {runs[1][key].get('peak_MB', 0):.0f} MB; fastcluster: no "
+                             f"vector form, its matrix needs {n * (n - 1) / 2 * 8 / 2**30:.0f} GB"))
 
 
 # The peer side of a linkage over all points, run in a process of its own so that its peak

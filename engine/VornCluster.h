@@ -142,6 +142,17 @@ public:
     // Sets X, Y, Z of Cluster's Data to the means over the Data records of its direct
     // children (each child counts once); 0, 0, 0 without children. Index is kept.
     virtual void CalcCenter(TCluster* Cluster);
+    // Batch form of CalcCenter: each cluster's centre as CalcCenter sets it, where Sums[i]
+    // are the sums over Clusters[i]'s children's records (as TChildSums has them). The base
+    // offers each cluster its sums and calls CalcCenter; a provider whose CalcCenter is the
+    // base's may divide the sums at once (MeanCentres).
+    virtual void CalcCenters(std::span<TCluster* const> Clusters, const TChildSums* Sums);
+    // What the base's CalcCenter gives each cluster with its sums offered: the sums divided
+    // by the number of children (0, 0, 0 without children).
+    static void MeanCentres(std::span<TCluster* const> Clusters, const TChildSums* Sums);
+    // True when CalcCenter is the base's: a run may then divide the sums of a cluster it
+    // only measures (such as Ward's joined node of a pair) without making it a node or asking.
+    virtual bool CentresAreMeans() const { return false; }
     // The number of points; may reload the records, which invalidates earlier PointData.
     virtual int PointCount() = 0;
 
