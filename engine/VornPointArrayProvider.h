@@ -41,6 +41,8 @@ public:
                             float* Result) override;
     // The batches only read the records, so a run may spread them over threads.
     bool ConcurrentDistances() const override { return true; }
+    // Euclidean and squared Euclidean follow the squared distance; the others do not.
+    TSquaredOrder SquaredOrder() const override;
     int EuclideanDimensions() const override
     {
         return FDistanceMethod == dmEuclidean ? (FIs3D ? 3 : 2) : 0;
