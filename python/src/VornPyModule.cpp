@@ -166,6 +166,8 @@ PYBIND11_MODULE(_core, m)
         .def("run", [](TPyFit& F) { RunInterruptible([&] { F.Run(); }, &F); })
         .def_property_readonly("n_points", [](TPyFit& F) { return F.Session().PointCount(); })
         .def_property_readonly("passes", [](TPyFit& F) { return F.Session().KMeans().Passes(); })
+        .def_property_readonly("converged",
+                               [](TPyFit& F) { return F.Session().KMeans().Converged(); })
         .def("labels",
              [](TPyFit& F) {
                  const std::vector<int>& l = F.Session().Labels();

@@ -105,6 +105,7 @@ def test_same_as_frontend(vorncluster, tmp_path, name, make, options, columns, d
         assert (report[figure] is None and not np.isfinite(value)) or report[figure] == value
     if name.startswith("kmeans"):
         assert estimator.n_iter_ == report["passes"]
+        assert estimator.converged_ == report["converged"]
         assert estimator.inertia_ == report["inertia"]
     if "merges" in report:
         assert estimator.linkage_matrix_.tolist() == [[float(v) for v in m]

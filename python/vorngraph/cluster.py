@@ -64,8 +64,8 @@ class KMeans(FittedScores, ClusterMixin, BaseEstimator):
     cluster_centers_ : ndarray (n_clusters_, n_features), the centres in seed order.
     n_iter_ : int, the passes made, the last one (which moved nothing unless max_iter stopped
         the run) included.
-    converged_ : bool, the run ended before max_iter passes (a run that needed exactly max_iter
-        passes counts as not converged).
+    converged_ : bool, the last pass moved no point (a fixed point), rather than max_iter
+        stopping the run.
     inertia_ : float, the sum of squared Euclidean distances of the points from their centre,
         whatever the metric.
     davies_bouldin_, dunn_, silhouette_ : the engine's figures of the fit, computed on first
@@ -98,7 +98,7 @@ class KMeans(FittedScores, ClusterMixin, BaseEstimator):
         self.cluster_centers_ = fit.centers()
         self.n_clusters_ = len(self.cluster_centers_)
         self.n_iter_ = fit.passes
-        self.converged_ = fit.passes < max_iter
+        self.converged_ = fit.converged
         self.inertia_ = fit.inertia()
         self.n_features_in_ = X.shape[1]
         self._scores_of(fit)
