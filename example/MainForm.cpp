@@ -25,6 +25,7 @@
 #include "example/ExampleApplication.h"
 #include "example/MainFormEditor.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/System.h"
 #include "platform/widgets/VornControls.h"
 #include "platform/widgets/VornEditCheck.h"
 #include "tool/VornClusteringTool.h"
@@ -98,8 +99,11 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent), ui(std::make_unique<Ui::T
 {
     InitFormResources();
     ui->setupUi(this);
+    FCaption = windowTitle();
     CreateComponents();
     ConnectHandlers();
+    CreateMenus();
+    ui->Chart1->installEventFilter(this); // the points' tool tips
     ArrangeControls();
     setWindowIcon(ExampleIcon());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -380,6 +384,7 @@ void TForm1::Button4Click()
     std::uint32_t elapsed = 0;
     try {
         TWaitCursor wait;
+        FRunSeed = GetRandSeed();
         const std::uint32_t t0 = GetTickCount();
         ClusteringTool1->Execute();
         // Unsigned: a wrap of the counter still gives the small difference.
@@ -389,8 +394,17 @@ void TForm1::Button4Click()
         RefreshClusterTree();
         throw;
     }
-    ShowStatus(IntToStr(elapsed) + " msec. " + IndicesText());
+    ShowStatus(RunStatusText(elapsed));
     RefreshClusterTree();
+}
+
+std::string TForm1::RunStatusText(std::uint32_t Elapsed) const
+{
+    std::string text = IntToStr(Elapsed) + " msec. " + IndicesText();
+    // k-means draws its seeds from the generator: the seed repeats the run.
+    if (ClusteringTool1 && ClusteringTool1->Method() == cmKMeans)
+        text += " Seed: " + std::to_string(FRunSeed);
+    return text;
 }
 
 void TForm1::Button1Click()

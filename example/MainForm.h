@@ -3,16 +3,19 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Classes.h"
 #include "platform/graphics/Types.h"
 
 class QDialog;
+class QMenu;
 
 namespace Ui {
 class TForm1;
@@ -33,6 +36,8 @@ class TTreeNodeShape;
 class TVornGDIPlus;
 class TVornCustomTool;
 class TVornOpenGL;
+class TImportDialog;
+struct TFileData;
 
 class TForm1 : public QMainWindow {
 public:
@@ -104,8 +109,39 @@ public:
     using TEditorRunner = std::function<void(QDialog& Editor)>;
     static TEditorRunner& EditorRunner();
 
+    // The user's own files (MainFormFile.cpp): Open asks for a file, OpenFile shows the import
+    // dialog for it and reads it; a file that cannot be read changes nothing.
+    void OpenClick();
+    void OpenFile(const std::string& Path);
+    // The program's arguments: the first that is not an option is opened.
+    void OpenArguments(const QStringList& Arguments);
+    // Saves the current result as CSV (row, the input's columns, cluster) or, for a name
+    // ending in .json, as the batch front-end's JSON report.
+    void SaveResultsClick();
+    void SaveResults(const std::string& Path);
+    void ExportPictureClick();
+    void AboutClick();
+    // The file data set shown, or null for iris and random points.
+    const TFileData* CurrentFile() const;
+    // The files of Open Recent, newest first.
+    std::vector<std::string> RecentFiles() const;
+    static constexpr int MaxRecentFiles = 8;
+    // The text the chart shows when hovering point Index of the current series.
+    std::string PointTipText(int Index) const;
+
+    // How the import dialog and the file choosers run; tests replace them. The import runner
+    // answers whether the user accepted; a chooser gives an empty name for Cancel.
+    using TImportRunner = std::function<bool(TImportDialog& Dialog)>;
+    static TImportRunner& ImportRunner();
+    using TFileChooser =
+        std::function<std::string(QWidget* Parent, bool Save, const std::string& Filter)>;
+    static TFileChooser& FileChooser();
+
 protected:
     void changeEvent(QEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     class TFormComponents;
@@ -119,6 +155,16 @@ private:
     };
 
     void CreateComponents();
+    // The menu bar (MainFormMenus.cpp).
+    void CreateMenus();
+    void FillRecentMenu();
+    void AddRecentFile(const std::string& Path);
+    // Shows a file data set: both series, the title, the axes and the status bar.
+    void LoadFileData(const TFileData& Data);
+    // Back to the built-in data's look: no axis titles, the 2D series sorted by X.
+    void LeaveFileData();
+    // The status text after a run: time, seed and indices.
+    std::string RunStatusText(std::uint32_t Elapsed) const;
     void ConnectHandlers();
     // Sizes, tab order and the first focus beyond what the stored layout gives.
     void ArrangeControls();
@@ -142,6 +188,13 @@ private:
     int RandomCount() const;
 
     std::unique_ptr<Ui::TForm1> ui;
+    QMenu* FRecentMenu = nullptr;
+    // The stored caption; a file's name goes before it.
+    QString FCaption;
+    // The files opened, each an entry of the data set list between iris and "Random".
+    std::vector<std::shared_ptr<TFileData>> FFiles;
+    // The seed the last k-means run drew from.
+    std::uint32_t FRunSeed = 0;
     std::unique_ptr<TFormComponents> FComponents;
     // Read by ClusterNodeText during a fill.
     bool FCountPrefix = false;
