@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -120,8 +121,8 @@ void TImportDialog::Inspect(const TCsvOptions& Options, bool Detect)
     TCsvFileSource source(file.get());
     TCsvOptions sample = Options;
     sample.Columns.clear(); // the columns are chosen here
-    sample.MinColumns = 2;
-    sample.MaxColumns = 3;
+    sample.MinColumns = 2; // X and Y at least
+    sample.MaxColumns = INT_MAX;
     TCsvReader reader(source, FPath, sample);
     const TCsvLayout& layout = reader.Layout();
     const std::vector<TCsvColumn>& columns = reader.Columns();
