@@ -2,6 +2,8 @@
 // points, in whole passes, until a pass moves no point or MaxIterations passes have run.
 #pragma once
 
+#include <vector>
+
 #include "engine/VornBaseClustering.h"
 
 namespace vorn {
@@ -30,6 +32,14 @@ public:
     // The number of passes the last run made, the last one (which moved nothing, unless
     // MaxIterations stopped the run) included; 0 before any run and for a run without points.
     int Passes() const { return FPasses; }
+    // Point positions to start from, one per cluster, instead of drawing NumClusters of them
+    // at random (a caller's own seeding: k-means++, distinct points, a restart's best); empty,
+    // as it starts, for the draws. Not a published setting.
+    const std::vector<int>& StartPoints() const { return FStartPoints; }
+    void SetStartPoints(std::vector<int> Points) { FStartPoints = std::move(Points); }
+    // Whether the last run ended on a pass that moved no point (a fixed point), rather than
+    // being stopped by MaxIterations; false before any run.
+    bool Converged() const { return FConverged; }
 
 private:
     struct TRun;
@@ -65,6 +75,8 @@ private:
     int FNumClusters = DefaultNumClusters;
     int FMaxIterations = DefaultMaxIterations;
     int FPasses = 0;
+    bool FConverged = false;
+    std::vector<int> FStartPoints;
 };
 
 } // namespace vorn
