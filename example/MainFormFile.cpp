@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "chart/series/VornSeries.h"
+#include "cli/VornClusterNames.h"
 #include "cli/VornClusterReport.h"
 #include "example/VornFileData.h"
 #include "example/VornImportDialog.h"
@@ -233,13 +234,19 @@ void TForm1::SaveResults(const std::string& Path)
         }
     }
 
+    TClusterReport report;
+    report.Root = root;
+    report.PointCount = count;
+    report.Coordinates = threeD ? 3 : 2;
+    report.Rows = &rows;
+    report.InputNames = names;
+    report.InputColumns = columns;
+    report.InputStride = stride;
+    // The file's own row numbers, as the front-end gives them.
+    if (file && file->Rows() == count && file->Skipped > 0)
+        report.InputRows = &file->InputRows;
     std::ostringstream out;
     if (EndsWithJson(Path)) {
-        TClusterReport report;
-        report.Root = root;
-        report.PointCount = count;
-        report.Coordinates = threeD ? 3 : 2;
-        report.Rows = &rows;
         // The silhouette measures every pair: beyond this many rows it would hold the window
         // for minutes.
         report.HasIndices = count <= 50000;
@@ -250,33 +257,29 @@ void TForm1::SaveResults(const std::string& Path)
         }
         if (session.Method() == cmHierarchical && !session.Hierarchical().Merges().empty())
             report.Merges = &session.Hierarchical().Merges();
+        report.ColumnNames = names;
+        auto text = [](const std::string& T) { return '"' + T + '"'; };
+        report.Settings.emplace_back("method",
+                                     text(CommandName(ClusteringMethodInfo, session.Method())));
+        report.Settings.emplace_back("distance",
+                                     text(CommandName(DistanceMethodInfo, session.Distance())));
         if (session.Method() == cmKMeans) {
             report.Inertia = session.Inertia();
             report.Passes = session.KMeans().Passes();
+            report.Converged = session.KMeans().Converged();
+            report.ClustersAsked = session.KMeans().NumClusters();
+            report.Seed = FRunSeed;
+        }
+        if (file) {
+            report.Settings.emplace_back("standardize",
+                                         file->Choices.Standardize ? "true" : "false");
+            report.Settings.emplace_back("skipMissing",
+                                         file->Choices.Options.SkipMissing ? "true" : "false");
         }
         JsonReport(report, out);
     } else {
-        // As the batch front-end's --csv --with-input, with the file's own row numbers.
-        out << "row,";
-        for (const std::string& n : names) {
-            const bool quote = n.find_first_of(",\"\n\r") != std::string::npos;
-            std::string field = n;
-            if (quote) {
-                std::string q = "\"";
-                for (const char ch : n)
-                    q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-                field = q + "\"";
-            }
-            out << field << ',';
-        }
-        out << "cluster\n";
-        for (int r = 0; r < count; ++r) {
-            out << (file && file->Rows() == count ? file->InputRows[static_cast<std::size_t>(r)]
-                                                  : r);
-            for (const double* c : columns)
-                out << ',' << ShortestText(c[static_cast<std::size_t>(r) * stride]);
-            out << ',' << rows.Cluster[static_cast<std::size_t>(r)] << '\n';
-        }
+        // As the batch front-end's --csv --with-input.
+        CsvReport(report, out);
     }
     const std::string bytes = out.str();
     const QString failure =

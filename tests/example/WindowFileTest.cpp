@@ -316,8 +316,10 @@ TEST_F(WindowFileTest, SaveResultsMatchesTheFrontEnd)
         const double p = (s >> 8) % 1000 / 100.0 + (i % 3) * 4;
         s = s * 1103515245u + 12345u;
         const double q = (s >> 8) % 1000 / 50.0;
-        text += std::to_string(i) + "," + ShortestText(p) + "," + ShortestText(q) + "," +
-                std::to_string(i % 7) + "\n";
+        // A few rows with a missing value: both leave them out and keep the row numbers.
+        text += std::to_string(i) + "," + ShortestText(p) + "," +
+                (i % 37 == 5 ? std::string("NA") : ShortestText(q)) + "," + std::to_string(i % 7) +
+                "\n";
     }
     const std::string path = Write("table.csv", text);
     for (const bool standardize : {false, true}) {
@@ -327,6 +329,8 @@ TEST_F(WindowFileTest, SaveResultsMatchesTheFrontEnd)
             Choose(In<QComboBox>(D, "CBY"), "q");
             if (In<QCheckBox>(D, "CBStandardize")->isChecked() != standardize)
                 In<QCheckBox>(D, "CBStandardize")->click();
+            if (!In<QCheckBox>(D, "CBSkipMissing")->isChecked())
+                In<QCheckBox>(D, "CBSkipMissing")->click();
         };
         Form->OpenFile(path);
         ASSERT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
@@ -338,14 +342,17 @@ TEST_F(WindowFileTest, SaveResultsMatchesTheFrontEnd)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QStringList window = QString::fromUtf8(f.readAll()).split('\n');
 
-        std::vector<std::string> args = {path,   "--columns", "p,q",         "--seed",
-                                         "1234", "--csv",     "--with-input"};
+        std::vector<std::string> args = {path,   "--columns", "p,q",          "--seed",
+                                         "1234", "--csv",     "--with-input", "--skip-missing"};
         if (standardize)
             args.push_back("--standardize");
         std::istringstream in;
         std::ostringstream out, err;
         ASSERT_EQ(ClusterMain(args, in, out, err), 0) << err.str();
         const QStringList front = QString::fromStdString(out.str()).split('\n');
+        // Row 5 left out, row 6 keeps its number.
+        ASSERT_EQ(front.size(), 1 + (300 - 8) + 1);
+        EXPECT_TRUE(front[6].startsWith("6,")) << front[6].toStdString();
         ASSERT_EQ(window.size(), front.size());
         for (int i = 0; i < front.size(); ++i)
             ASSERT_EQ(window[i], front[i]) << "line " << i;
