@@ -208,6 +208,7 @@ void TForm1::ConnectHandlers()
     Tree1->OnClickBackground = [this](TCustomTree* Sender, TMouseButton Button, TShiftState Shift,
                                       int X,
                                       int Y) { Tree1ClickBackground(Sender, Button, Shift, X, Y); };
+    Tree1->OnExpandedChanged = [this](TTreeNodeShape* Node) { Tree1ExpandedChanged(Node); };
     // Errors in the chart's and the tree's own events (painting, mouse) go where every other
     // handler's go.
     ui->Chart1->OnException = [this](const std::exception& E) { ShowException(this, E); };

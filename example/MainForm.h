@@ -103,6 +103,9 @@ public:
                          int Y);
     void Tree1ClickBackground(TCustomTree* Sender, TMouseButton Button, TShiftState Shift, int X,
                               int Y);
+    // Beyond this many points the tree adds a cluster's nodes when it is opened.
+    static constexpr int LazyTreePoints = 20000;
+    void Tree1ExpandedChanged(TTreeNodeShape* Node);
 
     // How "&Options..." shows the chart editor; tests replace it to avoid a modal loop.
     // Returns after the editor closed.
@@ -198,6 +201,7 @@ private:
     std::unique_ptr<TFormComponents> FComponents;
     // Read by ClusterNodeText during a fill.
     bool FCountPrefix = false;
+    bool FLazyTree = false;
     bool FDestroying = false;
     bool FFirstActivation = true;
 };

@@ -25,6 +25,8 @@ void TForm1::FillClusterTree(const TCluster* Root, bool CountPrefix)
         return;
     Tree1->ClearNodes();
     FCountPrefix = CountPrefix;
+    // A large result fills a cluster's nodes when the user opens it.
+    FLazyTree = ClusteringTool1 && ClusteringTool1->Session().PointCount() > LazyTreePoints;
     try {
         for (int i = 0; i < Root->Count(); ++i) {
             const TCluster* c = Root->Clusters(i);
@@ -40,10 +42,29 @@ void TForm1::FillClusterTree(const TCluster* Root, bool CountPrefix)
 void TForm1::AddClusterNodes(TTreeNodeShape* Node, const TCluster* Cluster)
 {
     Node->SetData(Cluster);
+    if (FLazyTree && Cluster->Count() > 0) {
+        // The cross shows without children; Tree1ExpandedChanged adds them.
+        Node->SetShowCross(scAlways);
+        return;
+    }
     for (int i = 0; i < Cluster->Count(); ++i) {
         const TCluster* c = Cluster->Clusters(i);
         AddClusterNodes(Node->AddChildNode(ClusterNodeText(c)), c);
     }
+}
+
+void TForm1::Tree1ExpandedChanged(TTreeNodeShape* Node)
+{
+    const TCluster* cluster = Node ? Node->Data<TCluster>() : nullptr;
+    if (!FLazyTree || !cluster || !ClusteringTool1 || !Node->Expanded() ||
+        !Node->Children().empty())
+        return;
+    Node->SetShowCross(scAuto);
+    for (int i = 0; i < cluster->Count(); ++i) {
+        const TCluster* c = cluster->Clusters(i);
+        AddClusterNodes(Node->AddChildNode(ClusterNodeText(c)), c);
+    }
+    Tree1->Realign();
 }
 
 std::string TForm1::ClusterNodeText(const TCluster* Cluster) const
