@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QMimeData>
-#include <QProgressDialog>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include "chart/series/VornSeries.h"
 #include "cli/VornClusterNames.h"
 #include "cli/VornClusterReport.h"
+#include "example/VornBackgroundWork.h"
 #include "example/VornFileData.h"
 #include "example/VornImportDialog.h"
 #include "platform/core/NumberText.h"
@@ -118,25 +118,20 @@ void TForm1::OpenFile(const std::string& Path)
         return;
     const TImportChoices choices = dialog.Choices();
 
-    QProgressDialog progress(
-        QStringLiteral("Reading %1…").arg(QString::fromStdString(FileDisplayName(Path))),
-        QStringLiteral("Cancel"), 0, 1000, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
     TFileData data;
     try {
-        data = ReadFileData(Path, choices, [&](std::uint64_t Done, std::uint64_t Total) {
-            if (Total > 0)
-                progress.setValue(
-                    static_cast<int>(std::min<std::uint64_t>(Done * 1000 / Total, 999)));
-            QCoreApplication::processEvents();
-            return !progress.wasCanceled();
-        });
+        // On a thread of its own: a file of millions of rows never freezes the window.
+        RunWithProgress(
+            this, QStringLiteral("Reading %1…").arg(QString::fromStdString(FileDisplayName(Path))),
+            [&](TWorkProgress& Progress) {
+                data = ReadFileData(Path, choices, [&](std::uint64_t Done, std::uint64_t Total) {
+                    return Progress.Report(Done, Total);
+                });
+            });
     } catch (const ECsvCancelled&) {
         ShowStatus("Reading " + FileDisplayName(Path) + " was cancelled");
         return;
     }
-    progress.reset();
 
     RememberChoices(Path, choices);
     AddRecentFile(Path);

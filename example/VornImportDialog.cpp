@@ -121,7 +121,7 @@ void TImportDialog::Inspect(const TCsvOptions& Options, bool Detect)
     TCsvFileSource source(file.get());
     TCsvOptions sample = Options;
     sample.Columns.clear(); // the columns are chosen here
-    sample.MinColumns = 2; // X and Y at least
+    sample.MinColumns = 2;  // X and Y at least
     sample.MaxColumns = INT_MAX;
     TCsvReader reader(source, FPath, sample);
     const TCsvLayout& layout = reader.Layout();

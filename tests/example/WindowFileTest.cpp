@@ -433,3 +433,39 @@ TEST_F(WindowFileTest, ALargeResultFillsATreeNodeWhenItIsOpened)
 
 } // namespace
 } // namespace vorn::test
+
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+#include "example/VornBackgroundWork.h"
+
+namespace vorn::test {
+namespace {
+
+// The work runs off the window's thread, the dialog's Cancel reaches it, and what it raises
+// comes back to the caller.
+TEST(BackgroundWorkTest, CancelReachesTheWorkAndErrorsComeBack)
+{
+    QWidget parent;
+    parent.show();
+    Qt::HANDLE worker = nullptr;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (auto* d = parent.findChild<QProgressDialog*>())
+            d->cancel();
+    });
+    cancel.start(50);
+    RunWithProgress(&parent, "Working", [&](TWorkProgress& P) {
+        worker = QThread::currentThreadId();
+        for (std::uint64_t i = 0; P.Report(i % 100, 100); ++i)
+            QThread::msleep(5);
+    });
+    EXPECT_NE(worker, QThread::currentThreadId());
+    EXPECT_THROW(RunWithProgress(&parent, "Failing",
+                                 [](TWorkProgress&) { throw Exception("file.csv, line 3: bad"); }),
+                 Exception);
+}
+
+} // namespace
+} // namespace vorn::test
