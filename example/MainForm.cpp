@@ -385,7 +385,8 @@ void TForm1::Button4Click()
     std::uint32_t elapsed = 0;
     try {
         TWaitCursor wait;
-        FRunSeed = GetRandSeed();
+        // A fixed seed is where the tool starts the generator; else where it stands.
+        FRunSeed = ClusteringTool1->FixedSeed() ? ClusteringTool1->Seed() : GetRandSeed();
         const std::uint32_t t0 = GetTickCount();
         ClusteringTool1->Execute();
         // Unsigned: a wrap of the counter still gives the small difference.

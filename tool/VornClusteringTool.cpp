@@ -7,6 +7,7 @@
 #include "chart/panel/VornProcs.h"
 #include "chart/series/VornSeries.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/System.h"
 #include "tool/VornClusterMarker.h"
 
 namespace vorn {
@@ -31,7 +32,9 @@ const TClassInfo& TClusteringTool::StaticClassInfo()
             .Object("Centers", &T::Centers, &T::Centers)
             .Object("Centroids", &T::Centroids, &T::Centroids)
             .Boolean("ShowBounds", &T::ShowBounds, &T::SetShowBounds, DefaultShowBounds)
-            .Integer("Transparency", &T::Transparency, &T::SetTransparency, DefaultTransparency));
+            .Integer("Transparency", &T::Transparency, &T::SetTransparency, DefaultTransparency)
+            .Boolean("FixedSeed", &T::FixedSeed, &T::SetFixedSeed, DefaultFixedSeed)
+            .Integer("Seed", &T::SeedBits, &T::SetSeedBits, static_cast<int>(DefaultSeed)));
     return info;
 }
 
@@ -75,6 +78,8 @@ void TClusteringTool::SetParentChart(TCustomAxisPanel* Value)
 TCluster* TClusteringTool::Execute()
 {
     FProvider->SetSeries(Series());
+    if (FFixedSeed && Method() == cmKMeans)
+        RandSeed(FSeed);
     TCluster* root = FSession->Execute();
     if (FColorEach)
         ColorClusters(CurrentRoot());

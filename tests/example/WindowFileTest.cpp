@@ -469,3 +469,42 @@ TEST(BackgroundWorkTest, CancelReachesTheWorkAndErrorsComeBack)
 
 } // namespace
 } // namespace vorn::test
+
+#include "chart/editor/VornChartEditor.h"
+
+namespace vorn::test {
+namespace {
+
+// The options dialog fixes the seed: every k-means run then starts from it and repeats.
+TEST_F(WindowTest, AFixedSeedFromTheOptionsDialogRepeatsEveryRun)
+{
+    EXPECT_FALSE(Form->ClusteringTool1->FixedSeed());
+    TForm1::EditorRunner() = [](QDialog& Editor) {
+        auto* fixed = Editor.findChild<QCheckBox*>("CBFixedSeed");
+        auto* seed = Editor.findChild<QLineEdit*>("ESeed");
+        ASSERT_TRUE(fixed && seed);
+        EXPECT_FALSE(seed->isEnabled());
+        fixed->click();
+        EXPECT_TRUE(seed->isEnabled());
+        seed->setText("4000000000");
+    };
+    Click("Button1");
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+    EXPECT_TRUE(Form->ClusteringTool1->FixedSeed());
+    EXPECT_EQ(Form->ClusteringTool1->Seed(), 4000000000u);
+    Execute();
+    EXPECT_TRUE(Status().endsWith(" Seed: 4000000000")) << Status().toStdString();
+    const std::vector<int> first = Form->ClusteringTool1->Session().Labels();
+    Execute();
+    EXPECT_EQ(Form->ClusteringTool1->Session().Labels(), first);
+    EXPECT_TRUE(Status().endsWith(" Seed: 4000000000"));
+    // The setting streams with the tool and reads back.
+    const std::string text = WriteProperties(*Form->ClusteringTool1);
+    EXPECT_NE(text.find("FixedSeed = True"), std::string::npos) << text;
+    TClusteringTool copy(nullptr);
+    ReadProperties(copy, text);
+    EXPECT_EQ(copy.Seed(), 4000000000u);
+}
+
+} // namespace
+} // namespace vorn::test
