@@ -211,6 +211,12 @@ double TClusteringSession::Silhouette()
     return *FSilhouette;
 }
 
+TClusteringSession::TQuality TClusteringSession::Quality()
+{
+    const TClusterIndices& indices = Indices();
+    return {indices.DaviesBouldin, indices.Dunn, Silhouette()};
+}
+
 double TClusteringSession::Inertia()
 {
     if (!FInertia)

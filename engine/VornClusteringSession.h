@@ -196,6 +196,14 @@ public:
     double Dunn() { return Indices().Dunn; }
     // The mean silhouette of the clustered rows; NaN with fewer than two clusters.
     double Silhouette();
+    // The three figures that measure pairs of points, together: those not kept yet are
+    // computed one after the other, each on every core the provider allows, and kept.
+    struct TQuality {
+        double DaviesBouldin = 0;
+        double Dunn = 0;
+        double Silhouette = 0;
+    };
+    TQuality Quality();
     // The sum of squared Euclidean distances of the clustered rows from their cluster's
     // centre (the unplaced group left out), whatever the metric.
     double Inertia();

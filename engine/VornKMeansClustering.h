@@ -62,6 +62,13 @@ private:
     static const PClusterPoint* BlockRecords(const TRun& Run, int First, int Count, TBlock& Block);
     // The nearest centre of each point of a block (−1: none reached), into Block.
     void FindNearest(const TRun& Run, int Count, TBlock& Block, const PClusterPoint* Records) const;
+    // The same on squared doubles, for a provider whose distances follow them.
+    template <bool Spatial>
+    void FindNearestBySquares(const TRun& Run, int Count, TBlock& Block,
+                              const PClusterPoint* Records) const;
+    // The nearest centre of one point from its distances, as the provider gives them (into
+    // Block's distances; a NaN among them noted in Block on a capped run).
+    int NearestByDistances(const TRun& Run, PClusterPoint Record, TBlock& Block) const;
     // The moves of one block of points and the sums of its leading members, in point order.
     void SettleBlock(TRun& Run, int First, int Count, const int* Nearest,
                      const PClusterPoint* Records, bool FirstPass);

@@ -32,6 +32,8 @@ class TCustomTree;
 class TPoint3DSeries;
 class TPointSeries;
 class TTree;
+class TView3DOptions;
+class TViewMenu;
 class TTreeNodeShape;
 class TVornGDIPlus;
 class TVornCustomTool;
@@ -60,6 +62,8 @@ public:
     // Data sets.
     void LoadIrisData(int Mapping);
     void LoadRandomData();
+    // The axes name the columns they show.
+    void SetAxisTitles(const std::string& X, const std::string& Y, const std::string& Z);
     void CBDataChange();
     void BRandomClick();
 
@@ -84,6 +88,10 @@ public:
     void Chart1Enter();
     void Chart1Exit();
     void Chart1AfterDraw();
+    // View ▸ Reset view and the toolbar's button: the zoom of the axes undone, rotation,
+    // offsets and depth back to the start, the 3D box fitted inside the chart.
+    void ResetView();
+    TViewMenu* ViewMenu() const { return FViewMenu.get(); }
 
     // The status text while the chart has no clustering tool, and while the tool has no series.
     static const char* const NoToolText;
@@ -164,7 +172,7 @@ private:
     void AddRecentFile(const std::string& Path);
     // Shows a file data set: both series, the title, the axes and the status bar.
     void LoadFileData(const TFileData& Data);
-    // Back to the built-in data's look: no axis titles, the 2D series sorted by X.
+    // Back to the built-in data's look: the stored caption, the 2D series sorted by X.
     void LeaveFileData();
     // The status text after a run: time, seed and indices.
     std::string RunStatusText(std::uint32_t Elapsed) const;
@@ -199,6 +207,10 @@ private:
     // The seed the last k-means run drew from.
     std::uint32_t FRunSeed = 0;
     std::unique_ptr<TFormComponents> FComponents;
+    std::unique_ptr<TViewMenu> FViewMenu;
+    // The 3D view as the window started, for ResetView.
+    std::unique_ptr<TView3DOptions> FStartView;
+    int FStartDepth = 0;
     // Read by ClusterNodeText during a fill.
     bool FCountPrefix = false;
     bool FLazyTree = false;

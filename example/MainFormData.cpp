@@ -74,6 +74,15 @@ private:
 
 } // namespace
 
+void TForm1::SetAxisTitles(const std::string& X, const std::string& Y, const std::string& Z)
+{
+    if (!Chart1)
+        return;
+    Chart1->BottomAxis().SetTitle(X);
+    Chart1->LeftAxis().SetTitle(Y);
+    Chart1->DepthAxis().SetTitle(Z);
+}
+
 void TForm1::LoadIrisData(int Mapping)
 {
     if (!Series1 || !Series2)
@@ -83,6 +92,7 @@ void TForm1::LoadIrisData(int Mapping)
     // The iris loader leaves the field separator "," for the rest of the run.
     FieldSeparator() = std::string(1, ',');
     const TIrisMapping m = IrisMapping(Mapping);
+    SetAxisTitles(IrisMeasureName(m.X), IrisMeasureName(m.Y), IrisMeasureName(m.Z));
     for (const TIrisFlower& f : IrisFlowers()) {
         const TColor color = SpeciesColor(f.Species);
         const double x = f.Measures[m.X];
@@ -109,6 +119,7 @@ void TForm1::LoadRandomData()
     if (Series2)
         Series2->ClearPoints();
     const TBatch batch(Series1, Series2);
+    SetAxisTitles("X", "Y", "Z");
     // A series freed elsewhere draws no cloud.
     std::vector<std::pair<double, double>> points;
     std::function<void(double, double)> flat;
@@ -158,11 +169,8 @@ void TForm1::LoadFileData(const TFileData& Data)
             Series2->AddPoint3D(p[0], p[1], columns == 3 ? p[2] : 0.0);
         }
     }
-    if (Chart1) {
-        Chart1->BottomAxis().SetTitle(Data.ColumnNames[0]);
-        Chart1->LeftAxis().SetTitle(Data.ColumnNames[1]);
-        Chart1->DepthAxis().SetTitle(Data.Is3D() ? Data.ColumnNames[2] : std::string());
-    }
+    SetAxisTitles(Data.ColumnNames[0], Data.ColumnNames[1],
+                  Data.Is3D() ? Data.ColumnNames[2] : std::string());
     setWindowTitle(QString::fromStdString(Data.Name) + QStringLiteral(" - ") + FCaption);
     if (ui->CB3D->isChecked() != Data.Is3D())
         ui->CB3D->setChecked(Data.Is3D()); // CB3DClick: a Z column shows in 3D
@@ -176,11 +184,6 @@ void TForm1::LeaveFileData()
 {
     if (Series1)
         Series1->XValues().SetOrder(loAscending);
-    if (Chart1) {
-        Chart1->BottomAxis().SetTitle(std::string());
-        Chart1->LeftAxis().SetTitle(std::string());
-        Chart1->DepthAxis().SetTitle(std::string());
-    }
     setWindowTitle(FCaption);
 }
 

@@ -17,7 +17,12 @@ namespace vorn {
 
 void TForm1::CreateMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    // File goes first, before a View menu made already; Help last.
+    auto* file = new QMenu(QStringLiteral("&File"), this);
+    if (QAction* first = menuBar()->actions().value(0))
+        menuBar()->insertMenu(first, file);
+    else
+        menuBar()->addMenu(file);
     file->setObjectName(QStringLiteral("MenuFile"));
     auto add = [this](QMenu* Menu, const QString& Text, const QString& Name, QKeySequence Keys,
                       std::function<void()> Handler) {

@@ -361,13 +361,14 @@ TEST_F(GLWindowTest, AFailedOpenGLSwitchIsShownAndUnticked)
     EXPECT_EQ(Messages.size(), 1);
 }
 
-TEST_F(WindowTest, AHierarchicalRunTooLargeForMemoryIsReported)
+// Quality threshold keeps every pair's distance (hierarchical clustering no longer does).
+TEST_F(WindowTest, ARunTooLargeForMemoryIsReported)
 {
     PickDataSet(5);
     Control<QLineEdit>("ERandom")->setText("300000");
     Click("BRandom");
     ASSERT_EQ(Form->Series1->PointCount(), 300000);
-    PickMethod(1);
+    PickMethod(2);
     Execute();
     ASSERT_EQ(Messages.size(), 1);
     EXPECT_TRUE(Messages[0].startsWith("Not enough memory to cluster 300000 points"))
@@ -377,6 +378,7 @@ TEST_F(WindowTest, AHierarchicalRunTooLargeForMemoryIsReported)
     // The window goes on.
     Control<QLineEdit>("ERandom")->setText("50");
     Click("BRandom");
+    PickMethod(1);
     Execute();
     EXPECT_FALSE(Form->Tree1->Shapes().empty());
     EXPECT_EQ(Messages.size(), 1);
