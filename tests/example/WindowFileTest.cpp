@@ -161,6 +161,14 @@ TEST_F(WindowFileTest, OpenThroughTheMenuShowsTheFileAsADataSet)
     Execute();
     const std::string tip = Form->PointTipText(3);
     EXPECT_EQ(tip.rfind("Row 4\nheight: 1.9\nweight: 95.3\nCluster: ", 0), 0u) << tip;
+    // A point of a file in the tree names its row.
+    bool rowFour = false;
+    for (const TTreeNodeShape* r : Form->Tree1->Roots())
+        for (const TTreeNodeShape* leaf : r->Children()) {
+            EXPECT_EQ(leaf->Text().rfind("Row ", 0), 0u) << leaf->Text();
+            rowFour = rowFour || leaf->Text() == "Row 4: 1.90 95.30";
+        }
+    EXPECT_TRUE(rowFour);
     const std::string saved = Path("labels.csv");
     Form->SaveResults(saved);
     QFile f(QString::fromStdString(saved));
