@@ -1483,8 +1483,11 @@ void THierarchicalClustering::Run()
     {
         // The triangle lives only inside the run, also when the run fails.
         TMergeRun run(*this, triangle);
+        const int points = FCount;
+        Progress(0, points - 1);
         run.Fill();
         do {
+            Progress(points - FCount, points - 1);
             if (!run.Merge())
                 break;
         } while (FCount > FNumClusters);

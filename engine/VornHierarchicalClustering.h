@@ -50,6 +50,7 @@ public:
     const std::vector<TMergeStep>& Merges() const { return FMerges; }
 
 private:
+    friend class TClusteringSession; // adopts a run made elsewhere
     class TMergeRun;
     void Run();
     // Raises, before anything is cleared, when Linkage cannot be measured as LinkagePoints

@@ -40,6 +40,7 @@ TKMeansClustering::TKMeansClustering(TClusterProvider* AProvider) : TBaseCluster
 TCluster* TKMeansClustering::Execute()
 {
     FPasses = 0;
+    FMoves = 0;
     FConverged = false;
     return ExecuteRun([this] { Run(); });
 }
@@ -209,6 +210,8 @@ bool TKMeansClustering::RunPasses(bool Capped)
         MoveLeaves(run, FPasses == 0);
         MoveCentres(run);
         ++FPasses;
+        FMoves = moves;
+        Progress(FPasses, FMaxIterations);
     } while (moves > 0 && FPasses < FMaxIterations);
     FConverged = moves == 0;
     RemoveEmptyClusters();

@@ -32,6 +32,8 @@ public:
     // The number of passes the last run made, the last one (which moved nothing, unless
     // MaxIterations stopped the run) included; 0 before any run and for a run without points.
     int Passes() const { return FPasses; }
+    // The points the last pass moved (so far, during a run: read from its progress callback).
+    int Moves() const { return FMoves; }
     // Point positions to start from, one per cluster, instead of drawing NumClusters of them
     // at random (a caller's own seeding: k-means++, distinct points, a restart's best); empty,
     // as it starts, for the draws. Not a published setting.
@@ -42,6 +44,7 @@ public:
     bool Converged() const { return FConverged; }
 
 private:
+    friend class TClusteringSession; // adopts a run made elsewhere
     struct TRun;
     struct TBlock;
     // From this many centres on, a block's points are measured point by point.
@@ -82,6 +85,7 @@ private:
     int FNumClusters = DefaultNumClusters;
     int FMaxIterations = DefaultMaxIterations;
     int FPasses = 0;
+    int FMoves = 0;
     bool FConverged = false;
     std::vector<int> FStartPoints;
 };

@@ -23,6 +23,7 @@
 #include "chart/tree/VornTree.h"
 #include "chart/widgets/VornCommander.h"
 #include "dialogs/VornClusteringToolEditor.h"
+#include "example/BackgroundWork.h"
 #include "example/ExampleApplication.h"
 #include "example/MainFormEditor.h"
 #include "example/MainFormView.h"
@@ -70,15 +71,6 @@ void ReadStored(TPersistent& Object, const char* Name)
     ReadProperties(Object, f.readAll().toStdString());
 }
 
-// The wait cursor for the lifetime of a long step.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 } // namespace
 
 const char* const TForm1::NoToolText =
@@ -103,6 +95,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent), ui(std::make_unique<Ui::T
     ui->setupUi(this);
     FCaption = windowTitle();
     CreateComponents();
+    CreateWorkDisplay();
     ConnectHandlers();
     CreateMenus();
     ui->Chart1->installEventFilter(this); // the points' tool tips
@@ -119,6 +112,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent), ui(std::make_unique<Ui::T
 TForm1::~TForm1()
 {
     FDestroying = true;
+    // A run in progress stops first: nothing of it reaches the window any more.
+    FWork.reset();
     TClusteringToolEditor::OnRecalculated() = nullptr;
     try {
         FormDestroy();
@@ -218,10 +213,10 @@ void TForm1::ConnectHandlers()
     };
     Tree1->OnClickShape = [this](TTreeNodeShape* Sender, TMouseButton Button, TShiftState Shift,
                                  int X, int Y) { Tree1ClickShape(Sender, Button, Shift, X, Y); };
+    Tree1->OnFillChildren = [this](TTreeNodeShape* Node) { Tree1FillChildren(Node); };
     Tree1->OnClickBackground = [this](TCustomTree* Sender, TMouseButton Button, TShiftState Shift,
                                       int X,
                                       int Y) { Tree1ClickBackground(Sender, Button, Shift, X, Y); };
-    Tree1->OnExpandedChanged = [this](TTreeNodeShape* Node) { Tree1ExpandedChanged(Node); };
     // Errors in the chart's and the tree's own events (painting, mouse) go where every other
     // handler's go.
     ui->Chart1->OnException = [this](const std::exception& E) { ShowException(this, E); };
@@ -393,39 +388,6 @@ std::string TForm1::IndicesText() const
            " Dunn index: " + FormatFloat("0.000", indices.Dunn);
 }
 
-void TForm1::Button4Click()
-{
-    if (!ClusteringTool1)
-        throw Exception(NoToolText);
-    if (!ClusteringTool1->Series())
-        throw Exception(NoSeriesText);
-    std::uint32_t elapsed = 0;
-    try {
-        TWaitCursor wait;
-        // A fixed seed is where the tool starts the generator; else where it stands.
-        FRunSeed = ClusteringTool1->FixedSeed() ? ClusteringTool1->Seed() : GetRandSeed();
-        const std::uint32_t t0 = GetTickCount();
-        ClusteringTool1->Execute();
-        // Unsigned: a wrap of the counter still gives the small difference.
-        elapsed = GetTickCount() - t0;
-    } catch (...) {
-        // A run that failed part way may have freed the clusters the tree showed.
-        RefreshClusterTree();
-        throw;
-    }
-    ShowStatus(RunStatusText(elapsed));
-    RefreshClusterTree();
-}
-
-std::string TForm1::RunStatusText(std::uint32_t Elapsed) const
-{
-    std::string text = IntToStr(Elapsed) + " msec. " + IndicesText();
-    // k-means draws its seeds from the generator: the seed repeats the run.
-    if (ClusteringTool1 && ClusteringTool1->Method() == cmKMeans)
-        text += " Seed: " + std::to_string(FRunSeed);
-    return text;
-}
-
 void TForm1::Button1Click()
 {
     RunChartEditor(Chart1, ClusteringTool1);
@@ -433,6 +395,8 @@ void TForm1::Button1Click()
 
 void TForm1::RunChartEditor(TCustomAxisPanel* Chart, TVornCustomTool* Tool)
 {
+    // The editor may change the data, the series and the tool.
+    CancelWork();
     if (Tree1)
         Tree1->ClearNodes();
     TEditorStart start;
@@ -502,6 +466,7 @@ void TForm1::LBMethodClick()
 
 void TForm1::CB3DClick()
 {
+    CancelWork(); // its points are the other series'
     const bool checked = ui->CB3D->isChecked();
     if (Series1)
         Series1->SetActive(!checked);

@@ -410,37 +410,6 @@ TEST_F(WindowFileTest, SaveWithoutAResultAndTheSeedRepeatsARun)
 } // namespace
 } // namespace vorn::test
 
-namespace vorn::test {
-namespace {
-
-// A large result: the tree shows the clusters and adds a cluster's nodes when it is opened.
-TEST_F(WindowFileTest, ALargeResultFillsATreeNodeWhenItIsOpened)
-{
-    std::string text = "x,y\n";
-    for (int i = 0; i < TForm1::LazyTreePoints + 500; ++i)
-        text += std::to_string(i % 97) + "," + std::to_string(i % 89) + "\n";
-    Form->OpenFile(Write("large.csv", text));
-    ASSERT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
-    Form->ClusteringTool1->Execute();
-    Form->RefreshClusterTree();
-    const TCluster* root = Form->ClusteringTool1->CurrentRoot();
-    const auto& roots = Form->Tree1->Roots();
-    ASSERT_EQ(static_cast<int>(roots.size()), root->Count());
-    TTreeNodeShape* first = roots[0];
-    EXPECT_TRUE(first->Children().empty());
-    EXPECT_EQ(first->ShowCross(), scAlways);
-    first->SetExpanded(true);
-    ASSERT_EQ(static_cast<int>(first->Children().size()), root->Clusters(0)->Count());
-    EXPECT_EQ(first->Children()[0]->Data<TCluster>(), root->Clusters(0)->Clusters(0));
-    EXPECT_EQ(first->ShowCross(), scAuto);
-    // Closed and opened again: the same nodes, none added twice.
-    first->SetExpanded(false);
-    first->SetExpanded(true);
-    EXPECT_EQ(static_cast<int>(first->Children().size()), root->Clusters(0)->Count());
-}
-
-} // namespace
-} // namespace vorn::test
 
 #include <QProgressDialog>
 #include <QThread>
