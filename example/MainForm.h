@@ -190,6 +190,8 @@ private:
     void CreateMenus();
     void FillRecentMenu();
     void AddRecentFile(const std::string& Path);
+    // A file read whole: its choices kept, its entry in the data set list, shown.
+    void ShowFile(const std::shared_ptr<TFileData>& Data);
     // Shows a file data set: both series, the title, the axes and the status bar.
     void LoadFileData(const TFileData& Data);
     // Back to the built-in data's look: the stored caption, the 2D series sorted by X.

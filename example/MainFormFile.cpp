@@ -18,7 +18,7 @@
 #include "chart/series/VornSeries.h"
 #include "cli/VornClusterNames.h"
 #include "cli/VornClusterReport.h"
-#include "example/VornBackgroundWork.h"
+#include "example/BackgroundWork.h"
 #include "example/VornFileData.h"
 #include "example/VornImportDialog.h"
 #include "platform/core/NumberText.h"
@@ -118,24 +118,26 @@ void TForm1::OpenFile(const std::string& Path)
         return;
     const TImportChoices choices = dialog.Choices();
 
-    TFileData data;
-    try {
-        // On a thread of its own: a file of millions of rows never freezes the window.
-        RunWithProgress(
-            this, QStringLiteral("Reading %1…").arg(QString::fromStdString(FileDisplayName(Path))),
-            [&](TWorkProgress& Progress) {
-                data = ReadFileData(Path, choices, [&](std::uint64_t Done, std::uint64_t Total) {
-                    return Progress.Report(Done, Total);
-                });
-            });
-    } catch (const ECsvCancelled&) {
-        ShowStatus("Reading " + FileDisplayName(Path) + " was cancelled");
-        return;
-    }
+    // On the window's worker: millions of rows never freeze the window, the status bar shows
+    // how far the read is, and Cancel or Esc stops it. Nothing changes until all is read.
+    FWork->Start([this, Path, choices](TWorkContext& Context) {
+        auto data = std::make_shared<TFileData>(
+            ReadFileData(Path, choices, [&](std::uint64_t Done, std::uint64_t Total) {
+                return Context.Report(static_cast<std::int64_t>(Done),
+                                      static_cast<std::int64_t>(Total), "Reading: %1 of %2 bytes");
+            }));
+        Context.Deliver([this, data] { Guarded(this, [this, data] { ShowFile(data); }); });
+    });
+    ShowWorking(true);
+}
 
+void TForm1::ShowFile(const std::shared_ptr<TFileData>& Data)
+{
+    const std::string& Path = Data->Path;
+    const TImportChoices& choices = Data->Choices;
     RememberChoices(Path, choices);
     AddRecentFile(Path);
-    auto shared = std::make_shared<TFileData>(std::move(data));
+    const std::shared_ptr<TFileData>& shared = Data;
     // One entry per file: opening it again replaces its data.
     int item = -1;
     for (std::size_t i = 0; i < FFiles.size(); ++i)

@@ -85,7 +85,7 @@ protected:
             return Path;
         };
         Action("ActionOpen")->trigger();
-        QApplication::processEvents();
+        WaitForWork();
     }
     QComboBox* DataList() { return Control<QComboBox>("CBData"); }
     std::vector<double> Xs() const
@@ -204,6 +204,7 @@ TEST_F(WindowFileTest, TheChoicesAreRememberedPerFileAndZSwitchesTo3D)
         In<QCheckBox>(D, "CBStandardize")->click();
     };
     Form->OpenFile(path);
+    WaitForWork();
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
     EXPECT_TRUE(Control<QCheckBox>("CB3D")->isChecked());
     EXPECT_TRUE(Form->Chart1->View3D());
@@ -223,6 +224,7 @@ TEST_F(WindowFileTest, TheChoicesAreRememberedPerFileAndZSwitchesTo3D)
         EXPECT_TRUE(In<QCheckBox>(D, "CBStandardize")->isChecked());
     };
     Form->OpenFile(path);
+    WaitForWork();
     EXPECT_EQ(Dialogs, 2);
     // Still one entry for the file.
     EXPECT_EQ(DataList()->count(), 7);
@@ -231,6 +233,7 @@ TEST_F(WindowFileTest, TheChoicesAreRememberedPerFileAndZSwitchesTo3D)
     ASSERT_EQ(recent->actions().size(), 1);
     EXPECT_EQ(recent->actions()[0]->text(), "people.csv");
     recent->actions()[0]->trigger();
+    WaitForWork();
     EXPECT_EQ(Dialogs, 3);
 }
 
@@ -244,7 +247,8 @@ TEST_F(WindowFileTest, OpenByADropAndByTheCommandLine)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(Form.get(), &drop);
-    QApplication::processEvents();
+    QApplication::processEvents(); // the drop opens the file once it has ended
+    WaitForWork();
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
     EXPECT_EQ(DataList()->currentText(), "points.txt");
     EXPECT_EQ(Xs(), (std::vector<double>{1, 3, 5}));
@@ -252,6 +256,7 @@ TEST_F(WindowFileTest, OpenByADropAndByTheCommandLine)
 
     const std::string other = Write("more.csv", "a;b\n1,5;2\n2,5;3\n");
     Form->OpenArguments({QStringLiteral("-style"), QString::fromStdString(other)});
+    WaitForWork();
     EXPECT_EQ(DataList()->currentText(), "more.csv");
     EXPECT_EQ(Xs(), (std::vector<double>{1.5, 2.5}));
     EXPECT_EQ(DataList()->count(), 8);
@@ -261,6 +266,7 @@ TEST_F(WindowFileTest, AFileThatCannotBeReadLeavesEverythingAsItWas)
 {
     const std::string good = Write("good.csv", "a,b\n1,2\n3,4\n5,9\n7,1\n8,8\n2,2\n");
     Form->OpenFile(good);
+    WaitForWork();
     Execute();
     const TCluster* root = Form->ClusteringTool1->CurrentRoot();
     const int clusters = root->Count();
@@ -289,7 +295,7 @@ TEST_F(WindowFileTest, AFileThatCannotBeReadLeavesEverythingAsItWas)
         // The user accepts whatever the dialog offers.
         TForm1::FileChooser() = [bad](QWidget*, bool, const std::string&) { return bad; };
         Control<QAction>("ActionOpen")->trigger();
-        QApplication::processEvents();
+        WaitForWork();
         ASSERT_EQ(Messages.size(), 1) << c.Name;
         EXPECT_TRUE(Messages[0].contains(QString::fromLatin1(c.Name))) << Messages[0].toStdString();
         EXPECT_TRUE(Messages[0].contains(QString::fromLatin1(c.Says))) << Messages[0].toStdString();
@@ -341,6 +347,7 @@ TEST_F(WindowFileTest, SaveResultsMatchesTheFrontEnd)
                 In<QCheckBox>(D, "CBSkipMissing")->click();
         };
         Form->OpenFile(path);
+        WaitForWork();
         ASSERT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
         RandSeed(1234);
         Execute();
@@ -405,43 +412,6 @@ TEST_F(WindowFileTest, SaveWithoutAResultAndTheSeedRepeatsARun)
     EXPECT_FALSE(Status().contains("Seed"));
     Action("ActionSaveResults")->trigger();
     EXPECT_TRUE(QFile::exists(QString::fromStdString(saved)));
-}
-
-} // namespace
-} // namespace vorn::test
-
-
-#include <QProgressDialog>
-#include <QThread>
-#include <QTimer>
-
-#include "example/VornBackgroundWork.h"
-
-namespace vorn::test {
-namespace {
-
-// The work runs off the window's thread, the dialog's Cancel reaches it, and what it raises
-// comes back to the caller.
-TEST(BackgroundWorkTest, CancelReachesTheWorkAndErrorsComeBack)
-{
-    QWidget parent;
-    parent.show();
-    Qt::HANDLE worker = nullptr;
-    QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        if (auto* d = parent.findChild<QProgressDialog*>())
-            d->cancel();
-    });
-    cancel.start(50);
-    RunWithProgress(&parent, "Working", [&](TWorkProgress& P) {
-        worker = QThread::currentThreadId();
-        for (std::uint64_t i = 0; P.Report(i % 100, 100); ++i)
-            QThread::msleep(5);
-    });
-    EXPECT_NE(worker, QThread::currentThreadId());
-    EXPECT_THROW(RunWithProgress(&parent, "Failing",
-                                 [](TWorkProgress&) { throw Exception("file.csv, line 3: bad"); }),
-                 Exception);
 }
 
 } // namespace
