@@ -262,6 +262,24 @@ TEST_F(WindowFileTest, OpenByADropAndByTheCommandLine)
     EXPECT_EQ(DataList()->count(), 8);
 }
 
+// A read cancelled from the status bar changes nothing.
+TEST_F(WindowFileTest, ACancelledReadLeavesEverythingAsItWas)
+{
+    std::string text = "a,b\n";
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(i) + ".5," + std::to_string(i % 13) + "\n";
+    const std::string path = Write("long.csv", text);
+    const int items = DataList()->count();
+    Form->OpenFile(path);
+    EXPECT_TRUE(Form->Working());
+    Control<QPushButton>("BCancel")->click();
+    WaitForWork();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+    EXPECT_EQ(DataList()->count(), items);
+    EXPECT_EQ(Form->Series1->PointCount(), 150);
+    EXPECT_TRUE(Form->RecentFiles().empty());
+}
+
 TEST_F(WindowFileTest, AFileThatCannotBeReadLeavesEverythingAsItWas)
 {
     const std::string good = Write("good.csv", "a,b\n1,2\n3,4\n5,9\n7,1\n8,8\n2,2\n");
