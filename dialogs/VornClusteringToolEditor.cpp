@@ -84,6 +84,8 @@ TClusteringToolEditor::TClusteringToolEditor(QWidget* Owner)
     OnClick(ui->CBColorEach, this, [this] { CBColorEachClick(); });
     OnClick(ui->CBBounds, this, [this] { CBBoundsClick(); });
     OnClick(ui->CBAllPoints, this, [this] { CBAllPointsClick(); });
+    OnClick(ui->CBFixedSeed, this, [this] { CBFixedSeedClick(); });
+    OnCheckedChange(ui->ESeed, this, [this] { ESeedChange(); });
     OnClick(ui->Button4, this, [this] { Button4Click(); });
     OnClick(ui->BCentroids, this, [this] { BCentroidsClick(); });
     OnClick(ui->BCenters, this, [this] { BCentersClick(); });
@@ -124,6 +126,9 @@ void TClusteringToolEditor::FormShow()
     ui->CBColorEach->setChecked(tool->ColorEach());
     ui->CBBounds->setChecked(tool->ShowBounds());
     ui->CBAllPoints->setChecked(tool->Hierarchical()->LinkagePoints() == lpAll);
+    ui->ESeed->setText(QString::number(tool->Seed()));
+    ui->CBFixedSeed->setChecked(tool->FixedSeed());
+    ui->ESeed->setEnabled(tool->FixedSeed());
     ui->BBorder->LinkPen(&tool->Pen());
     ShowNumClusters();
     ui->ELambda->setText(QText(FloatToStr(tool->MinkowskiLambda())));
@@ -214,6 +219,30 @@ void TClusteringToolEditor::CBAllPointsClick()
     if (!tool)
         return;
     tool->Hierarchical()->SetLinkagePoints(ui->CBAllPoints->isChecked() ? lpAll : lpMembers);
+}
+
+void TClusteringToolEditor::CBFixedSeedClick()
+{
+    TClusteringTool* tool = ClusteringTool();
+    if (!tool)
+        return;
+    ui->ESeed->setEnabled(ui->CBFixedSeed->isChecked());
+    tool->SetFixedSeed(ui->CBFixedSeed->isChecked());
+}
+
+void TClusteringToolEditor::ESeedChange()
+{
+    TClusteringTool* tool = ClusteringTool();
+    if (!tool)
+        return;
+    // Any 32-bit seed, as the status bar shows it after a run.
+    bool ok = false;
+    const QString text = ui->ESeed->text().trimmed();
+    const qulonglong seed = text.toULongLong(&ok);
+    if (!ok || seed > 0xFFFFFFFFull || text.startsWith(QLatin1Char('+')))
+        throw EConvertError("'" + text.toStdString() +
+                            "' is not a valid seed: a whole number from 0 to 4294967295");
+    tool->SetSeed(static_cast<std::uint32_t>(seed));
 }
 
 void TClusteringToolEditor::ECountChange()

@@ -45,6 +45,8 @@ private:
     void CBLinkageChange();
     void CBAllPointsClick();
     void ECountChange();
+    void CBFixedSeedClick();
+    void ESeedChange();
     void ELambdaChange();
     void EQTMinChange();
     void EQTMaxChange();

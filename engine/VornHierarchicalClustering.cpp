@@ -151,8 +151,9 @@ private:
     bool FWard = false;
     // Working space of one merge.
     std::vector<float> FDistances;
-    // Per position: the node's record, and the records through which it takes part in a
-    // linkage (a leaf's own; a merged node's two parts', the second null for a leaf).
+    // Per position: the node's record (kept under lmNone only), and the records through which
+    // it takes part in a linkage (a leaf's own; a merged node's two parts', the second null for
+    // a leaf; kept under every other linkage).
     std::vector<PClusterPoint> FOwn;
     std::vector<PClusterPoint> FFirst;
     std::vector<PClusterPoint> FSecond;
@@ -206,7 +207,7 @@ private:
     std::vector<PClusterPoint> FSecondCentres; // the gathered second members' centres
     std::vector<float> FSecondDistances;       // and their distances
     // Per position: the nodes through which a node joins (itself for a leaf; a merged node's
-    // two parts, the second null for a leaf).
+    // two parts, the second null for a leaf); kept only where the provider makes the centres.
     std::vector<TCluster*> FFirstNode;
     std::vector<TCluster*> FSecondNode;
     std::vector<float> FWardBefore;
@@ -235,6 +236,11 @@ private:
     bool FKeep = false;
     // The candidates of the row at Position from all its entries (Values, Count of them).
     void Keep(int Position, const float* Values, int Count, bool Unordered);
+    // Keep's pass from a first bound Worst (no entry is NaN); the entry of the smallest kept
+    // (the row's first smallest), −1 when none is below the bound.
+    int KeepBelow(int Position, const float* Values, int Count, float Worst);
+    // RowMinimum's entry and value for the row at Position, and Keep's candidates.
+    int MinimumAndKeep(int Position, const float* Values, int Count, float& Value);
     // Entry D of the row at Position, to the node in slot Target, has just been measured.
     void Offer(int Position, float D, int Target)
     {
@@ -257,7 +263,8 @@ namespace {
 #if defined(__SSE2__) && defined(__GNUC__)
 // The first pass below over whole blocks of 32 in AVX-512 (the same minimum: vminps keeps its
 // second operand on NaN too); I gets the first entry not taken.
-[[gnu::target("avx512f")]] float Lowest512(const float* Values, int Count, int& I, bool& Unordered)
+[[gnu::target("avx512f")]] float Lowest512(const float* Values, int Count, int& I, bool& Unordered,
+                                           float* Lanes = nullptr)
 {
     __m512 m0 = _mm512_set1_ps(VornNoDistance);
     __m512 m1 = m0;
@@ -272,13 +279,33 @@ namespace {
     }
     I = i;
     Unordered = nan != 0;
-    float lanes[16];
+    float own[16];
+    float* lanes = Lanes != nullptr ? Lanes : own;
     _mm512_storeu_ps(lanes, _mm512_maskz_min_ps(0xFFFF, m0, m1));
     float lowest = VornNoDistance;
-    for (const float v : lanes)
-        if (v < lowest)
-            lowest = v;
+    for (int k = 0; k < 16; ++k)
+        if (lanes[k] < lowest)
+            lowest = lanes[k];
     return lowest;
+}
+#endif
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// The first block of sixteen from E on with an entry below Worst: its start, and in Below
+// which of its entries are (0 and the first entry of no whole block when there is none).
+[[gnu::target("avx512f")]] int NextBelow512(const float* Values, int E, int Count, float Worst,
+                                            unsigned& Below)
+{
+    const __m512 bound = _mm512_set1_ps(Worst);
+    for (; E + 16 <= Count; E += 16) {
+        const __mmask16 below = _mm512_cmp_ps_mask(_mm512_loadu_ps(Values + E), bound, _CMP_LT_OQ);
+        if (below != 0) {
+            Below = below;
+            return E;
+        }
+    }
+    Below = 0;
+    return E;
 }
 #endif
 
@@ -510,12 +537,15 @@ void THierarchicalClustering::TMergeRun::Fill()
                 provider->PointDistances(
                     FOwn[i], {FOwn.data() + i + 1, static_cast<std::size_t>(entries)}, row.data());
                 float minValue;
-                bool unordered;
-                const int minEntry = RowMinimum(row.data(), entries, minValue, unordered);
+                int minEntry;
+                if (FKeep) {
+                    minEntry = MinimumAndKeep(i, row.data(), entries, minValue);
+                } else {
+                    bool unordered;
+                    minEntry = RowMinimum(row.data(), entries, minValue, unordered);
+                }
                 FMinValue[i] = minValue;
                 FMinTarget[i] = minEntry < 0 ? -1 : i + 1 + minEntry;
-                if (FKeep)
-                    Keep(i, row.data(), entries, unordered);
             }
         }
         return;
@@ -881,7 +911,7 @@ void THierarchicalClustering::TMergeRun::MeasureRow(int K)
     }
     // A leaf takes part with its own record: with a leaf that is the point distance, with a
     // merged node the linkage over its two parts.
-    const PClusterPoint x = FOwn[K];
+    const PClusterPoint x = FFirst[K];
     From(x, FFirst.data() + K + 1, static_cast<std::size_t>(nodes), FA0.data());
     const std::size_t seconds = CollectSeconds(K + 1, last);
     From(x, FSeconds.data(), seconds, FFromA.data());
@@ -899,7 +929,7 @@ void THierarchicalClustering::TMergeRun::MeasureWardRow(int K)
     TClusterProvider* provider = FOwner.FProvider;
     const int live = static_cast<int>(FLive.size());
     const std::size_t after = static_cast<std::size_t>(live - K - 1);
-    const bool merged = FSecondNode[K] != nullptr;
+    const bool merged = FSecond[K] != nullptr;
     const int m = 1 + merged;
     const PClusterPoint* first = FFirst.data();
     const PClusterPoint* second = FSecond.data();
@@ -915,7 +945,7 @@ void THierarchicalClustering::TMergeRun::MeasureWardRow(int K)
     std::size_t joins = 0;
     for (std::size_t e = 0; e < after; ++e) {
         const int j = K + 1 + static_cast<int>(e);
-        const bool two = FSecondNode[j] != nullptr;
+        const bool two = FSecond[j] != nullptr;
         if (!merged && !two) {
             centres[e] = first[j];
             continue;
@@ -1045,7 +1075,7 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     TClusterPoint* means = FJoinedCentres.data();
     const bool divide = FMeans;
     for (int j = P + 1; j < live; ++j, ++e) {
-        const bool two = secondNodes[j] != nullptr;
+        const bool two = second[j] != nullptr;
         const TClusterPoint* f = first[j];
         const TClusterPoint* s = two ? second[j] : &none;
         const TChildSums sum{(abX + f->X) + s->X, (abY + f->Y) + s->Y, (abZ + f->Z) + s->Z};
@@ -1063,7 +1093,7 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
         sums[e] = sum;
     }
     for (int k = 0; k < P; ++k, ++e) {
-        const bool two = secondNodes[k] != nullptr;
+        const bool two = second[k] != nullptr;
         const int m = 1 + two;
         const TClusterPoint* f = first[k];
         const TClusterPoint* s = two ? second[k] : &none;
@@ -1123,17 +1153,12 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
 void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values, int Count,
                                               bool Unordered)
 {
-    TCandidates& c = FCandidates[static_cast<std::size_t>(FLive[Position])];
-    const int* Slots = FLive.data() + Position + 1;
-    // The Kept smallest in order of value, the earlier entry first on a tie; the bound is
-    // the largest kept once all are taken (an entry left out is not below it).
-    float value[Kept];
-    int slot[Kept];
-    int kept = 0;
     float worst = VornNoDistance;
-    int e = 0;
-    if (Unordered)
-        e = Count;
+    if (Unordered) {
+        KeepBelow(Position, Values, 0, worst);
+        FBound[static_cast<std::size_t>(Position)] = -std::numeric_limits<float>::infinity();
+        return;
+    }
 #if defined(__SSE2__)
     // A first bound from the minima of eight lanes (the fourth smallest of them: at least
     // three entries lie below it, and seldom many), so that the pass below takes few.
@@ -1151,6 +1176,22 @@ void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values,
         worst = std::min(lanes[3], VornNoDistance);
     }
 #endif
+    KeepBelow(Position, Values, Count, worst);
+}
+
+int THierarchicalClustering::TMergeRun::KeepBelow(int Position, const float* Values, int Count,
+                                                  float Worst)
+{
+    TCandidates& c = FCandidates[static_cast<std::size_t>(FLive[Position])];
+    const int* Slots = FLive.data() + Position + 1;
+    // The Kept smallest in order of value, the earlier entry first on a tie; the bound is
+    // the largest kept once all are taken (an entry left out is not below it).
+    float value[Kept];
+    int slot[Kept];
+    int entry[Kept];
+    int kept = 0;
+    float worst = Worst;
+    int e = 0;
     auto take = [&](int E) {
         const float v = Values[E];
         if (!(v < worst))
@@ -1159,14 +1200,29 @@ void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values,
         for (; i > 0 && v < value[i - 1]; --i) {
             value[i] = value[i - 1];
             slot[i] = slot[i - 1];
+            entry[i] = entry[i - 1];
         }
         value[i] = v;
         slot[i] = Slots[E];
+        entry[i] = E;
         if (kept == Kept)
             worst = value[Kept - 1];
     };
+#if defined(__SSE2__) && defined(__GNUC__)
+    // Soon almost no entry is below the worst kept: sixteen at a time are passed over.
+    if (Count >= 64 && ProcessorHasAVX512())
+        for (;;) {
+            unsigned below = 0;
+            e = NextBelow512(Values, e, Count, worst, below);
+            if (below == 0)
+                break;
+            for (; below != 0; below &= below - 1)
+                take(e + __builtin_ctz(below));
+            e += 16;
+        }
+#endif
 #if defined(__SSE2__)
-    // Soon almost no entry is below the worst kept: eight at a time are passed over.
+    // Eight at a time likewise.
     for (; e + 8 <= Count; e += 8) {
         const __m128 bound = _mm_set1_ps(worst);
         const __m128 below = _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(Values + e), bound),
@@ -1179,8 +1235,7 @@ void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values,
 #endif
     for (; e < Count; ++e)
         take(e);
-    FBound[static_cast<std::size_t>(Position)] =
-        Unordered ? -std::numeric_limits<float>::infinity() : worst;
+    FBound[static_cast<std::size_t>(Position)] = worst;
     for (int i = 0; i < Kept; ++i) {
         if (i < kept) {
             c.Value[i] = value[i];
@@ -1192,6 +1247,50 @@ void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values,
             c.Stamp[i] = NoNode;
         }
     }
+    return kept > 0 ? entry[0] : -1;
+}
+
+int THierarchicalClustering::TMergeRun::MinimumAndKeep(int Position, const float* Values, int Count,
+                                                       float& Value)
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    // One pass gives the row's smallest value, whether it holds NaN and sixteen lanes' minima;
+    // the fourth smallest of these bounds the candidates' pass, whose first candidate is the
+    // row's first smallest entry (every entry of the smallest value is below the bound when
+    // any entry is; else a search for the value tells).
+    if (Count >= 64 && ProcessorHasAVX512()) {
+        float lanes[16];
+        int i = 0;
+        bool unordered = false;
+        float lowest = Lowest512(Values, Count, i, unordered, lanes);
+        for (; i < Count; ++i) {
+            if (Values[i] < lowest)
+                lowest = Values[i];
+            unordered |= Values[i] != Values[i];
+        }
+        if (!unordered) {
+            std::nth_element(lanes, lanes + 3, lanes + 16);
+            const int first =
+                KeepBelow(Position, Values, Count, std::min(lanes[3], VornNoDistance));
+            if (first >= 0) {
+                Value = Values[first];
+                return first;
+            }
+            Value = VornNoDistance;
+            if (!(lowest < VornNoDistance))
+                return -1;
+            Value = lowest;
+            int e = 0;
+            while (Values[e] != lowest)
+                ++e;
+            return e;
+        }
+    }
+#endif
+    bool unordered;
+    const int first = RowMinimum(Values, Count, Value, unordered);
+    Keep(Position, Values, Count, unordered);
+    return first;
 }
 
 void THierarchicalClustering::TMergeRun::Insert(TCandidates& C, float D, int Target, float& Bound)
@@ -1255,10 +1354,13 @@ void THierarchicalClustering::TMergeRun::Rescan(int Position)
         const int entries = static_cast<int>(FLive.size()) - Position - 1;
         const int* slots = FLive.data() + Position + 1;
         float minValue;
-        bool unordered;
-        const int minEntry = RowMinimum(FDistances.data(), entries, minValue, unordered);
-        if (FKeep)
-            Keep(Position, FDistances.data(), entries, unordered);
+        int minEntry;
+        if (FKeep) {
+            minEntry = MinimumAndKeep(Position, FDistances.data(), entries, minValue);
+        } else {
+            bool unordered;
+            minEntry = RowMinimum(FDistances.data(), entries, minValue, unordered);
+        }
         FMinValue[Position] = minValue;
         FMinTarget[Position] = minEntry < 0 ? -1 : slots[minEntry];
         return;
@@ -1323,19 +1425,26 @@ bool THierarchicalClustering::TMergeRun::Merge()
     Erase(FDirty, q);
     if (FKeep)
         Erase(FBound, q);
-    Erase(FOwn, q);
-    Erase(FFirst, q);
-    Erase(FSecond, q);
-    FOwn[p] = c->Data();
-    FFirst[p] = a->Data();
-    FSecond[p] = b->Data();
+    // Only the records and nodes the linkage reads are kept in place (each erase moves the
+    // positions after Q).
+    if (FOwner.FLinkage == lmNone) {
+        Erase(FOwn, q);
+        FOwn[p] = c->Data();
+    } else {
+        Erase(FFirst, q);
+        Erase(FSecond, q);
+        FFirst[p] = a->Data();
+        FSecond[p] = b->Data();
+    }
     if (FWard) {
         Erase(FSums, q);
-        Erase(FFirstNode, q);
-        Erase(FSecondNode, q);
         FSums[p] = FOwner.SumOfSquares(c);
-        FFirstNode[p] = a;
-        FSecondNode[p] = b;
+        if (!FMeans) {
+            Erase(FFirstNode, q);
+            Erase(FSecondNode, q);
+            FFirstNode[p] = a;
+            FSecondNode[p] = b;
+        }
     }
 
     // Row P is refilled: the merged node comes first for the nodes after it.
@@ -1351,10 +1460,13 @@ bool THierarchicalClustering::TMergeRun::Merge()
             for (int e = 0; e < entries; ++e)
                 triangle[row + slots[e]] = distances[e];
         float rowMin;
-        bool unordered;
-        const int rowEntry = RowMinimum(distances, entries, rowMin, unordered);
-        if (FKeep)
-            Keep(p, distances, entries, unordered);
+        int rowEntry;
+        if (FKeep) {
+            rowEntry = MinimumAndKeep(p, distances, entries, rowMin);
+        } else {
+            bool unordered;
+            rowEntry = RowMinimum(distances, entries, rowMin, unordered);
+        }
         FMinValue[p] = rowMin;
         FMinTarget[p] = rowEntry < 0 ? -1 : slots[rowEntry];
         FDirty[p] = 0;

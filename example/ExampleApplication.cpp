@@ -32,6 +32,9 @@ extern "C" void OnTerminate(int)
 TExampleApplication::TExampleApplication(int& Argc, char** Argv) : QApplication(Argc, Argv)
 {
     setApplicationDisplayName(QString::fromLatin1(DisplayName));
+    // Where QSettings keeps the recent files and the import choices.
+    setOrganizationName(QStringLiteral("Vorngraph"));
+    setApplicationName(QStringLiteral("vornexample"));
     setWindowIcon(ExampleIcon());
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) != 0)
         return; // the default action stays

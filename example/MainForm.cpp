@@ -28,6 +28,7 @@
 #include "example/MainFormEditor.h"
 #include "example/MainFormView.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/System.h"
 #include "platform/widgets/VornControls.h"
 #include "platform/widgets/VornEditCheck.h"
 #include "tool/VornClusteringTool.h"
@@ -92,9 +93,12 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent), ui(std::make_unique<Ui::T
 {
     InitFormResources();
     ui->setupUi(this);
+    FCaption = windowTitle();
     CreateComponents();
     CreateWorkDisplay();
     ConnectHandlers();
+    CreateMenus();
+    ui->Chart1->installEventFilter(this); // the points' tool tips
     ArrangeControls();
     setWindowIcon(ExampleIcon());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

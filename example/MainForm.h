@@ -3,12 +3,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/VornClusteringSession.h"
 #include "platform/core/Classes.h"
@@ -16,6 +18,7 @@
 
 class QAction;
 class QDialog;
+class QMenu;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -45,6 +48,8 @@ class TTreeNodeShape;
 class TVornGDIPlus;
 class TVornCustomTool;
 class TVornOpenGL;
+class TImportDialog;
+struct TFileData;
 
 class TForm1 : public QMainWindow {
 public:
@@ -135,8 +140,39 @@ public:
     using TEditorRunner = std::function<void(QDialog& Editor)>;
     static TEditorRunner& EditorRunner();
 
+    // The user's own files (MainFormFile.cpp): Open asks for a file, OpenFile shows the import
+    // dialog for it and reads it; a file that cannot be read changes nothing.
+    void OpenClick();
+    void OpenFile(const std::string& Path);
+    // The program's arguments: the first that is not an option is opened.
+    void OpenArguments(const QStringList& Arguments);
+    // Saves the current result as CSV (row, the input's columns, cluster) or, for a name
+    // ending in .json, as the batch front-end's JSON report.
+    void SaveResultsClick();
+    void SaveResults(const std::string& Path);
+    void ExportPictureClick();
+    void AboutClick();
+    // The file data set shown, or null for iris and random points.
+    const TFileData* CurrentFile() const;
+    // The files of Open Recent, newest first.
+    std::vector<std::string> RecentFiles() const;
+    static constexpr int MaxRecentFiles = 8;
+    // The text the chart shows when hovering point Index of the current series.
+    std::string PointTipText(int Index) const;
+
+    // How the import dialog and the file choosers run; tests replace them. The import runner
+    // answers whether the user accepted; a chooser gives an empty name for Cancel.
+    using TImportRunner = std::function<bool(TImportDialog& Dialog)>;
+    static TImportRunner& ImportRunner();
+    using TFileChooser =
+        std::function<std::string(QWidget* Parent, bool Save, const std::string& Filter)>;
+    static TFileChooser& FileChooser();
+
 protected:
     void changeEvent(QEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     class TFormComponents;
@@ -150,6 +186,16 @@ private:
     };
 
     void CreateComponents();
+    // The menu bar (MainFormMenus.cpp).
+    void CreateMenus();
+    void FillRecentMenu();
+    void AddRecentFile(const std::string& Path);
+    // A file read whole: its choices kept, its entry in the data set list, shown.
+    void ShowFile(const std::shared_ptr<TFileData>& Data);
+    // Shows a file data set: both series, the title, the axes and the status bar.
+    void LoadFileData(const TFileData& Data);
+    // Back to the built-in data's look: the stored caption, the 2D series sorted by X.
+    void LeaveFileData();
     void ConnectHandlers();
     // Sizes, tab order and the first focus beyond what the stored layout gives.
     void ArrangeControls();
@@ -189,6 +235,15 @@ private:
     void ShowIndices(const TClusterIndices& Indices, int Sample, std::uint32_t Measuring);
 
     std::unique_ptr<Ui::TForm1> ui;
+    QMenu* FRecentMenu = nullptr;
+    // The stored caption; a file's name goes before it.
+    QString FCaption;
+    // The files opened, each an entry of the data set list between iris and "Random".
+    std::vector<std::shared_ptr<TFileData>> FFiles;
+    // The seed the last k-means run drew from.
+    std::uint32_t FRunSeed = 0;
+    // " Seed: N" after the indices of a k-means run, else empty.
+    std::string FShownSeed;
     std::unique_ptr<TFormComponents> FComponents;
     std::unique_ptr<TViewMenu> FViewMenu;
     // The 3D view as the window started, for ResetView.

@@ -15,6 +15,7 @@
 #include "chart/series/VornSeries.h"
 #include "chart/tree/VornTree.h"
 #include "data/VornDataSets.h"
+#include "example/VornFileData.h"
 #include "example/BackgroundWork.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
@@ -160,16 +161,57 @@ void TForm1::DiscardClusters()
         ClusteringTool1->Clear();
 }
 
+void TForm1::LoadFileData(const TFileData& Data)
+{
+    if (!Series1 || !Series2)
+        return;
+    Series1->ClearPoints();
+    Series2->ClearPoints();
+    // The file's order, so that point i is the file's i-th row read, as in the front-end.
+    Series1->XValues().SetOrder(loNone);
+    {
+        const TBatch batch(Series1, Series2);
+        const auto columns = static_cast<std::size_t>(Data.Columns());
+        for (std::size_t r = 0; r < Data.InputRows.size(); ++r) {
+            const double* p = Data.Points.data() + r * columns;
+            Series1->AddPoint(p[0], p[1], std::string(), clDefault);
+            Series2->AddPoint3D(p[0], p[1], columns == 3 ? p[2] : 0.0);
+        }
+    }
+    SetAxisTitles(Data.ColumnNames[0], Data.ColumnNames[1],
+                  Data.Is3D() ? Data.ColumnNames[2] : std::string());
+    setWindowTitle(QString::fromStdString(Data.Name) + QStringLiteral(" - ") + FCaption);
+    if (ui->CB3D->isChecked() != Data.Is3D())
+        ui->CB3D->setChecked(Data.Is3D()); // CB3DClick: a Z column shows in 3D
+    std::string status = RowsText(Data.Rows()) + " of " + Data.Name + " shown";
+    if (Data.Skipped > 0)
+        status += "; " + RowsText(Data.Skipped) + " with missing values left out";
+    ShowStatus(status);
+}
+
+void TForm1::LeaveFileData()
+{
+    if (Series1)
+        Series1->XValues().SetOrder(loAscending);
+    setWindowTitle(FCaption);
+}
+
 void TForm1::CBDataChange()
 {
+    const TFileData* file = CurrentFile();
     // The random set is the last item, whatever its text.
-    const bool random = ui->CBData->currentIndex() == ui->CBData->count() - 1;
+    const bool random = !file && ui->CBData->currentIndex() == ui->CBData->count() - 1;
     ui->LRandom->setEnabled(random);
     ui->ERandom->setEnabled(random);
     ui->BRandom->setEnabled(random);
     if (random)
         RandomCount(); // a refused count keeps the points and their clusters
     ClearClusters();
+    if (file) {
+        LoadFileData(*file);
+        return;
+    }
+    LeaveFileData();
     if (random)
         LoadRandomData();
     else

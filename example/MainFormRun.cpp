@@ -196,7 +196,10 @@ void TForm1::Button4Click()
     start->Series = ClusteringTool1->Series();
     start->Records = n > 0 ? provider.PointData(0) : nullptr;
     start->Count = static_cast<std::size_t>(n);
-    start->Seed = GetRandSeed();
+    // A fixed seed is where k-means starts the generator; else where the window's stands.
+    start->Seed = ClusteringTool1->FixedSeed() && start->Method == cmKMeans
+                      ? ClusteringTool1->Seed()
+                      : GetRandSeed();
     const int run = ++FRunNumber;
 
     FWork->Start([this, start, run](TWorkContext& Context) {
@@ -257,6 +260,9 @@ void TForm1::AdoptRun(const TRunStart& Start, int Run, TCluster& Result,
         RandSeed(SeedAfter);
     FShownRun = Run;
     FShownClustering = IntToStr(Clustering) + " msec. ";
+    // k-means draws its seeds from the generator: the seed repeats the run.
+    FRunSeed = Start.Seed;
+    FShownSeed = Start.Method == cmKMeans ? " Seed: " + std::to_string(Start.Seed) : std::string();
     FExactIndices->setEnabled(false);
     ShowStatus(FShownClustering + "Computing the indices...");
     RefreshClusterTree();
@@ -265,12 +271,12 @@ void TForm1::AdoptRun(const TRunStart& Start, int Run, TCluster& Result,
 void TForm1::ShowIndices(const TClusterIndices& Indices, int Sample, std::uint32_t Measuring)
 {
     if (Sample == 0) {
-        ShowStatus(FShownClustering + FormatIndices(Indices));
+        ShowStatus(FShownClustering + FormatIndices(Indices) + FShownSeed);
         return;
     }
     ShowStatus(FShownClustering + FormatIndices(Indices) + " on a sample of " +
                QLocale().toString(Sample).toStdString() + " (" + IntToStr(Measuring) +
-               " msec.; the exact figures: right-click here)");
+               " msec.; the exact figures: right-click here)" + FShownSeed);
     FExactIndices->setEnabled(true);
 }
 
@@ -305,7 +311,7 @@ void TForm1::ExactIndicesClick()
             if (run != FShownRun)
                 return;
             ShowStatus(FShownClustering + FormatIndices(indices) + " (exact, " +
-                       IntToStr(measuring) + " msec.)");
+                       IntToStr(measuring) + " msec.)" + FShownSeed);
             FExactIndices->setEnabled(false);
         });
     });

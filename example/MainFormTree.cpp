@@ -4,6 +4,7 @@
 
 #include "chart/chart/VornChart.h"
 #include "chart/tree/VornTree.h"
+#include "example/VornFileData.h"
 #include "platform/core/SysUtils.h"
 #include "tool/VornClusteringTool.h"
 
@@ -76,7 +77,10 @@ std::string TForm1::ClusterNodeText(const TCluster* Cluster) const
     TClusterPoint p;
     ClusteringTool1->ClusterData(Cluster, p);
     std::string text;
-    if (FCountPrefix)
+    const TFileData* file = CurrentFile();
+    if (file && Cluster->Count() == 0 && p.Index >= 0 && p.Index < file->Rows())
+        text = "Row " + std::to_string(file->InputRows[static_cast<std::size_t>(p.Index)]) + ": ";
+    else if (FCountPrefix)
         text = IntToStr(Cluster->Count()) + ": ";
     return text + FormatFloat("#.00", p.X) + " " + FormatFloat("#.00", p.Y);
 }

@@ -7,7 +7,7 @@ caller_dir="$(pwd)"
 cd "$(dirname "$0")/.."
 scripts/setup.sh build -DCMAKE_BUILD_TYPE=Release
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec build/example/vornexample
+  exec build/example/vornexample "$@"
 fi
 png="$caller_dir/iris-clusters.png"
 echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running the batch front-end on the iris data instead."

@@ -7,6 +7,7 @@
 #include "chart/panel/VornProcs.h"
 #include "chart/series/VornSeries.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/System.h"
 #include "tool/VornClusterMarker.h"
 
 namespace vorn {
@@ -33,7 +34,9 @@ const TClassInfo& TClusteringTool::StaticClassInfo()
             .Boolean("ShowBounds", &T::ShowBounds, &T::SetShowBounds, DefaultShowBounds)
             .Boolean("ShowLegend", &T::ShowLegend, &T::SetShowLegend, DefaultShowLegend)
             .Boolean("ShowLabels", &T::ShowLabels, &T::SetShowLabels, DefaultShowLabels)
-            .Integer("Transparency", &T::Transparency, &T::SetTransparency, DefaultTransparency));
+            .Integer("Transparency", &T::Transparency, &T::SetTransparency, DefaultTransparency)
+            .Boolean("FixedSeed", &T::FixedSeed, &T::SetFixedSeed, DefaultFixedSeed)
+            .Integer("Seed", &T::SeedBits, &T::SetSeedBits, static_cast<int>(DefaultSeed)));
     return info;
 }
 
@@ -77,6 +80,8 @@ void TClusteringTool::SetParentChart(TCustomAxisPanel* Value)
 TCluster* TClusteringTool::Execute()
 {
     FProvider->SetSeries(Series());
+    if (FFixedSeed && Method() == cmKMeans)
+        RandSeed(FSeed);
     TCluster* root = FSession->Execute();
     if (FColorEach)
         ColorClusters(CurrentRoot());

@@ -124,6 +124,14 @@ public:
 
     bool ColorEach() const { return FColorEach; }
     void SetColorEach(bool Value);
+    // With FixedSeed, each k-means run starts the generator from Seed, so it repeats; without
+    // it (the default) each run draws on from where the generator is.
+    static constexpr bool DefaultFixedSeed = false;
+    static constexpr std::uint32_t DefaultSeed = 0;
+    bool FixedSeed() const { return FFixedSeed; }
+    void SetFixedSeed(bool Value) { FFixedSeed = Value; }
+    std::uint32_t Seed() const { return FSeed; }
+    void SetSeed(std::uint32_t Value) { FSeed = Value; }
     TDistanceMethod Distance() const { return FSession->Distance(); }
     void SetDistance(TDistanceMethod Value) { FSession->SetDistance(Value); }
     TLinkageMethod Linkage() const { return FSession->Linkage(); }
@@ -185,6 +193,11 @@ private:
     std::unique_ptr<TSeriesPointer> FCenters;
     std::unique_ptr<TSeriesPointer> FCentroids;
     bool FColorEach = DefaultColorEach;
+    bool FFixedSeed = DefaultFixedSeed;
+    std::uint32_t FSeed = DefaultSeed;
+    // The stream's integers are signed: the seed's 32 bits as one.
+    int SeedBits() const { return static_cast<int>(FSeed); }
+    void SetSeedBits(int Value) { FSeed = static_cast<std::uint32_t>(Value); }
     TVornTransparency FTransparency = DefaultTransparency;
     std::unique_ptr<TClusteringSession> FSession;
     TSeriesProvider* FProvider; // the session's

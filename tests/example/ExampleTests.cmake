@@ -7,10 +7,11 @@ add_executable(example_display_test ${CMAKE_CURRENT_LIST_DIR}/xvfb/WindowOnDispl
 target_link_libraries(example_display_test PRIVATE vorn_example Qt6::Test GTest::gtest)
 target_include_directories(example_display_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(example_display_test PRIVATE
-                           VORN_SCREENSHOT_PATH="${CMAKE_BINARY_DIR}/example-window.png")
+                           VORN_SCREENSHOT_PATH="${CMAKE_BINARY_DIR}/example-window.png"
+                           VORN_OPEN_SCREENSHOT_PATH="${CMAKE_BINARY_DIR}/example-open-file.png")
 add_test(NAME example_window_on_display
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/xvfb/RunOnDisplay.sh $<TARGET_FILE:example_display_test>)
-set_tests_properties(example_window_on_display PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+set_tests_properties(example_window_on_display PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 
 # Not a test: walks the window through its states and saves a picture of each (see the file).
 add_executable(example_window_tour ${CMAKE_CURRENT_LIST_DIR}/tour/WindowTour.cpp)

@@ -48,7 +48,7 @@ TEST_F(WindowTest, ExecuteFillsTheStatusAndOneRootPerCluster)
 {
     Execute();
     const QRegularExpression status("^\\d+ msec\\. Davies-Bouldin index: \\d+" + Sep() +
-                                    "\\d{3} Dunn index: \\d+" + Sep() + "\\d{3}$");
+                                    "\\d{3} Dunn index: \\d+" + Sep() + "\\d{3}( Seed: \\d+)?$");
     EXPECT_TRUE(status.match(Status()).hasMatch()) << Status().toStdString();
 
     const TCluster* root = Form->ClusteringTool1->CurrentRoot();

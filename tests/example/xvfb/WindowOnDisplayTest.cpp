@@ -1,14 +1,23 @@
 // The real window on an X display, driven by real input (pointer moves and clicks sent through
-// the X server by xdotool): execute, switch to 3D, execute again, click a tree node. Leaves a
-// screenshot of the screen in the build folder.
+// the X server by xdotool): execute, switch to 3D, execute again, click a tree node; open a file
+// through the menu. Leaves screenshots of the screen in the build folder.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,11 +25,13 @@
 
 #include "chart/chart/VornChart.h"
 #include "chart/chart/VornStartup.h"
+#include "chart/series/VornSeries.h"
 #include "chart/tree/VornTree.h"
 #include "chart/widgets/VornTreeWidget.h"
 #include "example/ExampleApplication.h"
 #include "example/ExampleUnits.h"
 #include "example/MainForm.h"
+#include "example/VornImportDialog.h"
 #include "platform/widgets/VornControls.h"
 
 namespace vorn {
@@ -93,6 +104,93 @@ TEST(WindowOnDisplayTest, ExecuteThreeDAndATreeClickWithRealInput)
     const QImage shot = form.screen()->grabWindow(0).toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QStringLiteral(VORN_SCREENSHOT_PATH)));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+    SetExceptionReporter(nullptr);
+}
+
+// Runs xdotool with the arguments and waits for it, the window's events going on meanwhile.
+void XDoTool(const QStringList& Arguments)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", Arguments);
+    ASSERT_TRUE(xdotool.waitForStarted(Patience));
+    QElapsedTimer t;
+    t.start();
+    while (!xdotool.waitForFinished(10) && t.elapsed() < Patience)
+        QApplication::processEvents();
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+}
+
+// File ▸ Open… with real input: the menu, the file dialog (the name typed), the import dialog's
+// OK; the file then shows in the window.
+TEST(WindowOnDisplayTest, OpenAFileThroughTheMenuWithRealInput)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X display";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
+    const QString path = dir.filePath("people.csv");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("name,height,weight\nanna,1.62,55.5\nbert,1.80,82.0\ncarl,1.75,70.1\n"
+                "dora,1.68,60.2\nemil,1.90,95.3\ngina,1.59,50.0\n");
+    }
+    QStringList messages;
+    SetExceptionReporter([&](QWidget*, const QString& M) { messages << M; });
+    const TVornStartup startup(ExampleUnits());
+    TForm1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, Patience));
+    form.activateWindow();
+
+    // The dialogs run their own loops inside the click that opened them: a timer answers them.
+    bool typed = false;
+    bool accepted = false;
+    QTimer answer;
+    answer.setInterval(200);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* files = qobject_cast<QFileDialog*>(modal);
+            files && !typed && files->isVisible()) {
+            typed = true;
+            const QPoint c = files->mapToGlobal(files->rect().center());
+            XDoTool({"mousemove", "--sync", QString::number(c.x()), QString::number(c.y())});
+            XDoTool({"type", "--delay", "20", path});
+            XDoTool({"key", "Return"});
+        } else if (auto* import = dynamic_cast<TImportDialog*>(modal);
+                   import && !accepted && import->isVisible()) {
+            accepted = true;
+            auto* buttons = import->findChild<QDialogButtonBox*>("Buttons");
+            ClickCentre(buttons->button(QDialogButtonBox::Ok));
+        }
+    });
+    answer.start();
+
+    QMenuBar* bar = form.menuBar();
+    QMenu* file = form.findChild<QMenu*>("MenuFile");
+    ASSERT_TRUE(bar && file);
+    ClickAt(bar, bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, Patience));
+    QAction* open = form.findChild<QAction*>("ActionOpen");
+    ClickAt(file, file->actionGeometry(open).center());
+    auto* data = form.findChild<QComboBox*>("CBData");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data->currentText() == "people.csv"; }, Patience))
+        << messages.join("; ").toStdString();
+    answer.stop();
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(form.Series1->PointCount(), 6);
+    EXPECT_EQ(form.Chart1->BottomAxis().Title(), "height");
+
+    ClickCentre(form.findChild<QPushButton*>("Button4"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Tree1->Roots().empty(); }, Patience));
+    QApplication::processEvents();
+    form.repaint();
+    const QImage shot = form.screen()->grabWindow(0).toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QStringLiteral(VORN_OPEN_SCREENSHOT_PATH)));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
     SetExceptionReporter(nullptr);
 }
