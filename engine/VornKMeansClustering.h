@@ -2,6 +2,8 @@
 // points, in whole passes, until a pass moves no point or MaxIterations passes have run.
 #pragma once
 
+#include <span>
+
 #include "engine/VornBaseClustering.h"
 
 namespace vorn {
@@ -30,6 +32,14 @@ public:
     // The number of passes the last run made, the last one (which moved nothing, unless
     // MaxIterations stopped the run) included; 0 before any run and for a run without points.
     int Passes() const { return FPasses; }
+
+    // A pass's nearest-centre rule, for callers that run the passes themselves (over parts of
+    // a data set held elsewhere): Nearest[i] is the position of the centre nearest to
+    // Records[i] under the provider's metric, the lower position keeping a tie, −1 where no
+    // distance is below VornNoDistance. The same batches and comparisons as a pass, so the
+    // same answer for each point whatever the run of records it comes in.
+    static void NearestCentres(TClusterProvider* Provider, std::span<const PClusterPoint> Records,
+                               std::span<const PClusterPoint> Centres, int* Nearest);
 
 private:
     struct TRun;
