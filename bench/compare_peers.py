@@ -24,6 +24,12 @@ peer of lmNone), k-means per pass (scikit-learn Lloyd per iteration and R's kmea
 iteration, both started from the engine's own five seed points), quality threshold against
 its own distances-and-sorts floor, and the indices. The engine runs once on one thread
 (OMP_NUM_THREADS=1) and once on all cores; the ratios are ours / peer on one thread.
+
+--only linkages compares the linkages over all points (the textbook methods) with fastcluster,
+its vector form where it has one, each case in a process of its own for its peak memory:
+
+    python3 bench/compare_peers.py --engine build/bench --only linkages \
+        --linkage-sizes 2000,5000,10000,20000,100000
 """
 import os
 
@@ -165,6 +171,8 @@ def engine_main(opts):
         qt_rows(bench, rows)
     if "indices" in parts:
         indices_rows(bench, rows)
+    if "linkages" in parts:
+        linkage_rows(opts, bench, rows)
     print_rows(rows)
     return 0
 
@@ -192,6 +200,74 @@ def hierarchical_rows(opts, bench, hier_sizes, large, names, peers, rows):
                          f"{runs[1][key].get('triangle_MB', 0):.0f} MB, fastcluster "
                          f"{n * (n - 1) / 2 * 8 / 2**20:.0f} MB"))
         del D
+
+
+# The peer side of a linkage over all points, run in a process of its own so that its peak
+# memory is its own: the time of the call and what it added to the process's peak (MB).
+FASTCLUSTER_CASE = r"""
+import os, resource, sys, time
+sys.path.insert(0, sys.argv[1])
+from compare_peers import example_points
+import fastcluster
+from scipy.spatial.distance import pdist
+n, method, form = int(sys.argv[2]), sys.argv[3], sys.argv[4]
+X = example_points(n)
+base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+start = time.perf_counter()
+if form == "vector":
+    fastcluster.linkage_vector(X, method=method)
+else:
+    fastcluster.linkage(pdist(X), method=method, preserve_input=True)
+ms = (time.perf_counter() - start) * 1000.0
+print(ms, (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - base) / 1024.0)
+"""
+
+LINKAGES = (("lmSingle", 1, "single", "vector"), ("lmComplete", 2, "complete", "matrix"),
+            ("lmAverage", 3, "average", "matrix"), ("lmWeighted", 5, "weighted", "matrix"),
+            ("lmWard", 4, "ward", "vector"), ("lmCentroid", 6, "centroid", "vector"),
+            ("lmMedian", 7, "median", "vector"))
+
+
+def linkage_rows(opts, bench, rows):
+    """The linkages over all points (LinkagePoints = lpAll) against fastcluster: its vector
+    form (O(n) memory) where it has one, else pdist + linkage. Every case, ours and the peer's,
+    runs alone in its process, one thread; the best of --repeat runs up to 10,000 points, one
+    run above. Matrix methods are left out where fastcluster's two triangles of Doubles would
+    take more than half the machine's memory."""
+    physical = os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE")
+    here = os.path.dirname(os.path.abspath(__file__))
+    binary = os.path.join(bench, "engine_linkages")
+    for n in (int(v) for v in opts.linkage_sizes.split(",")):
+        repeat = opts.repeat if n <= 10000 else 1
+        for ours, ordinal, theirs, form in LINKAGES:
+            if form == "matrix" and n * (n - 1) * 8 > physical / 2:
+                continue
+            env = dict(os.environ, OMP_NUM_THREADS="1", VORN_LINKAGE_SIZES=str(n))
+            mine = {}
+            for case in ("Linkage", "History"):
+                best = None
+                for _ in range(repeat):
+                    out = subprocess.run(
+                        [binary, f"--benchmark_filter=^{case}/{n}/{ordinal}/",
+                         "--benchmark_format=json"],
+                        check=True, capture_output=True, text=True, env=env).stdout
+                    b = json.loads(out)["benchmarks"][0]
+                    if best is None or b["real_time"] < best["real_time"]:
+                        best = b
+                mine[case] = best
+            peer_ms = peer_mb = None
+            for _ in range(repeat):
+                out = subprocess.run([sys.executable, "-c", FASTCLUSTER_CASE, here, str(n),
+                                      theirs, form], check=True, capture_output=True,
+                                     text=True, env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
+                ms, mb = (float(v) for v in out.split())
+                peer_ms = ms if peer_ms is None else min(peer_ms, ms)
+                peer_mb = mb if peer_mb is None else min(peer_mb, mb)
+            rows.append((f"all points {ours}", n, mine["Linkage"]["real_time"], None,
+                         f"fastcluster {theirs} {form}", peer_ms, 1.0,
+                         f"history {mine['History']['real_time']:.0f} ms; working MB: history "
+                         f"{mine['History']['working_MB']:.1f}, with the tree "
+                         f"{mine['Linkage']['working_MB']:.1f}, fastcluster {peer_mb:.1f}"))
 
 
 def kmeans_rows(opts, bench, km_sizes, rows):
@@ -263,7 +339,10 @@ def main():
     ap.add_argument("--one-core", action="store_true",
                     help="run the engine on one thread only (no all-core column)")
     ap.add_argument("--only", default="hierarchical,kmeans,qt,indices",
-                    help="engine comparisons to run (comma separated)")
+                    help="engine comparisons to run (comma separated; also linkages, the "
+                    "linkages over all points)")
+    ap.add_argument("--linkage-sizes", default="2000,5000,10000,20000",
+                    help="sizes of --only linkages (the vector methods also run at 100000)")
     ap.add_argument("--vorncluster", default="build/cli/vorncluster")
     ap.add_argument("--sizes", default="1000,2000,4000",
                     help="numbers of points (comma separated)")

@@ -196,7 +196,7 @@ const TClusterOption Options[] = {
      [](TParse& P, const std::string& Option, TValue& V) {
          P.SetInput(TInputKind::Random, Option);
          const std::string Value = V.Get();
-         P.O.RandomCount = static_cast<int>(ParseInteger(Option, Value, 0, 10000000));
+         P.O.RandomCount = static_cast<int>(ParseInteger(Option, Value, 1, 10000000));
      },
      TOptionUse::Always, 0, nullptr},
     {"--columns", nullptr, "A,B[,C]", TOptionGroup::Input,
@@ -256,18 +256,20 @@ const TClusterOption Options[] = {
      },
      TOptionUse::Always, 0, nullptr},
     {"--linkage", nullptr, nullptr, TOptionGroup::Settings,
-     "hierarchical only. A merged cluster's members are its two\n"
-     "parts (a part's record is its centre, or the point of a leaf),\n"
-     "and the linkages compare the two clusters' direct members, not\n"
-     "all points below them, so they are not the textbook single,\n"
-     "complete, average and Ward methods:\n"
+     "hierarchical only. The engine's own linkages (the default,\n"
+     "--linkage-points members) compare the two clusters' direct\n"
+     "members: a merged cluster's members are its two parts (a part's\n"
+     "record is its centre, or the point of a leaf), not all points\n"
+     "below them, so they are not the textbook single, complete,\n"
+     "average and Ward methods:\n"
      "  none: the distance of the two centres, where a merged\n"
      "    cluster's centre is the midpoint of its two parts\n"
      "    (median linkage)\n"
      "  single, complete, average: the smallest, largest and mean\n"
      "    distance between the direct members of one and the other\n"
      "  ward: how much the sum of squared distances of the direct\n"
-     "    members from their centre grows when the two are joined",
+     "    members from their centre grows when the two are joined\n"
+     "weighted, centroid and median need --linkage-points all.",
      [] { return CommandName(LinkageMethodInfo, Defaults().Linkage()); }, &LinkageMethodInfo,
      [](TParse& P, const std::string& Option, TValue& V) {
          const std::string Value = V.Get();
@@ -276,6 +278,29 @@ const TClusterOption Options[] = {
      },
      TOptionUse::Methods, HierarchicalOnly,
      [](const TClusterOptions& O) { return O.Linkage.has_value(); }},
+    {"--linkage-points", nullptr, nullptr, TOptionGroup::Settings,
+     "all: the textbook linkages between all points below the\n"
+     "two clusters, with scipy's and fastcluster's merge heights:\n"
+     "  single, complete, average: the smallest, largest and mean\n"
+     "    distance between a point of one and a point of the other\n"
+     "  weighted (McQuitty): the mean of the distances of the two\n"
+     "    merged parts\n"
+     "  ward: Ward's minimum variance; the height is the root of\n"
+     "    twice the growth of the sum of squares\n"
+     "  centroid, median: the distance of the clusters' centroids,\n"
+     "    or of their midpoints of midpoints (heights may go down)\n"
+     "ward, centroid and median need --distance euclidean; the others\n"
+     "use any distance. none is the same with either setting. JSON\n"
+     "then has \"merges\", the whole merge history.",
+     [] { return CommandName(LinkagePointsInfo, Defaults().Hierarchical().LinkagePoints()); },
+     &LinkagePointsInfo,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         const std::string Value = V.Get();
+         P.O.LinkagePoints =
+             static_cast<TLinkagePoints>(ParseCommandName(LinkagePointsInfo, Option, Value));
+     },
+     TOptionUse::Methods, HierarchicalOnly,
+     [](const TClusterOptions& O) { return O.LinkagePoints.has_value(); }},
     {"--clusters", nullptr, "N", TOptionGroup::Settings,
      "number of clusters of k-means or hierarchical (default {})",
      [] { return IntToStr(Defaults().KMeans().NumClusters()); }, nullptr,
@@ -440,6 +465,16 @@ void CheckCombinations(const TClusterOptions& O)
         throw Exception("--decimal-comma is for a CSV input, not for --iris or --random");
     if (O.WithInput && O.Format != TOutputFormat::Csv)
         throw Exception("--with-input needs --csv");
+    const bool allPoints = O.LinkagePoints.value_or(lpMembers) == lpAll;
+    if (O.Linkage &&
+        (*O.Linkage == lmWeighted || *O.Linkage == lmCentroid || *O.Linkage == lmMedian) &&
+        !allPoints)
+        throw Exception("--linkage " + CommandName(LinkageMethodInfo, *O.Linkage) +
+                        " needs --linkage-points all");
+    if (O.Linkage && LinkageNeedsEuclidean(*O.Linkage) && allPoints &&
+        O.Distance.value_or(Defaults().Distance()) != dmEuclidean)
+        throw Exception("--linkage " + CommandName(LinkageMethodInfo, *O.Linkage) +
+                        " with --linkage-points all needs --distance euclidean");
 }
 
 } // namespace

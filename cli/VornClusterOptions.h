@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/VornBaseClustering.h"
+#include "engine/VornPointLinkage.h"
 #include "tool/VornClusteringTool.h"
 #include "tool/VornSeriesProvider.h"
 
@@ -32,6 +33,7 @@ struct TClusterOptions {
     std::optional<TClusteringMethod> Method;
     std::optional<TDistanceMethod> Distance;
     std::optional<TLinkageMethod> Linkage;
+    std::optional<TLinkagePoints> LinkagePoints; // hierarchical: direct members or all points
     std::optional<int> Clusters, MaxIterations, QTMinCount;
     std::optional<float> Lambda;
     std::string LambdaText; // as given, for messages

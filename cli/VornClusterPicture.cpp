@@ -2,18 +2,17 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "chart/canvas/VornCanvas.h"
 #include "chart/canvas/VornGLCanvas.h"
 #include "chart/series/VornSeries.h"
+#include "platform/graphics/VornSaveFile.h"
 #include "platform/core/SysUtils.h"
 
 namespace vorn {
@@ -67,21 +66,10 @@ TSeriesPointer* PointerOf(TChartSeries& Series)
 
 void WriteFile(const std::string& File, const QByteArray& Bytes)
 {
-    auto fail = [&] {
-        const int error = errno;
-        throw Exception("cannot write the picture to '" + File +
-                        "': " + (error ? std::strerror(error) : "write error"));
-    };
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(File.c_str(), "wb"), &std::fclose);
-    if (!f)
-        fail();
-    if (std::fwrite(Bytes.constData(), 1, static_cast<std::size_t>(Bytes.size()), f.get()) !=
-            static_cast<std::size_t>(Bytes.size()) ||
-        std::fflush(f.get()) != 0)
-        fail();
-    if (std::fclose(f.release()) != 0)
-        fail();
+    // A failed write leaves an old picture of that name as it was.
+    const QString Reason = WriteWholeFile(QFile::decodeName(File.c_str()), Bytes);
+    if (!Reason.isEmpty())
+        throw Exception("cannot write the picture to '" + File + "': " + Reason.toStdString());
 }
 
 } // namespace

@@ -178,7 +178,19 @@ void JsonReport(const TClusterReport& Report, std::ostream& Stream)
             out += ", ";
         AppendJsonNode(out, root->Clusters(i), Stream);
     }
-    Append(out, "], \"unplaced\": [", RowList(Report.Rows->Missing, ", "), "]}\n");
+    Append(out, "], \"unplaced\": [", RowList(Report.Rows->Missing, ", "), "]");
+    if (Report.Merges) {
+        // scipy's linkage-matrix rows: the two cluster numbers, the height, the size.
+        out += ", \"merges\": [";
+        for (std::size_t i = 0; i < Report.Merges->size(); ++i) {
+            const TMergeStep& m = (*Report.Merges)[i];
+            Append(out, i > 0 ? ", [" : "[", std::to_string(m.A), ", ", std::to_string(m.B), ", ",
+                   JsonNumber(m.Height), ", ", std::to_string(m.Size), "]");
+            FlushIfLong(out, Stream);
+        }
+        out += "]";
+    }
+    out += "}\n";
     FlushIfLong(out, Stream, 0);
 }
 

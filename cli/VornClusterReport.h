@@ -9,6 +9,7 @@
 
 #include "engine/VornCluster.h"
 #include "engine/VornClusterScores.h"
+#include "engine/VornPointLinkage.h"
 
 namespace vorn {
 
@@ -26,6 +27,8 @@ struct TClusterReport {
     // k-means only.
     std::optional<double> Inertia;
     std::optional<int> Passes;
+    // Hierarchical over all points: the whole merge history.
+    const std::vector<TMergeStep>* Merges = nullptr;
     // CSV with the input: a name and PointCount values per column, each column's values
     // InputStride doubles apart.
     std::vector<std::string> InputNames;

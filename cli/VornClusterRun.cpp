@@ -1,8 +1,11 @@
 #include "cli/VornClusterRun.h"
 
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QString>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -34,6 +37,22 @@ namespace vorn {
 namespace {
 
 // Painting text needs a GUI application; a batch run has no display.
+// Qt paints long fills on its thread pool and waits for them; a pool thread that cannot start
+// (under a memory limit, once the run took the room) would leave it waiting for ever. So the
+// pool keeps one thread, started now, before the run, for the whole process.
+void StartPaintingThread()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    pool->setMaxThreadCount(1);
+    static QSemaphore started;
+    pool->start([] { started.release(); });
+    if (!started.tryAcquire(1, 30000)) {
+        pool->clear();
+        throw Exception("cannot start a thread to paint the picture: not enough memory");
+    }
+}
+
 std::unique_ptr<QGuiApplication> MakeGuiApplication(bool OpenGL)
 {
     if (QGuiApplication::instance())
@@ -53,7 +72,9 @@ std::unique_ptr<QGuiApplication> MakeGuiApplication(bool OpenGL)
     static int argc = 1;
     static char name[] = "vorncluster";
     static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    StartPaintingThread();
+    return app;
 }
 
 // The chart settings of the example window: its title, no legend, the eight-colour palette for
@@ -163,7 +184,10 @@ void LoadPoints(const TClusterOptions& O, std::istream& StdIn, TPointLoader& Loa
 }
 
 // Coordinate Axis (0 X, 1 Y, 2 Z) of every record shifted to mean 0 and divided by its standard
-// deviation (over all n values); a constant coordinate becomes 0.
+// deviation (over all n values); a constant coordinate becomes 0. The sums run on the values
+// divided by a power of two near the largest magnitude, which changes no bit of an ordinary
+// column and keeps the squares of a column near 1e-170 from underflowing and the sums of one
+// near 1e300 from overflowing.
 void Standardize(TPointArrayProvider& Points, int Axis, const std::string& Name)
 {
     const std::vector<TClusterPoint>& records = Points.Points();
@@ -174,23 +198,29 @@ void Standardize(TPointArrayProvider& Points, int Axis, const std::string& Name)
         const TClusterPoint& p = records[static_cast<std::size_t>(I)];
         return Axis == 0 ? p.X : Axis == 1 ? p.Y : p.Z;
     };
+    double largest = 0;
+    for (int i = 0; i < n; ++i)
+        largest = std::max(largest, std::fabs(value(i)));
+    if (!std::isfinite(largest))
+        throw Exception("--standardize: the values of column " + Name + " are not all finite");
+    if (largest == 0)
+        return; // every value is 0 already
+    const int exponent = std::ilogb(largest);
+    auto scaled = [&](int I) { return std::ldexp(value(I), -exponent); };
     double sum = 0;
     for (int i = 0; i < n; ++i)
-        sum += value(i);
+        sum += scaled(i);
     const double mean = sum / n;
     double squares = 0;
     for (int i = 0; i < n; ++i) {
-        const double d = value(i) - mean;
+        const double d = scaled(i) - mean;
         squares += d * d;
     }
     const double deviation = std::sqrt(squares / n);
-    if (!std::isfinite(mean) || !std::isfinite(deviation))
-        throw Exception("--standardize: the values of column " + Name +
-                        " are too large to standardize");
     for (int i = 0; i < n; ++i) {
         const TClusterPoint& p = records[static_cast<std::size_t>(i)];
         double c[3] = {p.X, p.Y, p.Z};
-        c[Axis] = deviation > 0 ? (c[Axis] - mean) / deviation : 0.0;
+        c[Axis] = deviation > 0 ? (scaled(i) - mean) / deviation : 0.0;
         Points.SetPoint(i, c[0], c[1], c[2]);
     }
 }
@@ -204,6 +234,8 @@ void ApplySettings(TClusteringSession& Session, const TClusterOptions& O)
         Session.SetDistance(*O.Distance);
     if (O.Linkage)
         Session.SetLinkage(*O.Linkage);
+    if (O.LinkagePoints)
+        Session.Hierarchical().SetLinkagePoints(*O.LinkagePoints);
     if (O.Clusters)
         Session.SetNumClusters(*O.Clusters);
     if (O.MaxIterations)
@@ -220,6 +252,26 @@ void ApplySettings(TClusteringSession& Session, const TClusterOptions& O)
         Session.SetQTMinCount(*O.QTMinCount);
     if (O.QTMaxDiameter)
         Session.SetQTMaxDiameter(*O.QTMaxDiameter);
+}
+
+// A message for the terminal: its control bytes (a newline, an escape sequence out of an
+// option value or a file name) written as \xHH, as the CSV reader writes a field's.
+std::string Printable(const std::string& Message)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    s.reserve(Message.size());
+    for (const char c : Message) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            s += "\\x";
+            s += digits[u >> 4];
+            s += digits[u & 0xF];
+        } else {
+            s += c;
+        }
+    }
+    return s;
 }
 
 // The chart of the picture: a series with the session's points (standardized when asked),
@@ -288,7 +340,7 @@ struct TPictureRun {
 
 int Fail(std::ostream& Err, const std::string& Message)
 {
-    Err << "vorncluster: " << Message << "\n";
+    Err << "vorncluster: " << Printable(Message) << "\n";
     Err.flush();
     return 2;
 }
@@ -321,6 +373,8 @@ void AddFigures(const TClusterOptions& O, TClusteringSession& Session, TClusterR
         Report.Dunn = Session.Dunn();
         Report.Silhouette = Session.Silhouette();
     }
+    if (Session.Method() == cmHierarchical && !Session.Hierarchical().Merges().empty())
+        Report.Merges = &Session.Hierarchical().Merges();
     if (Session.Method() == cmKMeans) {
         Report.Inertia = Session.Inertia();
         Report.Passes = Session.KMeans().Passes();
@@ -396,6 +450,19 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         notes.push_back("warning: " + std::to_string(rows.Missing.size()) + " of " +
                         std::to_string(count) +
                         " rows are in no cluster, as their distances are not finite");
+    if (session.Method() == cmHierarchical && count > 1) {
+        // A run stops early when no distance left is finite; the help promises a merge.
+        const int asked = session.Hierarchical().NumClusters();
+        const int expected = count > asked ? asked : count - 1;
+        if (root->Count() == count)
+            notes.push_back("warning: no two points were merged, as no distance between them is "
+                            "finite; every point is a cluster of its own");
+        else if (root->Count() > expected)
+            notes.push_back("warning: the merging stopped at " + std::to_string(root->Count()) +
+                            " clusters instead of " + std::to_string(expected) +
+                            ", as no distance left between them is finite");
+    }
+
     TClusterReport report;
     report.Root = root;
     report.PointCount = count;
@@ -409,7 +476,7 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
     if (picture)
         WriteClusterPicture(picture->Chart, *picture->Series, O, loader.Names(), rows);
     for (const std::string& note : notes)
-        Err << "vorncluster: " << note << "\n";
+        Err << "vorncluster: " << Printable(note) << "\n";
     Err.flush();
     WriteReport(O, report, Out);
 }

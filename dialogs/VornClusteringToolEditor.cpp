@@ -83,6 +83,7 @@ TClusteringToolEditor::TClusteringToolEditor(QWidget* Owner)
     OnChange(ui->TBTransp, this, [this] { TBTranspChange(); });
     OnClick(ui->CBColorEach, this, [this] { CBColorEachClick(); });
     OnClick(ui->CBBounds, this, [this] { CBBoundsClick(); });
+    OnClick(ui->CBAllPoints, this, [this] { CBAllPointsClick(); });
     OnClick(ui->Button4, this, [this] { Button4Click(); });
     OnClick(ui->BCentroids, this, [this] { BCentroidsClick(); });
     OnClick(ui->BCenters, this, [this] { BCentersClick(); });
@@ -122,6 +123,7 @@ void TClusteringToolEditor::FormShow()
     // Check marks and texts set here run their handlers, which write the same values back.
     ui->CBColorEach->setChecked(tool->ColorEach());
     ui->CBBounds->setChecked(tool->ShowBounds());
+    ui->CBAllPoints->setChecked(tool->Hierarchical()->LinkagePoints() == lpAll);
     ui->BBorder->LinkPen(&tool->Pen());
     ShowNumClusters();
     ui->ELambda->setText(QText(FloatToStr(tool->MinkowskiLambda())));
@@ -162,6 +164,7 @@ void TClusteringToolEditor::EnableMethodControls()
 {
     const TClusteringMethod method = ClusteringTool()->Method();
     const bool depth = method == cmHierarchical;
+    ui->CBAllPoints->setEnabled(depth);
     ui->EDepth->setEnabled(depth);
     ui->UDDepth->setEnabled(depth);
     ui->LDepth->setEnabled(depth);
@@ -203,6 +206,14 @@ void TClusteringToolEditor::CBLinkageChange()
     if (!tool || ui->CBLinkage->currentIndex() < 0)
         return;
     tool->SetLinkage(static_cast<TLinkageMethod>(ui->CBLinkage->currentIndex()));
+}
+
+void TClusteringToolEditor::CBAllPointsClick()
+{
+    TClusteringTool* tool = ClusteringTool();
+    if (!tool)
+        return;
+    tool->Hierarchical()->SetLinkagePoints(ui->CBAllPoints->isChecked() ? lpAll : lpMembers);
 }
 
 void TClusteringToolEditor::ECountChange()

@@ -43,6 +43,7 @@ private:
     void CBMethodChange();
     void CBDistanceChange();
     void CBLinkageChange();
+    void CBAllPointsClick();
     void ECountChange();
     void ELambdaChange();
     void EQTMinChange();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/core/SysUtils.h"
@@ -11,7 +13,8 @@
 namespace vorn {
 
 const TEnumInfo LinkageMethodInfo{"TLinkageMethod",
-                                  {"lmNone", "lmSingle", "lmComplete", "lmAverage", "lmWard"}};
+                                  {"lmNone", "lmSingle", "lmComplete", "lmAverage", "lmWard",
+                                   "lmWeighted", "lmCentroid", "lmMedian"}};
 
 const TClassInfo& TBaseClustering::StaticClassInfo()
 {
@@ -41,26 +44,53 @@ TCluster* TBaseClustering::Execute()
     return FRoot.get();
 }
 
-void TBaseClustering::RaiseOutOfMemory()
+void TBaseClustering::RaiseOutOfMemory(int Points)
 {
     FRoot->Clear();
-    throw Exception("Not enough memory to cluster " + std::to_string(FCount) + " points");
+    throw Exception("Not enough memory to cluster " + std::to_string(Points) + " points");
 }
+
+namespace {
+
+// The room the process may still take: its address-space limit less what it maps already,
+// or 0 when it has no such limit.
+double AddressSpaceLeft()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    double mapped = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        unsigned long long pages = 0;
+        if (std::fscanf(statm, "%llu", &pages) == 1)
+            mapped = static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+        std::fclose(statm);
+    }
+    return std::max(static_cast<double>(limit.rlim_cur) - mapped, 1.0);
+}
+
+std::string Megabytes(double Bytes)
+{
+    return std::to_string(static_cast<long long>(Bytes / (1024.0 * 1024.0)));
+}
+
+} // namespace
 
 void TBaseClustering::CheckWorkingMemory(double Elements, std::size_t ElementSize) const
 {
     const double bytes = Elements * static_cast<double>(ElementSize);
+    const std::string needed = "Not enough memory to cluster " + std::to_string(FCount) +
+                               " points (" + Megabytes(bytes) + " MB needed, ";
+    const double left = AddressSpaceLeft();
+    if (left > 0 && bytes > left)
+        throw Exception(needed + Megabytes(left) + " MB left to this process)");
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0)
         return;
     const double physical = static_cast<double>(pages) * static_cast<double>(pageSize);
     if (bytes > physical)
-        throw Exception("Not enough memory to cluster " + std::to_string(FCount) + " points (" +
-                        std::to_string(static_cast<long long>(bytes / (1024.0 * 1024.0))) +
-                        " MB needed, " +
-                        std::to_string(static_cast<long long>(physical / (1024.0 * 1024.0))) +
-                        " MB in this machine)");
+        throw Exception(needed + Megabytes(physical) + " MB in this machine)");
 }
 
 void TBaseClustering::CalcPointDistances()
@@ -79,6 +109,8 @@ void TBaseClustering::CalcPointDistances()
     // has them measured on several threads.
     TClusterProvider* provider = FProvider;
     const bool parallel = provider->ConcurrentDistances() && n > 512;
+    if (parallel)
+        StartThreadTeam();
 #pragma omp parallel for schedule(dynamic, 16) if (parallel)
     for (int i = 0; i < n - 1; ++i) {
         float* row = FPointDistances.data() + static_cast<std::size_t>(i) * n;
@@ -163,6 +195,9 @@ float TBaseClustering::ClusterDistance(TCluster* A, TCluster* B)
     case lmWard:
         return WardDistance(A, B, nullptr);
     case lmNone:
+    case lmWeighted: // linkages over all points only: between members, the centres
+    case lmCentroid:
+    case lmMedian:
         break;
     }
     return FProvider->PointDistance(A->Data(), B->Data());

@@ -8,12 +8,23 @@
 #include <vector>
 
 #include "engine/VornCluster.h"
+#include "engine/VornThreads.h"
 #include "platform/core/Classes.h"
 
 namespace vorn {
 
-// How ClusterDistance measures two clusters.
-enum TLinkageMethod : std::uint8_t { lmNone, lmSingle, lmComplete, lmAverage, lmWard };
+// How ClusterDistance measures two clusters. Weighted (McQuitty), centroid and median exist
+// only as linkages over all points; between direct members a hierarchical run refuses them.
+enum TLinkageMethod : std::uint8_t {
+    lmNone,
+    lmSingle,
+    lmComplete,
+    lmAverage,
+    lmWard,
+    lmWeighted,
+    lmCentroid,
+    lmMedian
+};
 // Member names for streaming ("lmNone", "lmSingle", …).
 extern const TEnumInfo LinkageMethodInfo;
 
@@ -71,17 +82,22 @@ protected:
     template <class F> TCluster* ExecuteRun(F&& Run)
     {
         TBaseClustering::Execute();
-        if (FCount > 0) {
+        if (FProvider->ConcurrentDistances())
+            StartThreadTeam();
+        // A run may count its top-level nodes down in Count: the message names the input's.
+        const int points = FCount;
+        if (points > 0) {
             try {
                 Run();
             } catch (const std::bad_alloc&) {
-                RaiseOutOfMemory();
+                RaiseOutOfMemory(points);
             }
         }
         return FRoot.get();
     }
-    // Turns a failed allocation during a run into an Exception; the root is left empty.
-    [[noreturn]] void RaiseOutOfMemory();
+    // Turns a failed allocation during a run of Points points into an Exception; the root is
+    // left empty.
+    [[noreturn]] void RaiseOutOfMemory(int Points);
     // The sum over Node's direct children of the squared distance to its record (0 without
     // children), summed in child order. Measures through the run's Ward buffers.
     double SumOfSquares(const TCluster* Node);

@@ -158,6 +158,10 @@ public:
     // records and results (they only read the provider). False in the base: the engine then
     // asks from the calling thread only.
     virtual bool ConcurrentDistances() const { return false; }
+    // 3 (or 2) when PointDistance is the plain Euclidean distance of the records' X, Y, Z (or
+    // X, Y), so that an algorithm may measure centroids in that geometry itself; 0 otherwise,
+    // as in the base.
+    virtual int EuclideanDimensions() const { return 0; }
 };
 
 } // namespace vorn

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -481,24 +483,66 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
     [[maybe_unused]] const bool parallel =
         AProvider->ConcurrentDistances() && n > 1 && members.Total > 256;
 
+    if (parallel)
+        StartThreadTeam();
+
+    // A failed allocation on a thread cannot leave the parallel part: the threads note it,
+    // skip what is left and it is raised once they are through.
+    bool failed = false;
+    auto fail = [&failed] {
+#pragma omp atomic write
+        failed = true;
+    };
+    auto hasFailed = [&failed] {
+        bool f;
+#pragma omp atomic read
+        f = failed;
+        return f;
+    };
 #pragma omp parallel if (parallel)
     {
-        std::vector<float> d(members.Largest);
+        std::vector<float> d;
+        try {
+            d.resize(members.Largest);
+        } catch (const std::bad_alloc&) {
+            fail();
+        }
 #pragma omp for schedule(dynamic, 1)
-        for (int i = 0; i < n; ++i)
-            MeasureSpread(AProvider, ARoot, members, i, d.data(), shares);
+        for (int i = 0; i < n; ++i) {
+            if (hasFailed())
+                continue;
+            try {
+                MeasureSpread(AProvider, ARoot, members, i, d.data(), shares);
+            } catch (const std::bad_alloc&) {
+                fail();
+            }
+        }
 
         int team = 1;
 #if defined(_OPENMP)
         team = omp_get_num_threads();
 #endif
         const int side = team == 1 && n > 1 ? 2 : 1;
-        TSeparationPass pass(AProvider, ARoot, members, side);
+        std::unique_ptr<TSeparationPass> pass;
+        try {
+            pass = std::make_unique<TSeparationPass>(AProvider, ARoot, members, side);
+        } catch (const std::bad_alloc&) {
+            fail();
+        }
         const int groups = (n + side - 1) / side;
 #pragma omp for schedule(dynamic, 1)
-        for (int g = 0; g < groups; ++g)
-            pass.Run(g, shares);
+        for (int g = 0; g < groups; ++g) {
+            if (hasFailed())
+                continue;
+            try {
+                pass->Run(g, shares);
+            } catch (const std::bad_alloc&) {
+                fail();
+            }
+        }
     }
+    if (failed)
+        throw std::bad_alloc();
     return FoldShares(shares, n);
 }
 

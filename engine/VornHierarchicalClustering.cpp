@@ -23,9 +23,13 @@ const TClassInfo& THierarchicalClustering::StaticClassInfo()
 {
     static const TClassInfo info(
         "THierarchicalClustering", &TBaseClustering::StaticClassInfo(),
-        std::move(TPropertyList<THierarchicalClustering>().Integer(
-            "NumClusters", &THierarchicalClustering::NumClusters,
-            &THierarchicalClustering::SetNumClusters, DefaultNumClusters)));
+        std::move(TPropertyList<THierarchicalClustering>()
+                      .Integer("NumClusters", &THierarchicalClustering::NumClusters,
+                               &THierarchicalClustering::SetNumClusters, DefaultNumClusters)
+                      .Enumeration<TLinkagePoints>("LinkagePoints", LinkagePointsInfo,
+                                                   &THierarchicalClustering::LinkagePoints,
+                                                   &THierarchicalClustering::SetLinkagePoints,
+                                                   DefaultLinkagePoints)));
     return info;
 }
 
@@ -939,6 +943,10 @@ void THierarchicalClustering::TMergeRun::Compact()
 
 TCluster* THierarchicalClustering::Execute()
 {
+    CheckLinkage();
+    FMerges.clear();
+    if (FLinkagePoints == lpAll && FLinkage != lmNone)
+        return ExecuteRun([this] { RunOverAllPoints(); });
     return ExecuteRun([this] { Run(); });
 }
 

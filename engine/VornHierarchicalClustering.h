@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/VornBaseClustering.h"
+#include "engine/VornPointLinkage.h"
 
 namespace vorn {
 
@@ -25,11 +26,30 @@ public:
     int NumClusters() const { return FNumClusters; }
     void SetNumClusters(int Value) { FNumClusters = Value; }
 
+    // Where Linkage is measured: between the direct members of two nodes (the engine's own
+    // linkages, the default) or between all the points below them (the textbook linkages,
+    // which add weighted, centroid and median; Ward, centroid and median need a provider
+    // with Euclidean distances). lmNone measures the centres either way.
+    static constexpr TLinkagePoints DefaultLinkagePoints = lpMembers;
+    TLinkagePoints LinkagePoints() const { return FLinkagePoints; }
+    void SetLinkagePoints(TLinkagePoints Value) { FLinkagePoints = Value; }
+
+    // The full merge history of the last run over all points (every merge down to one
+    // cluster, in scipy's linkage-matrix layout); the tree holds its first merges. Empty
+    // after a run between members.
+    const std::vector<TMergeStep>& Merges() const { return FMerges; }
+
 private:
     class TMergeRun;
     void Run();
+    // Raises, before anything is cleared, when Linkage cannot be measured as LinkagePoints
+    // says.
+    void CheckLinkage() const;
+    void RunOverAllPoints();
 
     int FNumClusters = DefaultNumClusters;
+    TLinkagePoints FLinkagePoints = DefaultLinkagePoints;
+    std::vector<TMergeStep> FMerges;
 };
 
 } // namespace vorn

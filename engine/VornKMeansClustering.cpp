@@ -74,6 +74,14 @@ struct TPlanar {
     double Y;
 };
 
+bool AnyNaN(const float* Values, int Count)
+{
+    bool nan = false;
+    for (int i = 0; i < Count; ++i)
+        nan |= Values[i] != Values[i];
+    return nan;
+}
+
 // Appends with a small reserve: a cluster's list grows by a few points a pass, if at all.
 template <class T> void AppendSmall(std::vector<T>& List, const T& Item)
 {
@@ -131,6 +139,11 @@ struct TKMeansClustering::TRun {
     std::vector<std::int8_t> NearestFew;
     std::vector<int> Nearest;
     int Moves = 0;
+    // Far more seeds than points, of which only those that can ever hold a point are kept
+    // (Seed). A NaN distance wins every comparison, which the reasoning behind that does not
+    // cover: a pass that meets one says so, and the run starts again with every seed.
+    bool Capped = false;
+    bool SawNaN = false;
     // The leaves on their way between clusters: those whose points left and new ones.
     TFastObjectList<TCluster> Free;
 
@@ -147,38 +160,89 @@ void TKMeansClustering::Run()
     // A negative count of clusters is a range error before any seed is drawn.
     if (k < 0)
         throw ERangeError("Range check error: " + std::to_string(k) + " clusters");
-    CheckWorkingMemory(8.0 * n + 8.0 * k, sizeof(int));
+    const std::uint32_t seed = GetRandSeed();
+    if (k > 2 * static_cast<long long>(n) + 64) {
+        if (RunPasses(true))
+            return;
+        // A NaN distance: every seed takes part after all.
+        FRoot->Clear();
+        FPasses = 0;
+        RandSeed(seed);
+    }
+    RunPasses(false);
+}
+
+bool TKMeansClustering::RunPasses(bool Capped)
+{
+    const int n = FCount;
+    const int k = FNumClusters;
+    // A cluster costs its node, its centre and its lists: about 64 ints.
+    CheckWorkingMemory(8.0 * n + 64.0 * (Capped ? 2.0 * n : static_cast<double>(k)), sizeof(int));
 
     TRun run;
     run.N = n;
-    run.K = k;
-    Seed(run);
+    run.Capped = Capped;
+    Seed(run, k);
+    const int kept = run.K;
     FindRecords(run);
     run.State.assign(static_cast<std::size_t>(n), NoCluster);
-    run.Members.resize(static_cast<std::size_t>(k));
-    run.Leading.resize(static_cast<std::size_t>(k) + 1);
-    run.LeadingBefore.assign(static_cast<std::size_t>(k), 0);
-    run.Tails.resize(static_cast<std::size_t>(k));
+    run.Members.resize(static_cast<std::size_t>(kept));
+    run.Leading.resize(static_cast<std::size_t>(kept) + 1);
+    run.LeadingBefore.assign(static_cast<std::size_t>(kept), 0);
+    run.Tails.resize(static_cast<std::size_t>(kept));
     if (!run.Flat)
-        run.TailsZ.resize(static_cast<std::size_t>(k));
-    run.Departures.assign(static_cast<std::size_t>(k), 0);
-    run.Departed.reserve(static_cast<std::size_t>(k));
+        run.TailsZ.resize(static_cast<std::size_t>(kept));
+    run.Departures.assign(static_cast<std::size_t>(kept), 0);
+    run.Departed.reserve(static_cast<std::size_t>(kept));
     run.Left.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
     int moves;
     do {
         moves = AssignPoints(run, FPasses == 0);
+        if (run.SawNaN)
+            return false;
         MoveLeaves(run, FPasses == 0);
         MoveCentres(run);
         ++FPasses;
     } while (moves > 0 && FPasses < FMaxIterations);
     RemoveEmptyClusters();
+    return true;
 }
 
-void TKMeansClustering::Seed(TRun& Run)
+void TKMeansClustering::Seed(TRun& Run, int Draws)
 {
     TCluster* root = FRoot.get();
-    for (int c = 0; c < Run.K; ++c)
-        root->AddCluster(FProvider->NewData(FProvider->PointData(Random(Run.N))), true);
+    const int n = Run.N;
+    if (!Run.Capped) {
+        for (int c = 0; c < Draws; ++c)
+            root->AddCluster(FProvider->NewData(FProvider->PointData(Random(n))), true);
+    } else {
+        // Far more seeds than points. A seed drawn again is a copy of an earlier centre and
+        // loses every tie to it in the first pass; later every empty cluster waits at the
+        // origin, where only the first of them can win a point. At most n clusters hold points
+        // at a time, so of the seeds drawn again the first n always leave an empty one before
+        // the rest: those clusters can never hold a point, and are left out. The generator
+        // still moves on by every draw.
+        std::vector<bool> drawn(static_cast<std::size_t>(n));
+        int distinct = 0;
+        int again = 0;
+        for (int c = 0; c < Draws; ++c) {
+            if (distinct == n && again == n) {
+                SkipRandom(static_cast<std::uint64_t>(Draws - c));
+                break;
+            }
+            const int point = Random(n);
+            if (drawn[static_cast<std::size_t>(point)]) {
+                if (again == n)
+                    continue;
+                ++again;
+            } else {
+                drawn[static_cast<std::size_t>(point)] = true;
+                ++distinct;
+            }
+            root->AddCluster(FProvider->NewData(FProvider->PointData(point)), true);
+        }
+    }
+    Run.K = root->Count();
     Run.Clusters.assign(root->List(), root->List() + Run.K);
     Run.Centres.resize(static_cast<std::size_t>(Run.K));
     for (int c = 0; c < Run.K; ++c)
@@ -215,6 +279,7 @@ struct TKMeansClustering::TBlock {
     std::vector<float> Bests;
     std::vector<int> Nearest;
     std::vector<PClusterPoint> Records;
+    bool SawNaN = false;
 
     TBlock(int Centres, int Size, bool ByCentre)
         : Distances(static_cast<std::size_t>(Centres) * (ByCentre ? Size : 1)),
@@ -258,6 +323,9 @@ void TKMeansClustering::FindNearest(const TRun& Run, int Count, TBlock& Block,
         for (int c = 0; c < k; ++c)
             provider->PointDistancesTo({Records, static_cast<std::size_t>(Count)}, centres[c],
                                        distances + c * stride);
+        if (Run.Capped)
+            for (int c = 0; c < k; ++c)
+                Block.SawNaN |= AnyNaN(distances + c * stride, Count);
         float* const best = Block.Bests.data();
         for (int i = 0; i < Count; ++i) {
             best[i] = VornNoDistance;
@@ -277,6 +345,8 @@ void TKMeansClustering::FindNearest(const TRun& Run, int Count, TBlock& Block,
     const float* const d = Block.Distances.data();
     for (int i = 0; i < Count; ++i) {
         provider->PointDistances(Records[i], centres, Block.Distances.data());
+        if (Run.Capped)
+            Block.SawNaN |= AnyNaN(d, k);
         float best = VornNoDistance;
         int near = -1;
         for (int c = 0; c < k; ++c) {
@@ -310,6 +380,7 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
             FindNearest(Run, count, work, records);
             SettleBlock(Run, first, count, work.Nearest.data(), records, FirstPass);
         }
+        Run.SawNaN = work.SawNaN;
         return Run.Moves;
     }
 
@@ -321,6 +392,7 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
     else
         Run.Nearest.resize(static_cast<std::size_t>(n));
     bool failed = false;
+    bool sawNaN = false;
 #pragma omp parallel
     {
         std::unique_ptr<TBlock> work;
@@ -342,9 +414,14 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
             else
                 std::copy_n(work->Nearest.data(), count, Run.Nearest.data() + first);
         }
+        if (work && work->SawNaN) {
+#pragma omp atomic write
+            sawNaN = true;
+        }
     }
     if (failed)
         throw std::bad_alloc();
+    Run.SawNaN = sawNaN;
     TBlock work(0, block, byCentre);
     for (int first = 0; first < n; first += block) {
         const int count = std::min(block, n - first);

@@ -48,8 +48,12 @@ private:
     static constexpr int ManyCentres = 16;
     static int MaxThreads();
     void Run();
-    // Draws NumClusters seed points and makes a cluster on a copy of each, in draw order.
-    void Seed(TRun& Run);
+    // The passes of one run; Capped keeps only the seeds that can hold points, and answers
+    // false (the root to be cleared) when a NaN distance showed that this does not hold.
+    bool RunPasses(bool Capped);
+    // Draws NumClusters seed points and makes a cluster on a copy of each, in draw order;
+    // when Run is capped, only those clusters that can ever hold points.
+    void Seed(TRun& Run, int Draws);
     // Asks for every point's record once.
     void FindRecords(TRun& Run);
     // One pass: every point finds its nearest centre; returns the number of points moved.

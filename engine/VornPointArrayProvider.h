@@ -35,6 +35,10 @@ public:
                             float* Result) override;
     // The batches only read the records, so a run may spread them over threads.
     bool ConcurrentDistances() const override { return true; }
+    int EuclideanDimensions() const override
+    {
+        return FDistanceMethod == dmEuclidean ? (FIs3D ? 3 : 2) : 0;
+    }
     // Record Index; no range check: callers keep 0 ≤ Index < PointCount.
     PClusterPoint PointData(int Index) override
     {

@@ -32,10 +32,12 @@ scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVORN_QT_FREE_ONLY=OFF
 # scripts/lsan.supp names the leaks outside the project that the sanitizers report. The OpenGL
 # tests (GL…) run without the leak check: Mesa's software driver leaks when it is loaded and is
 # unloaded before the check, so its leak has no frame a suppression could name (and the full
-# unwinding that would show one deadlocks in the driver's code generator).
+# unwinding that would show one deadlocks in the driver's code generator). The leak check does
+# not follow the dynamic TLS of libraries loaded later (Qt's plugins): this compiler's sanitizer
+# reads a bogus range there on this C library and crashes at exit, depending on the layout.
 sanitized_ctest() {
   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=offscreen \
-    ASAN_OPTIONS="abort_on_error=1:detect_leaks=$1" \
+    ASAN_OPTIONS="abort_on_error=1:detect_leaks=$1:intercept_tls_get_addr=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
     ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 600 \

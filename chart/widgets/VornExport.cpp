@@ -1,5 +1,6 @@
 #include "chart/widgets/VornExport.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "chart/panel/VornPanel.h"
 #include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
+#include "platform/graphics/VornSaveFile.h"
 
 namespace vorn {
 
@@ -78,28 +79,27 @@ void SaveChartToFile(TCustomVornPanel& Panel, const QString& FileName)
         throw Exception("Cannot save the chart as " + Quoted(FileName) +
                         ": the file type is not one of PNG, JPEG, BMP, SVG, PDF or chart "
                         "settings (.vgc, .txt)");
-    // Everything goes to a temporary file first: a failure leaves the old file as it was.
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly))
-        throw Exception("Cannot write " + Quoted(FileName) + ": " +
-                        File.errorString().toStdString());
-    if (Picture2D) {
-        const QByteArray Format = Type == "jpeg" ? QByteArray("jpg") : Type.toLatin1();
-        if (!Picture(Panel).save(&File, Format.constData()))
-            throw Exception("Cannot write " + Quoted(FileName) + " as a picture");
-    } else if (Type == "svg") {
-        WriteSvg(Picture(Panel), File);
-    } else if (Type == "pdf") {
-        WritePdf(Panel, File);
-    } else {
-        const std::string Text = WriteProperties(Panel);
-        if (File.write(Text.data(), qint64(Text.size())) != qint64(Text.size()))
-            throw Exception("Cannot write " + Quoted(FileName) + ": " +
-                            File.errorString().toStdString());
+    // The whole file is made in memory first; only a complete one replaces the old file.
+    QByteArray Bytes;
+    {
+        QBuffer Buffer(&Bytes);
+        Buffer.open(QIODevice::WriteOnly);
+        if (Picture2D) {
+            const QByteArray Format = Type == "jpeg" ? QByteArray("jpg") : Type.toLatin1();
+            if (!Picture(Panel).save(&Buffer, Format.constData()))
+                throw Exception("Cannot write " + Quoted(FileName) + " as a picture");
+        } else if (Type == "svg") {
+            WriteSvg(Picture(Panel), Buffer);
+        } else if (Type == "pdf") {
+            WritePdf(Panel, Buffer);
+        } else {
+            const std::string Text = WriteProperties(Panel);
+            Buffer.write(Text.data(), qint64(Text.size()));
+        }
     }
-    if (!File.commit())
-        throw Exception("Cannot write " + Quoted(FileName) + ": " +
-                        File.errorString().toStdString());
+    const QString Reason = WriteWholeFile(FileName, Bytes);
+    if (!Reason.isEmpty())
+        throw Exception("Cannot write " + Quoted(FileName) + ": " + Reason.toStdString());
 }
 
 void CopyChartToClipboard(TCustomVornPanel& Panel)
@@ -154,9 +154,32 @@ void PrintChart(TCustomVornPanel& Panel, QPrinter& Printer)
     P.end();
 }
 
+void PrintChartToPdfFile(TCustomVornPanel& Panel, const QString& FileName)
+{
+    QByteArray Bytes;
+    {
+        QBuffer Buffer(&Bytes);
+        Buffer.open(QIODevice::WriteOnly);
+        const QPrinter Defaults(QPrinter::HighResolution);
+        QPdfWriter Pdf(&Buffer);
+        Pdf.setTitle(QStringLiteral("Chart"));
+        Pdf.setResolution(Defaults.resolution());
+        Pdf.setPageLayout(Defaults.pageLayout());
+        QPainter P;
+        if (!P.begin(&Pdf))
+            throw Exception("Cannot start printing on " + Quoted(FileName));
+        // The painter's origin is the top left of the printable area, as on a printer.
+        const QRect Printable = Pdf.pageLayout().paintRectPixels(Pdf.resolution());
+        PaintPage(Panel, P, QRect(QPoint(0, 0), Printable.size()));
+        P.end();
+    }
+    const QString Reason = WriteWholeFile(FileName, Bytes);
+    if (!Reason.isEmpty())
+        throw Exception("Cannot write " + Quoted(FileName) + ": " + Reason.toStdString());
+}
+
 bool PrintChartDialog(QWidget* Parent, TCustomVornPanel& Panel)
 {
-    QPrinter Printer(QPrinter::HighResolution);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // No printer installed: the page goes to a PDF file.
         const QString Name = QFileDialog::getSaveFileName(Parent, QStringLiteral("Print to PDF"),
@@ -164,13 +187,13 @@ bool PrintChartDialog(QWidget* Parent, TCustomVornPanel& Panel)
                                                           QStringLiteral("PDF document (*.pdf)"));
         if (Name.isEmpty())
             return false;
-        Printer.setOutputFormat(QPrinter::PdfFormat);
-        Printer.setOutputFileName(Name);
-    } else {
-        QPrintDialog Dialog(&Printer, Parent);
-        if (Dialog.exec() != QDialog::Accepted)
-            return false;
+        PrintChartToPdfFile(Panel, Name);
+        return true;
     }
+    QPrinter Printer(QPrinter::HighResolution);
+    QPrintDialog Dialog(&Printer, Parent);
+    if (Dialog.exec() != QDialog::Accepted)
+        return false;
     PrintChart(Panel, Printer);
     return true;
 }

@@ -33,6 +33,10 @@ void PaintPage(TCustomVornPanel& Panel, QPainter& Painter, const QRect& PageRect
 // Prints Panel on one page of Printer (which may print to a PDF file); raises an Exception
 // when the printer cannot be started.
 void PrintChart(TCustomVornPanel& Panel, QPrinter& Printer);
+// Prints Panel on one page of a PDF file laid out as the default printer's page; the file is
+// replaced only once the whole of it is written, and a failure raises an Exception with the
+// system's reason, the old file left as it was.
+void PrintChartToPdfFile(TCustomVornPanel& Panel, const QString& FileName);
 // The toolbar's print: Qt's print dialog; where no printer is installed, a PDF file chosen in a
 // file dialog. Answers whether something was printed.
 bool PrintChartDialog(QWidget* Parent, TCustomVornPanel& Panel);

@@ -35,7 +35,7 @@ template <class F> bool ParseFloatT(std::string_view S, char Separator, F& Value
         ++i;
     }
     const bool negative = !text.empty();
-    int digits = 0;
+    long long digits = 0;
     bool nonzero = false;
     // Decimal order of the first non-zero digit: tells an overflow from an underflow.
     long long magnitude = 0;
@@ -69,11 +69,14 @@ template <class F> bool ParseFloatT(std::string_view S, char Separator, F& Value
             text.push_back(S[i]);
             ++i;
         }
+        // Saturates far beyond any order the digits can give (they are fewer than this), so
+        // the sum with the digits' order keeps its true sign.
+        constexpr long long saturated = 1'000'000'000'000'000'000LL;
         long long exponent = 0;
         int expDigits = 0;
         for (; i < S.size() && IsDigit(S[i]); ++i) {
             ++expDigits;
-            if (exponent < 100000)
+            if (exponent < saturated / 10)
                 exponent = exponent * 10 + (S[i] - '0');
             text.push_back(S[i]);
         }

@@ -9,6 +9,9 @@ namespace vorn {
 namespace {
 // A 32-bit linear congruential generator; a draw below N takes the high half of seed × N,
 // so every N gets a uniform spread without a modulo bias worth mentioning.
+constexpr std::uint32_t Multiplier = 134775813u;
+constexpr std::uint32_t Increment = 1u;
+
 std::uint32_t& Seed()
 {
     static std::uint32_t seed = 0;
@@ -19,7 +22,7 @@ std::uint32_t& Seed()
 int Random(int N)
 {
     std::uint32_t& seed = Seed();
-    seed = seed * 134775813u + 1u;
+    seed = seed * Multiplier + Increment;
     if (N <= 0)
         return 0;
     return static_cast<int>((static_cast<std::uint64_t>(seed) * static_cast<std::uint32_t>(N)) >>
@@ -41,6 +44,22 @@ void RandSeed(std::uint32_t Seed_)
 std::uint32_t GetRandSeed()
 {
     return Seed();
+}
+
+void SkipRandom(std::uint64_t Draws)
+{
+    // Composes the step x -> a x + c with itself by squaring: Draws steps in 64 at most.
+    std::uint32_t a = Multiplier, c = Increment;
+    std::uint32_t totalA = 1, totalC = 0;
+    for (; Draws > 0; Draws >>= 1) {
+        if (Draws & 1) {
+            totalA *= a;
+            totalC = totalC * a + c;
+        }
+        c = c * a + c;
+        a *= a;
+    }
+    Seed() = Seed() * totalA + totalC;
 }
 
 void MaskFPUExceptions()

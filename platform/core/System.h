@@ -13,6 +13,8 @@ void Randomize();
 // Seeds the generator explicitly (tests, reproducible batch runs).
 void RandSeed(std::uint32_t Seed);
 std::uint32_t GetRandSeed();
+// Moves the generator on as Draws calls of Random would, in a few steps.
+void SkipRandom(std::uint64_t Draws);
 
 // Masks every floating-point exception (a division by zero gives an infinity, 0/0 gives NaN)
 // and keeps denormals: flush-to-zero and denormals-are-zero stay off.

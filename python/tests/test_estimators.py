@@ -131,7 +131,8 @@ BAD = [
      "min_count"),
     ("seed", lambda: vorngraph.KMeans(1, random_state=-1).fit(np.zeros((3, 2))), "random_state"),
     ("labels", lambda: vorngraph.silhouette_score(np.zeros((3, 2)), [0, 1]), "one label per row"),
-    ("label value", lambda: vorngraph.dunn_score(np.zeros((3, 2)), [0, -2, 1]), "labels"),
+    ("label value", lambda: vorngraph.dunn_score(np.zeros((3, 2)), [0, -2, 1]), "-1"),
+    ("label type", lambda: vorngraph.dunn_score(np.zeros((3, 2)), [0, 0.5, 1]), "integers"),
 ]
 
 
@@ -181,7 +182,7 @@ def test_metric_functions_follow_the_engine():
     assert vorngraph.davies_bouldin_score(X, [0, 0, 1, 1]) == 2 / np.sqrt(102)
     # Closest members of two clusters 8 apart, farthest of one 2 apart.
     assert vorngraph.dunn_score(X, [0, 0, 1, 1]) == 4
-    assert vorngraph.dunn_score(X, [1, 1, 3, 3]) == 4  # labels without rows are left out
+    assert vorngraph.dunn_score(X, [7, 7, 30, 30]) == 4  # any integers
     assert vorngraph.davies_bouldin_score(X[:1], [0]) == 0
 
     X = blobs(60)

@@ -1,7 +1,8 @@
 """The engine's quality figures of a partition given by labels.
 
-Rows labelled 0, 1, … form the clusters, their points taken in row order and each centre the
-mean of its points; labels without rows are left out; rows labelled −1 are unplaced points.
+Rows with the same label (an integer, 0 or more) form a cluster, the clusters taken in the order
+of their labels, their points in row order and each centre the mean of its points; rows labelled
+−1 are unplaced points.
 Distances are the engine's Singles under the metric; sums run in double.
 
 The fitted estimators' ``davies_bouldin_``, ``dunn_`` and ``silhouette_`` are the figures of
@@ -10,16 +11,35 @@ cluster's members are its two parts' records, not its points, so there they diff
 functions' values on the same labels.
 """
 
+import numpy as np
+
 from . import _core
 from ._base import check_metric, check_points
 
 __all__ = ["davies_bouldin_score", "dunn_score", "silhouette_score"]
 
 
+def _labels(labels, n):
+    """Labels as positions 0, 1, … in the order of their values, −1 kept for unplaced rows."""
+    labels = np.asarray(labels)
+    if labels.ndim != 1 or len(labels) != n:
+        raise ValueError(f"labels must hold one label per row of X ({n}), got shape "
+                         f"{labels.shape}")
+    if labels.dtype.kind not in "iub":
+        raise ValueError(f"labels must be integers, not values of type {labels.dtype}")
+    labels = labels.astype(np.int64)
+    if (labels < -1).any():
+        raise ValueError("labels must be -1 (a row in no cluster) or at least 0")
+    placed = labels >= 0
+    positions = np.full(n, -1, dtype=np.int64)
+    positions[placed] = np.unique(labels[placed], return_inverse=True)[1]
+    return positions
+
+
 def _scores(X, labels, metric, p, indices, silhouette):
     ordinal, p = check_metric(metric, p)
     X = check_points(X)
-    return _core.score_labels(X, labels, metric=ordinal, p=p, indices=indices,
+    return _core.score_labels(X, _labels(labels, len(X)), metric=ordinal, p=p, indices=indices,
                               silhouette=silhouette)
 
 

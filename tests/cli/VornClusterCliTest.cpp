@@ -1,6 +1,8 @@
 // The vorncluster program as a process: exit status and which stream carries what.
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -118,6 +120,32 @@ TEST(CliProcess, RunningOutOfMemoryWhileReadingSaysSo)
     EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     EXPECT_NE(err.find("vorncluster: Not enough memory to read standard input"), std::string::npos)
         << err;
+}
+
+class CliProcessFiles : public CliFixture {};
+
+TEST_F(CliProcessFiles, APictureThatCannotBeWrittenLeavesTheOldOne)
+{
+    // Under a file size limit of 4 KB (and its signal ignored) the picture cannot be written.
+    const std::string png = Path("kept.png");
+    const QByteArray old(20000, 'o');
+    {
+        QFile f(QString::fromStdString(png));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"), {"-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"",
+                                        QStringLiteral(VORNCLUSTER_PATH), "--iris", "0", "--png",
+                                        QString::fromStdString(png)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(err, "vorncluster: cannot write the picture to '" + png + "': File too large\n");
+    QFile f(QString::fromStdString(png));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == old);
+    EXPECT_EQ(QDir(QFileInfo(f).path()).entryList({"kept.png*"}, QDir::Files).size(), 1);
 }
 
 } // namespace

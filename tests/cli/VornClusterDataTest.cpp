@@ -115,6 +115,25 @@ TEST_F(ClusterData, StandardizeGivesMeanZeroAndDeviationOne)
     }
 }
 
+TEST_F(ClusterData, StandardizeHoldsForTinyAndHugeMagnitudes)
+{
+    // 1, 2, 3, 6 times a tiny or a huge factor standardize as 1, 2, 3, 6 do.
+    const double sd = std::sqrt(3.5);
+    const double x[4] = {-2 / sd, -1 / sd, 0, 3 / sd};
+    for (const char* csv : {"1e-170,7\n2e-170,7\n3e-170,7\n6e-170,7\n",
+                            "1e200,-1e300\n2e200,-1e300\n3e200,-1e300\n6e200,-1e300\n",
+                            "1e-320,0\n2e-320,0\n3e-320,0\n6e-320,0\n"}) {
+        const auto r = RunCli({WriteFile("s.csv", csv), "--standardize", "--method", "hierarchical",
+                               "--clusters", "4", "--json"});
+        ASSERT_EQ(r.Status, 0) << csv << r.Err;
+        const auto points = RowPoints(ParseJson(r.Out), 4);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(points[i][0], x[i], 1e-12) << csv << i;
+            EXPECT_EQ(points[i][1], 0) << csv << i;
+        }
+    }
+}
+
 TEST_F(ClusterData, CsvWithInputWritesTheChosenColumnsUnderTheirNames)
 {
     const std::string in = WriteFile("flowers.csv", Flowers);
@@ -234,6 +253,32 @@ TEST_F(ClusterData, RowsWithoutFiniteDistancesAreNamedEverywhere)
     const std::string list = "in no cluster: 2 rows (" + std::to_string(missing[0]) + ", " +
                              std::to_string(missing[1]) + ")\n";
     EXPECT_NE(text.Out.find(list), std::string::npos) << text.Out;
+}
+
+TEST_F(ClusterData, AHierarchicalRunThatCannotMergeSaysSo)
+{
+    struct Case {
+        const char* Csv;
+        const char* Clusters;
+        const char* Warning;
+    };
+    // Every distance beyond the largest float is infinite, so no merge can take it.
+    const Case cases[] = {
+        {"1e300,0\n-1e300,0\n", "1",
+         "warning: no two points were merged, as no distance between them is finite"},
+        {"0,0\n1,0\n1e300,0\n", "1",
+         "warning: the merging stopped at 2 clusters instead of 1, as no distance left"},
+        {"0,0\n1,0\n1e300,0\n", "2", ""},
+    };
+    for (const Case& c : cases) {
+        const auto r = RunCli({WriteFile("inf.csv", c.Csv), "--method", "hierarchical",
+                               "--clusters", c.Clusters, "--csv"});
+        ASSERT_EQ(r.Status, 0) << c.Csv << r.Err;
+        if (*c.Warning)
+            EXPECT_NE(r.Err.find(c.Warning), std::string::npos) << c.Csv << r.Err;
+        else
+            EXPECT_EQ(r.Err, "") << c.Csv;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "cli/VornClusterNames.h"
 #include "engine/VornBaseClustering.h"
+#include "engine/VornPointLinkage.h"
 #include "platform/core/SysUtils.h"
 #include "tool/VornClusteringTool.h"
 #include "tool/VornSeriesProvider.h"
@@ -16,7 +17,9 @@ TEST(ClusterNames, EveryMemberHasItsCommandName)
     EXPECT_EQ(CommandNames(ClusteringMethodInfo), "kmeans|hierarchical|qt");
     EXPECT_EQ(CommandNames(DistanceMethodInfo),
               "euclidean|squared-euclidean|manhattan|minkowski|sorensen|chebyshev");
-    EXPECT_EQ(CommandNames(LinkageMethodInfo), "none|single|complete|average|ward");
+    EXPECT_EQ(CommandNames(LinkageMethodInfo),
+              "none|single|complete|average|ward|weighted|centroid|median");
+    EXPECT_EQ(CommandNames(LinkagePointsInfo), "members|all");
 }
 
 TEST(ClusterNames, ParsingGivesTheOrdinalOrNamesTheChoices)
@@ -29,7 +32,7 @@ TEST(ClusterNames, ParsingGivesTheOrdinalOrNamesTheChoices)
         FAIL() << "accepted";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "unknown value 'Ward' for --linkage (expected "
-                               "none|single|complete|average|ward)");
+                               "none|single|complete|average|ward|weighted|centroid|median)");
     }
 }
 

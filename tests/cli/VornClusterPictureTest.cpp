@@ -80,7 +80,7 @@ TEST_F(ClusterPicture, UnwritablePictureSaysWhy)
     };
     const std::vector<Case> cases = {
         {Path("no/such/dir/out.png"), "No such file or directory"},
-        {Dir.path().toStdString(), "Is a directory"},
+        {Dir.path().toStdString(), "Filename refers to a directory"},
     };
     for (const auto& c : cases) {
         const auto r = RunCli({"--iris", "0", "--seed", "1", "--png", c.File});

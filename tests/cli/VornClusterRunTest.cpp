@@ -23,6 +23,9 @@ TEST_F(ClusterRun, HelpListsEveryOption)
                             "--method",
                             "--distance",
                             "--linkage",
+                            "--linkage-points",
+                            "weighted",
+                            "centroid",
                             "--clusters",
                             "--max-iterations",
                             "--lambda",
@@ -73,7 +76,16 @@ TEST_F(ClusterRun, BadInputFailsWithOneMessageAndNoOutput)
         {"unknown option", {good, "--colour"}, "", "--colour"},
         {"unknown method", {good, "--method", "dbscan"}, "", "dbscan"},
         {"unknown distance", {good, "--distance", "cosine"}, "", "cosine"},
-        {"unknown linkage", {good, "--linkage", "median"}, "", "median"},
+        {"unknown linkage", {good, "--linkage", "mean"}, "", "mean"},
+        {"a linkage over all points between members",
+         {good, "--method", "hierarchical", "--linkage", "median"},
+         "",
+         "--linkage median needs --linkage-points all"},
+        {"unknown linkage points", {good, "--linkage-points", "some"}, "", "some"},
+        {"ward over all points in another geometry",
+         {good, "--linkage", "ward", "--linkage-points", "all", "--distance", "manhattan"},
+         "",
+         "--linkage ward with --linkage-points all needs --distance euclidean"},
         {"iris mapping out of range", {"--iris", "5"}, "", "--iris"},
         {"clusters not a number", {good, "--clusters", "many"}, "", "many"},
         {"missing value", {good, "--clusters"}, "", "--clusters needs a value"},
@@ -124,6 +136,15 @@ TEST_F(ClusterRun, BadInputFailsWithOneMessageAndNoOutput)
         {"columns of the iris", {"--iris", "1", "--columns", "1,2"}, "", "--columns"},
         {"unknown fill", {good, "--png", "x.png", "--fill", "all"}, "", "--fill"},
         {"control bytes shown escaped", {}, "1,2\n3,a\x1b[2J\n", "'a\\x1B[2J'"},
+        {"control bytes of an option value shown escaped",
+         {good, "--method", "k\x1b[2J\nx"},
+         "",
+         "'k\\x1B[2J\\x0Ax'"},
+        {"control bytes of a file name shown escaped",
+         {"/no/such\n\x1b[31m.csv"},
+         "",
+         "'/no/such\\x0A\\x1B[31m.csv'"},
+        {"no random points", {"--random", "0"}, "", "--random must be between 1 and"},
         {"more columns", {}, "x,y\n1,2\n\n3,4,5\n", "line 4"},
         {"fewer columns", {}, "1,2,3\n4,5\n", "line 2"},
         {"one column", {}, "1\n2\n", "line 1"},
@@ -209,6 +230,33 @@ TEST_F(ClusterRun, JsonLeavesCarryTheirRowAndExactCoordinates)
     }
     // Clusters have index −1.
     EXPECT_EQ(json["clusters"].toArray()[0].toObject()["index"].toInt(), -1);
+}
+
+TEST_F(ClusterRun, LinkageOverAllPointsReportsTheWholeMergeHistory)
+{
+    // Points 0, 1, 3 and 10 on a line: single linkage joins at 1, 2 and 7; the leaves are
+    // the tree the engine builds from the first merges.
+    const std::string csv = "0,0\n1,0\n3,0\n10,0\n";
+    const auto r = RunCli({WriteFile("in.csv", csv), "--method", "hierarchical", "--linkage",
+                           "single", "--linkage-points", "all", "--clusters", "2", "--json"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const auto json = ParseJson(r.Out);
+    const QJsonArray merges = json["merges"].toArray();
+    ASSERT_EQ(merges.size(), 3);
+    const double expected[3][4] = {{0, 1, 1, 2}, {2, 4, 2, 3}, {3, 5, 7, 4}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(merges[i].toArray()[k].toDouble(), expected[i][k]) << i << "," << k;
+    EXPECT_EQ(json["clusters"].toArray().size(), 2);
+    // Ward measures the session's Euclidean geometry itself: the height of two points is
+    // their distance.
+    const auto w = RunCli({WriteFile("in.csv", csv), "--method", "hierarchical", "--linkage",
+                           "ward", "--linkage-points", "all", "--json"});
+    ASSERT_EQ(w.Status, 0) << w.Err;
+    EXPECT_EQ(ParseJson(w.Out)["merges"].toArray()[0].toArray()[2].toDouble(), 1.0);
+    // Between members there is no history to report.
+    const auto m = RunCli({WriteFile("in.csv", csv), "--method", "hierarchical", "--json"});
+    EXPECT_FALSE(ParseJson(m.Out).contains("merges"));
 }
 
 TEST_F(ClusterRun, IrisMappingsPutTheColumnsOnTheAxes)

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -13,7 +14,13 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "chart/chart/VornChart.h"
 #include "chart/panel/VornView3D.h"
@@ -232,6 +239,98 @@ TEST_F(Commander, BadFileNamesRaiseAndLeaveOldFilesAlone)
     EXPECT_EQ(F.readAll(), QByteArray("old"));
 }
 
+// Every type written over an old file under a file size limit below the new file's size: the
+// save fails with the system's reason and the old file stays byte for byte, with no
+// temporary file left beside it.
+TEST_F(Commander, AFailedWriteLeavesTheOldFileAsItWas)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [this] {
+        QTemporaryDir Dir;
+        const QByteArray Old(4000, 'o');
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit Limit{40, RLIM_INFINITY};
+        bool Good = true;
+        for (const char* Name :
+             {"c.png", "c.jpg", "c.bmp", "c.svg", "c.pdf", "c.vgc", "printed.pdf"}) {
+            const QString File = Dir.filePath(Name);
+            QFile F(File);
+            if (!F.open(QIODevice::WriteOnly) || F.write(Old) != Old.size())
+                std::_Exit(3);
+            F.close();
+            rlimit Unlimited{RLIM_INFINITY, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &Limit);
+            std::string Message;
+            try {
+                // The print without a printer writes a PDF file too.
+                if (std::string(Name) == "printed.pdf")
+                    PrintChartToPdfFile(Chart, File);
+                else
+                    Bar.SaveToFile(File);
+            } catch (const Exception& E) {
+                Message = E.Message();
+            }
+            setrlimit(RLIMIT_FSIZE, &Unlimited);
+            QFile Back(File);
+            Back.open(QIODevice::ReadOnly);
+            const bool Kept = Back.readAll() == Old;
+            const bool Said = Message.find("File too large") != std::string::npos &&
+                              Message.find(Name) != std::string::npos;
+            if (!Kept || !Said) {
+                std::fprintf(stderr, "%s: %s%s\n", Name, Kept ? "" : "old file lost; ",
+                             Message.c_str());
+                Good = false;
+            }
+        }
+        if (QDir(Dir.path()).entryList(QDir::Files).size() != 7) {
+            std::fprintf(stderr, "%s\n",
+                         QDir(Dir.path()).entryList(QDir::Files).join(' ').toUtf8().constData());
+            Good = false;
+        }
+        std::fprintf(stderr, Good ? "all kept\n" : "failed\n");
+        Dir.remove();
+        std::_Exit(Good ? 0 : 1);
+    };
+    // Settings text longer than the limit.
+    Chart.SetView3D(false);
+    Chart.SetChart3DPercent(42);
+    ASSERT_GT(WriteProperties(Chart).size(), 40u);
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "all kept");
+}
+
+TEST_F(Commander, AReadOnlyFolderRefusesTheSaveAndKeepsTheOldFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The superuser writes into any folder: the save then runs as nobody, who owns the folder.
+    auto run = [this] {
+        QTemporaryDir Dir;
+        const QString File = Dir.filePath("c.png");
+        QFile F(File);
+        if (!F.open(QIODevice::WriteOnly) || F.write("old") != 3)
+            std::_Exit(3);
+        F.close();
+        const QByteArray Path = QFile::encodeName(Dir.path());
+        if (geteuid() == 0 && (chown(Path.constData(), 65534, 65534) != 0 ||
+                               chown(QFile::encodeName(File).constData(), 65534, 65534) != 0 ||
+                               setgid(65534) != 0 || setuid(65534) != 0))
+            std::_Exit(3);
+        chmod(Path.constData(), 0555);
+        std::string Message = "saved";
+        try {
+            Bar.SaveToFile(File);
+        } catch (const Exception& E) {
+            Message = E.Message();
+        }
+        chmod(Path.constData(), 0755);
+        QFile Back(File);
+        const bool Kept = Back.open(QIODevice::ReadOnly) && Back.readAll() == "old";
+        std::fprintf(stderr, "%s%s\n", Kept ? "" : "old file lost: ", Message.c_str());
+        Dir.remove();
+        std::_Exit(Kept ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "Cannot write .*c.png.: Permission denied");
+}
+
 TEST_F(Commander, PrintsOnePageToPdfInsideTheMargins)
 {
     QTemporaryDir Dir;
@@ -257,6 +356,18 @@ TEST_F(Commander, PrintsOnePageToPdfInsideTheMargins)
         Chart.SetPrintMargins(C.Margins);
         EXPECT_EQ(PrintRect(Chart, QRect(0, 0, 1000, 800)), C.Expected);
     }
+}
+
+TEST_F(Commander, PrintsToAPdfFileAsOnTheDefaultPage)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath("p.pdf");
+    PrintChartToPdfFile(Chart, File);
+    QFile Pdf(File);
+    ASSERT_TRUE(Pdf.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = Pdf.readAll();
+    EXPECT_TRUE(Bytes.startsWith("%PDF"));
+    EXPECT_EQ(Bytes.count("/Type /Page\n") + Bytes.count("/Type /Page\r"), 1);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/core/SysUtils.h"
+#include "platform/core/NumberText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -101,6 +102,36 @@ TEST(StrToFloat, ReadsTheProcessDecimalSeparatorOnly)
     EXPECT_EQ(StrToFloat("5,1"), 5.1);
     EXPECT_EQ(StrToFloat("-,25"), -0.25);
     EXPECT_THROW(StrToFloat("5.1"), EConvertError);
+}
+
+TEST(ParseFloatText, DecidesOverflowAndUnderflowOnTheWholeExponent)
+{
+    // Long literals whose exponent only together with the digits' own order tells the
+    // magnitude: 10^-200000 × 10^1000000 overflows, 10^200000 × 10^-1000000 underflows.
+    const std::string zeros(200000, '0');
+    struct Case {
+        std::string Text;
+        bool Accepted;
+        double Value;
+    };
+    const Case cases[] = {
+        {"0." + zeros + "1e1000000", false, 0},  {"-0." + zeros + "1e1000000", false, 0},
+        {"1" + zeros + "e-1000000", true, 0},    {"-1" + zeros + "e-1000000", true, -0.0},
+        {"1" + zeros + "e-200000", true, 1},     {"0." + zeros + "25e200001", true, 2.5},
+        {"0e99999999999999999999999", true, 0},  {"1e-99999999999999999999999", true, 0},
+        {"1e99999999999999999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        double v = 7;
+        const bool accepted = ParseFloatText(c.Text, '.', v);
+        EXPECT_EQ(accepted, c.Accepted) << c.Text.substr(0, 12) << "… of " << c.Text.size();
+        if (accepted && c.Accepted) {
+            EXPECT_EQ(v, c.Value);
+            EXPECT_EQ(std::signbit(v), std::signbit(c.Value));
+        }
+        float f = 7;
+        EXPECT_EQ(ParseFloatText(c.Text, '.', f), c.Accepted);
+    }
 }
 
 TEST(DecimalSeparator, ScopeRestoresThePreviousSeparator)

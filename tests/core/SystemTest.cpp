@@ -47,6 +47,19 @@ TEST(Random, SameSeedSameSequence)
     EXPECT_NE(other, first);
 }
 
+TEST(Random, SkippingLeavesTheGeneratorWhereTheDrawsWould)
+{
+    for (const std::uint64_t draws : {0ull, 1ull, 2ull, 7ull, 1000ull, 123457ull}) {
+        RandSeed(99);
+        for (std::uint64_t i = 0; i < draws; ++i)
+            Random(5);
+        const std::uint32_t drawn = GetRandSeed();
+        RandSeed(99);
+        SkipRandom(draws);
+        EXPECT_EQ(GetRandSeed(), drawn) << draws;
+    }
+}
+
 TEST(MaskFPUExceptions, GivesInfinitiesAndNaNAndKeepsDenormals)
 {
     MaskFPUExceptions();

@@ -57,7 +57,8 @@ TEST_F(ClusteringToolEditorTest, StoredLayoutAndRegistration)
     EXPECT_EQ(Items(ui.CBDistance), QStringList({"Euclidean", "Squared Euclidean", "Manhattan",
                                                  "Minkowski", "Sorensen", "Chebyshev"}));
     EXPECT_EQ(Items(ui.CBLinkage),
-              QStringList({"None", "Single (Min)", "Complete (Max)", "Average ", "Ward"}));
+              QStringList({"None", "Single (Min)", "Complete (Max)", "Average ", "Ward", "Weighted",
+                           "Centroid", "Median"}));
     EXPECT_TRUE(ui.CBColorEach->isChecked());
     EXPECT_FALSE(ui.CBBounds->isChecked());
     EXPECT_EQ(ui.ECount->text(), "5");
@@ -152,6 +153,7 @@ TEST_P(EnablingTableTest, ChoosingAMethodAndDistanceEnablesItsControls)
     EXPECT_EQ(ui.EDepth->isEnabled(), c.Depth);
     EXPECT_EQ(ui.UDDepth->isEnabled(), c.Depth);
     EXPECT_EQ(ui.LDepth->isEnabled(), c.Depth);
+    EXPECT_EQ(ui.CBAllPoints->isEnabled(), c.Depth);
     EXPECT_EQ(ui.LLambda->isEnabled(), c.Lambda);
     EXPECT_EQ(ui.ELambda->isEnabled(), c.Lambda);
     EXPECT_TRUE(ui.CBLinkage->isEnabled());
@@ -170,6 +172,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TEnablingCase{cmKMeans, dmMinkowski, true, false, false, true},
                       TEnablingCase{cmHierarchical, dmMinkowski, true, false, true, true},
                       TEnablingCase{cmQT, dmMinkowski, false, true, false, true}));
+
+TEST_F(ClusteringToolEditorTest, AllPointsChoosesTheLinkageOverAllPoints)
+{
+    Tool->Hierarchical()->SetLinkagePoints(lpAll);
+    Tool->SetMethod(cmHierarchical);
+    Fill(EightGroups());
+    ShowEditor();
+    auto& ui = Ui();
+    EXPECT_TRUE(ui.CBAllPoints->isChecked());
+    ui.PageControl1->setCurrentWidget(ui.TabCalculate);
+    ui.CBAllPoints->click(); // the user's click
+    EXPECT_EQ(Tool->Hierarchical()->LinkagePoints(), lpMembers);
+    ui.CBAllPoints->click();
+    EXPECT_EQ(Tool->Hierarchical()->LinkagePoints(), lpAll);
+    Choose(ui.CBLinkage, lmMedian);
+    EXPECT_EQ(Tool->Linkage(), lmMedian);
+    QTest::mouseClick(ui.Button4, Qt::LeftButton);
+    EXPECT_EQ(Tool->CurrentRoot()->Count(), 5);
+    EXPECT_EQ(ui.LBClusters->count(), 5);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+}
 
 TEST_F(ClusteringToolEditorTest, TypingACountThenRecalculateListsTheClusters)
 {

@@ -53,6 +53,7 @@ struct TEditorControls {
         find(CBSeries, "CBSeries");
         find(CBColorEach, "CBColorEach");
         find(CBBounds, "CBBounds");
+        find(CBAllPoints, "CBAllPoints");
         find(BCentroids, "BCentroids");
         find(BCenters, "BCenters");
         find(Button1, "Button1");
@@ -77,7 +78,7 @@ struct TEditorControls {
     QWidget *TabView, *TabCalculate;
     QLabel *Label1, *Label2, *Label8, *LLambda, *LDepth;
     QComboBox *CBSeries, *CBMethod, *CBDistance, *CBLinkage;
-    QCheckBox *CBColorEach, *CBBounds;
+    QCheckBox *CBColorEach, *CBBounds, *CBAllPoints;
     QPushButton *BCentroids, *BCenters, *Button1, *Button4;
     TButtonPen* BBorder;
     QSlider* TBTransp;

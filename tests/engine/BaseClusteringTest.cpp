@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -284,6 +287,91 @@ TEST(BaseClustering, WorkingDataThatCannotFitFailsBeforeAnythingIsBuilt)
         EXPECT_EQ(algorithm->Root()->Count(), 0);
         EXPECT_TRUE(algorithm->PointDistances().empty());
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitized = true;
+#else
+constexpr bool AddressSanitized = false;
+#endif
+#else
+constexpr bool AddressSanitized = false;
+#endif
+
+// Claims points without handing any out: a run must refuse before it reads one.
+class TClaimingProvider : public THugeProvider {
+public:
+    int PointCount() override { return 20000; }
+};
+
+TEST(BaseClusteringDeathTest, WorkingDataBeyondTheAddressSpaceLimitFailsBeforeAnythingIsBuilt)
+{
+    if (AddressSanitized)
+        GTEST_SKIP() << "the address sanitizer maps its shadow beyond any address-space limit";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The triangle of 20000 points takes about 760 MB, the limit leaves 64 MB.
+    auto run = [] {
+        unsigned long long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%llu", &pages) != 1)
+            std::_Exit(3);
+        std::fclose(statm);
+        const rlimit limit{pages * 4096ull + (64ull << 20), RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(3);
+        TClaimingProvider provider;
+        THierarchicalClustering hierarchical(&provider);
+        try {
+            hierarchical.Execute();
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "%s\n", e.Message().c_str());
+            std::_Exit(hierarchical.Root()->Count() == 0 ? 0 : 1);
+        }
+        std::_Exit(1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0),
+                "Not enough memory to cluster 20000 points \\(76[0-9] MB needed, [0-9]+ MB left to "
+                "this process\\)");
+}
+
+// Lets the engine measure on several threads.
+class TConcurrentLine : public TVectorProvider {
+public:
+    using TVectorProvider::TVectorProvider;
+    bool ConcurrentDistances() const override { return true; }
+};
+
+TEST(BaseClusteringDeathTest, ThreadsThatCannotStartUnderAMemoryLimitLeaveFewerOrOne)
+{
+    if (AddressSanitized)
+        GTEST_SKIP() << "the address sanitizer maps its shadow beyond any address-space limit";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Room for the points, not for a team of threads' stacks: the run goes on with what it
+    // can start, on the calling thread alone if need be.
+    auto run = [] {
+        std::vector<double> x;
+        for (int i = 0; i < 3000; ++i)
+            x.push_back(i % 97);
+        TConcurrentLine provider(TVectorProvider::Line(x).Points());
+        unsigned long long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%llu", &pages) != 1)
+            std::_Exit(3);
+        std::fclose(statm);
+        const rlimit limit{pages * 4096ull + (12ull << 20), RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(3);
+        TKMeansClustering kmeans(&provider);
+        kmeans.SetNumClusters(20);
+        RandSeed(1);
+        kmeans.Execute();
+        std::fprintf(stderr, "%d clusters\n", kmeans.Root()->Count());
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "[0-9]+ clusters");
 }
 
 } // namespace

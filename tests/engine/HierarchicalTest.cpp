@@ -383,5 +383,32 @@ TEST(Hierarchical, WardJoinedCentresAreTheChildWalksMeans)
     }
 }
 
+TEST(Hierarchical, RunningOutOfMemoryMidRunNamesTheInputsCount)
+{
+    // The run fails after some merges, when fewer top-level nodes than points are left.
+    struct TFailing : TVectorProvider {
+        using TVectorProvider::TVectorProvider;
+        float PointDistance(PClusterPoint A, PClusterPoint B) override
+        {
+            if (Distances > 20 * 19 / 2 + 60)
+                throw std::bad_alloc();
+            return TVectorProvider::PointDistance(A, B);
+        }
+    };
+    std::vector<double> x;
+    for (int i = 0; i < 20; ++i)
+        x.push_back(i * i);
+    TFailing provider(TVectorProvider::Line(x).Points());
+    THierarchicalClustering h(&provider);
+    h.SetNumClusters(1);
+    try {
+        h.Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Not enough memory to cluster 20 points");
+    }
+    EXPECT_EQ(h.Root()->Count(), 0);
+}
+
 } // namespace
 } // namespace vorn

@@ -2,6 +2,7 @@
 // full of ties, signed zeros, infinities and NaN.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -241,6 +242,38 @@ TEST(Indices, TheFirstZeroBetweenClustersGivesDunnItsSign)
             EXPECT_EQ(Bits(got.Dunn), Bits(want.Dunn)) << "zero at " << at;
             EXPECT_EQ(std::signbit(got.Dunn), negativeFirst) << "zero at " << at;
         }
+}
+
+TEST(Indices, RunningOutOfMemoryOnAnyThreadRaisesTheMemoryError)
+{
+    // Enough members for the indices to spread over threads; the measuring fails part way.
+    class TFailing : public TClusterProvider {
+    public:
+        std::vector<TClusterPoint> Points;
+        std::atomic<long> Calls{0};
+        float PointDistance(PClusterPoint A, PClusterPoint B) override
+        {
+            if (++Calls == 5000)
+                throw std::bad_alloc();
+            return static_cast<float>(std::fabs(A->X - B->X));
+        }
+        PClusterPoint PointData(int Index) override
+        {
+            return &Points[static_cast<std::size_t>(Index)];
+        }
+        int PointCount() override { return static_cast<int>(Points.size()); }
+        bool ConcurrentDistances() const override { return true; }
+    };
+    TFailing provider;
+    for (int i = 0; i < 600; ++i)
+        provider.Points.push_back({static_cast<double>(i % 7) + (i % 2) * 100, 0, 0, i});
+    TCluster root(true);
+    for (int c = 0; c < 2; ++c) {
+        TCluster* cluster = root.AddCluster(new TClusterPoint{c * 100.0, 0, 0, -1}, true);
+        for (int i = c; i < 600; i += 2)
+            cluster->AddCluster(provider.PointData(i), false);
+    }
+    EXPECT_THROW(TBaseClustering::CalcIndices(&provider, &root), std::bad_alloc);
 }
 
 } // namespace

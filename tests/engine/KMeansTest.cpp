@@ -113,12 +113,6 @@ TEST(KMeans, ZeroOrNegativeClusterCounts)
     EXPECT_EQ(GetRandSeed(), 99u);
     EXPECT_EQ(kmeans.Root()->Count(), 0);
     EXPECT_NE(kmeans.Root()->Data(), nullptr);
-
-    // A count whose working table cannot fit fails cleanly too.
-    kmeans.SetNumClusters(std::numeric_limits<int>::max());
-    provider.SetPoints(std::vector<TClusterPoint>(100000));
-    EXPECT_THROW(kmeans.Execute(), Exception);
-    EXPECT_EQ(kmeans.Root()->Count(), 0);
 }
 
 TEST(KMeans, PointsNoCentreReachesStayOutside)
@@ -377,6 +371,58 @@ TEST(KMeans, LargerRunsMatchTheLiteralPasses)
             EXPECT_GT(kmeans.Passes(), 2) << where;
         }
     }
+}
+
+// Far more clusters than points: at most one per point can ever hold one, so the run keeps
+// only those that can, with the literal run's result and the generator where its draws left it.
+TEST(KMeans, FarMoreClustersThanPointsMatchTheLiteralPasses)
+{
+    struct TSetup {
+        int N;
+        double Grid;
+        int K;
+    };
+    static const TSetup setups[] = {{1, 0, 70},    {3, 0, 71},     {5, 0, 400},
+                                    {20, 0, 1000}, {40, 0.5, 333}, {60, 1, 5000}};
+    for (const TSetup& setup : setups)
+        for (std::uint32_t seed : {1u, 2u, 3u}) {
+            RandSeed(seed * 31 + static_cast<std::uint32_t>(setup.N));
+            std::vector<TClusterPoint> points = test::RandomPoints(setup.N, setup.Grid);
+            // Points near the origin, where emptied clusters wait, win some back.
+            if (seed == 2)
+                for (TClusterPoint& p : points)
+                    p.X -= 2.5;
+            // A NaN distance wins every comparison: then every seed takes part.
+            if (seed == 3)
+                points[points.size() / 2].Y = std::numeric_limits<double>::quiet_NaN();
+            TVectorProvider provider(points);
+            literal::TLiteralKMeans reference(&provider);
+            reference.NumClusters = setup.K;
+            RandSeed(seed);
+            reference.Execute();
+            const std::uint32_t after = GetRandSeed();
+            TKMeansClustering kmeans(&provider);
+            kmeans.SetNumClusters(setup.K);
+            RandSeed(seed);
+            kmeans.Execute();
+            const std::string where = "n " + std::to_string(setup.N) + ", k " +
+                                      std::to_string(setup.K) + ", seed " + std::to_string(seed);
+            EXPECT_EQ(ResultDiff(kmeans.Root(), reference.Root()), "") << where;
+            EXPECT_EQ(kmeans.Passes(), reference.Passes) << where;
+            EXPECT_EQ(GetRandSeed(), after) << where;
+        }
+
+    // As many clusters as an int holds: as quick as a few hundred, every point placed.
+    TVectorProvider provider(test::RandomPoints(150));
+    TKMeansClustering kmeans(&provider);
+    kmeans.SetNumClusters(std::numeric_limits<int>::max());
+    RandSeed(5);
+    const TCluster* root = kmeans.Execute();
+    int placed = 0;
+    for (int c = 0; c < root->Count(); ++c)
+        placed += root->Clusters(c)->Count();
+    EXPECT_EQ(placed, 150);
+    EXPECT_LE(root->Count(), 150);
 }
 
 } // namespace

@@ -184,8 +184,9 @@ TEST_F(WindowTest, ChartEditorClosesWithEnterAndEscapeFromAnyControl)
             EXPECT_FALSE(Accelerator(editor.BClose->text()).isNull()) << Where;
             for (QPushButton* b : {editor.BClose, editor.BAddTool, editor.BDeleteTool}) {
                 const QChar c = Accelerator(b->text());
-                if (!c.isNull())
+                if (!c.isNull()) {
                     EXPECT_EQ(Reached(&editor, c), 1) << Where << " Alt+" << c.toLatin1();
+                }
             }
             EXPECT_LE(Reached(&editor, QLatin1Char('d')), 1) << Where;
             EXPECT_LE(Reached(&editor, QLatin1Char('a')), 1) << Where;
