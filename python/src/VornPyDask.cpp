@@ -85,12 +85,21 @@ void PreparePart(TPart& Part, const py::array& X, const py::array_t<double>& Cen
     for (std::size_t i = 0; i < n; ++i)
         Part.Records[i] = provider.PointData(static_cast<int>(i));
     const auto k = static_cast<std::size_t>(Centres.shape(0));
-    const auto c = Centres.unchecked<2>();
+    // Arrays unpickled from a worker's messages need not be aligned: read through memcpy.
+    const char* base = reinterpret_cast<const char*>(Centres.data());
+    auto centre = [&](std::size_t Row, int Column) {
+        double v;
+        std::memcpy(&v,
+                    base + static_cast<py::ssize_t>(Row) * Centres.strides(0) +
+                        Column * Centres.strides(1),
+                    sizeof v);
+        return v;
+    };
     Part.Centres.resize(k);
     Part.CentreRecords.resize(k);
     for (std::size_t i = 0; i < k; ++i) {
-        const auto r = static_cast<py::ssize_t>(i);
-        Part.Centres[i] = TClusterPoint{c(r, 0), c(r, 1), Part.Dimensions == 3 ? c(r, 2) : 0.0, -1};
+        Part.Centres[i] = TClusterPoint{centre(i, 0), centre(i, 1),
+                                        Part.Dimensions == 3 ? centre(i, 2) : 0.0, -1};
         Part.CentreRecords[i] = &Part.Centres[i];
     }
 }
@@ -191,15 +200,17 @@ void RegisterDaskSteps(py::module_& m)
             PreparePart(part, X, Centres, Metric, Lambda, First);
             const std::size_t n = part.Records.size();
             const auto k = static_cast<std::int32_t>(part.Centres.size());
-            py::array_t<std::int32_t, py::array::c_style | py::array::forcecast> before;
+            // Copied out: an array unpickled from a message need not be aligned.
+            std::vector<std::int32_t> before;
             if (!Before.is_none()) {
-                before =
+                const auto labels =
                     py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>(Before);
-                if (before.ndim() != 1 || static_cast<std::size_t>(before.shape(0)) != n)
+                if (labels.ndim() != 1 || static_cast<std::size_t>(labels.shape(0)) != n)
                     throw py::value_error("the labels before the pass must be one per row");
-                const std::int32_t* b = before.data();
-                for (std::size_t i = 0; i < n; ++i)
-                    if (b[i] < -1 || b[i] >= k)
+                before.resize(n);
+                std::memcpy(before.data(), labels.data(), n * sizeof(std::int32_t));
+                for (const std::int32_t b : before)
+                    if (b < -1 || b >= k)
                         throw py::value_error("a label before the pass names no cluster");
             }
             TPartChanges out;

@@ -160,3 +160,25 @@ def test_bad_input_and_the_figures_that_need_every_pair(client):
         km.predict(parts(X, 4)).compute()
     with pytest.raises(ValueError, match="has 3 columns; the fit had 2"):
         km.predict(np.zeros((4, 3)))
+
+
+def test_a_part_reads_arrays_that_are_not_aligned():
+    # As arrays unpickled from a worker's messages can be (the sanitized run checks the reads).
+    def unaligned(values, dtype):
+        values = np.ascontiguousarray(values, dtype=dtype)
+        raw = bytearray(values.nbytes + 1)
+        array = np.frombuffer(raw, dtype=dtype, count=values.size, offset=1)
+        array[:] = values.ravel()
+        return array.reshape(values.shape)
+
+    X = clouds(100, 2, 8)
+    core = vorngraph._core
+    labels = core.kmeans_partition(X, None, X[:3].copy(), metric=0, p=3.0, first_row=0)[0]
+    centres = X[3:6].copy()  # other centres: points move
+    expected = core.kmeans_partition(X, labels, centres, metric=0, p=3.0, first_row=0)
+    got = core.kmeans_partition(unaligned(X, np.float64), unaligned(labels, np.int32),
+                                unaligned(centres, np.float64), metric=0, p=3.0, first_row=0)
+    assert expected[1] > 0 and got[1] == expected[1]
+    for a, b in zip(got[::2], expected[::2]):
+        np.testing.assert_array_equal(a, b)
+    assert got[3] == expected[3] and got[4] == expected[4]
