@@ -71,6 +71,7 @@ def test_the_same_bits_for_every_split_and_worker_count_and_the_engines_labels()
     (dict(n_clusters=6, random_state=5, metric="manhattan"), clouds(600, 2, 2)),
     (dict(n_clusters=6, random_state=5, metric="minkowski", p=1.5), clouds(600, 3, 3)),
     (dict(n_clusters=3, random_state=9), clouds(300, 2, 4).astype(np.float32)),
+    (dict(n_clusters=20, random_state=6), clouds(800, 2, 9)),  # centres measured point by point
 ])
 def test_agrees_with_the_local_engine(client, settings, X):
     local = vorngraph.KMeans(**settings).fit(X)
