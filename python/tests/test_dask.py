@@ -103,6 +103,17 @@ def test_centres_and_inertia_are_the_exact_sums_rounded_once(client):
     assert km.inertia_ == float(inertia)
 
 
+def test_rows_whose_distances_are_not_finite_are_in_no_cluster(client):
+    X = np.array([[0, 0], [1, 1], [1e308, -1e308], [2, 2], [0.5, 0.5]])
+    with pytest.warns(RuntimeWarning, match="1 of 5 rows are in no cluster"):
+        km = vdask.KMeans(2, random_state=1).fit(parts(X, 2))
+    local = vorngraph.KMeans(2, random_state=1)
+    with pytest.warns(RuntimeWarning):
+        local.fit(X)
+    np.testing.assert_array_equal(km.labels_.compute(), local.labels_)
+    assert km.labels_.compute()[2] == -1
+
+
 def test_predict_and_lazy_labels(client):
     X = clouds(500, 2, 5)
     km = vdask.KMeans(4, random_state=4).fit(parts(X, 5))

@@ -13,6 +13,7 @@ import logging
 import math
 import os
 import time
+import warnings
 
 import dask
 import dask.array as da
@@ -252,6 +253,10 @@ class KMeans(ClusterMixin, BaseEstimator):
             if moves == 0 or passes >= max_iter:
                 break
 
+        missing = n - int(totals.counts.sum())
+        if missing:
+            warnings.warn(f"{missing} of {n} rows are in no cluster, as their distances are not "
+                          "finite", RuntimeWarning, stacklevel=2)
         keep = np.flatnonzero(totals.counts > 0)
         table = np.full(k + 1, -1, dtype=np.int64)  # the last entry: label −1 stays −1
         table[keep] = np.arange(len(keep))
