@@ -159,15 +159,26 @@ const TClusteringSession& Defaults()
 
 const TClusterOption Options[] = {
     {"FILE", nullptr, nullptr, TOptionGroup::Input,
-     "CSV file. Fields are separated by commas or by semicolons (the\n"
-     "first line's separator holds for the whole file) and may be in\n"
-     "double quotes; lines end in LF, CR LF or CR. Numbers take \".\" as\n"
-     "decimal separator; a file separated by semicolons may also use a\n"
-     "decimal comma (\"1,5\"). The first line is a header when none of its\n"
-     "fields reads as a number. Without --columns the file has 2 or 3\n"
-     "numeric columns (3 make a 3D series). Rows keep their order: a\n"
-     "leaf's index is its row (0-based, header not counted). A file\n"
-     "without data rows is an error.",
+     "CSV file, as spreadsheets, R, pandas and numpy write them.\n"
+     "Fields are separated by commas, semicolons, tabs or runs of\n"
+     "blanks, found in the first lines (a semicolon in the first line\n"
+     "wins), and may be in double quotes, which may hold separators\n"
+     "and line ends; lines end in LF, CR LF or CR. Numbers take \".\" as\n"
+     "decimal separator, blanks around them allowed; a file separated\n"
+     "by semicolons may also use a decimal comma (\"1,5\"). The first\n"
+     "line is a header when none of its fields reads as a number, or\n"
+     "when it plainly names columns although it holds numbers (the\n"
+     "column numbers 0, 1, 2 of a data frame, years above decimals, a\n"
+     "name above numbers; said on standard error). A first column with\n"
+     "an empty header name (R's and pandas' row names), under a header\n"
+     "one field short, or counting the rows 0, 1, 2 ... beside two or\n"
+     "more columns of numbers is taken as row names and not clustered;\n"
+     "columns without numbers are left out too (both said on standard\n"
+     "error). Without --columns the file has 2 or 3 other numeric\n"
+     "columns (3 make a 3D series). A missing value (empty, NA, NaN) in\n"
+     "a clustered column is an error, unless --skip-missing. Rows keep\n"
+     "their numbers: a leaf's index is its row (0-based, header not\n"
+     "counted). A file without data rows is an error.",
      nullptr, nullptr,
      [](TParse& P, const std::string& Option, TValue&) {
          P.SetInput(TInputKind::File, Option);
@@ -201,8 +212,9 @@ const TClusterOption Options[] = {
      TOptionUse::Always, 0, nullptr},
     {"--columns", nullptr, "A,B[,C]", TOptionGroup::Input,
      "the 2 or 3 CSV columns to cluster (3 make a 3D series), each a\n"
-     "column number from 1 or a header name; the other columns may\n"
-     "hold anything (an id, a species name)",
+     "header name or a column number from 1 (a header name that looks\n"
+     "like a number wins); the other columns may hold anything (an id,\n"
+     "a species name), and row names may be chosen too",
      nullptr, nullptr,
      [](TParse& P, const std::string&, TValue& V) {
          const std::string Value = V.Get();
@@ -210,9 +222,47 @@ const TClusterOption Options[] = {
      },
      TOptionUse::Always, 0, nullptr},
     {"--decimal-comma", nullptr, nullptr, TOptionGroup::Input,
-     "the CSV fields are separated by semicolons and \",\" is the only\n"
-     "decimal separator",
+     "\",\" is the only decimal separator (and, without --delimiter, the\n"
+     "fields are separated by semicolons)",
      nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.DecimalComma = true; },
+     TOptionUse::Always, 0, nullptr},
+    {"--delimiter", nullptr, "comma|semicolon|tab|blanks", TOptionGroup::Input,
+     "the field separator, instead of the one found in the first lines", nullptr, nullptr,
+     [](TParse& P, const std::string&, TValue& V) {
+         const std::string v = V.Get();
+         if (v == "comma" || v == ",")
+             P.O.Delimiter = TCsvSeparator::Comma;
+         else if (v == "semicolon" || v == ";")
+             P.O.Delimiter = TCsvSeparator::Semicolon;
+         else if (v == "tab" || v == "\t")
+             P.O.Delimiter = TCsvSeparator::Tab;
+         else if (v == "blanks" || v == " ")
+             P.O.Delimiter = TCsvSeparator::Blanks;
+         else
+             throw Exception("unknown value " + QuotedCsvField(v) +
+                             " for --delimiter (expected comma|semicolon|tab|blanks)");
+     },
+     TOptionUse::Always, 0, nullptr},
+    {"--header", nullptr, "yes|no|auto", TOptionGroup::Input,
+     "whether the first line is a header (default auto: as above)", nullptr, nullptr,
+     [](TParse& P, const std::string&, TValue& V) {
+         const std::string v = V.Get();
+         if (v == "auto")
+             P.O.Header = TCsvHeaderRule::Auto;
+         else if (v == "yes")
+             P.O.Header = TCsvHeaderRule::Yes;
+         else if (v == "no")
+             P.O.Header = TCsvHeaderRule::No;
+         else
+             throw Exception("unknown value " + QuotedCsvField(v) +
+                             " for --header (expected yes|no|auto)");
+     },
+     TOptionUse::Always, 0, nullptr},
+    {"--skip-missing", nullptr, nullptr, TOptionGroup::Input,
+     "leave out the rows with a missing value in a clustered column\n"
+     "(said on standard error with their count); the other rows keep\n"
+     "their row numbers in every report",
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.SkipMissing = true; },
      TOptionUse::Always, 0, nullptr},
     {"--standardize", nullptr, nullptr, TOptionGroup::Input,
      "each column is shifted to mean 0 and divided by its standard\n"
@@ -302,14 +352,60 @@ const TClusterOption Options[] = {
      TOptionUse::Methods, HierarchicalOnly,
      [](const TClusterOptions& O) { return O.LinkagePoints.has_value(); }},
     {"--clusters", nullptr, "N", TOptionGroup::Settings,
-     "number of clusters of k-means or hierarchical (default {})",
+     "number of clusters of k-means or hierarchical (default {}); or\n"
+     "A..B: one run per count from A to B, reported as a table of k,\n"
+     "the clusters found, inertia (hierarchical: the sum of squares\n"
+     "around each cluster's mean), silhouette, Davies-Bouldin and Dunn\n"
+     "(text, --json or --csv); --png draws the silhouette and the\n"
+     "inertia against k",
      [] { return IntToStr(Defaults().KMeans().NumClusters()); }, nullptr,
      [](TParse& P, const std::string& Option, TValue& V) {
          const std::string Value = V.Get();
-         P.O.Clusters = static_cast<int>(ParseInteger(Option, Value, 1, IntMax));
+         if (const auto dots = Value.find(".."); dots != std::string::npos) {
+             const int first =
+                 static_cast<int>(ParseInteger(Option + " from", Value.substr(0, dots), 1, IntMax));
+             const int last = static_cast<int>(
+                 ParseInteger(Option + " to", Value.substr(dots + 2), first, IntMax));
+             if (last - first >= 1000)
+                 throw Exception(Option + " " + Value + ": a range of at most 1000 counts");
+             P.O.ClustersRange = {first, last};
+             P.O.Clusters.reset();
+         } else {
+             P.O.Clusters = static_cast<int>(ParseInteger(Option, Value, 1, IntMax));
+             P.O.ClustersRange.reset();
+         }
      },
      TOptionUse::Methods, CountedMethods,
-     [](const TClusterOptions& O) { return O.Clusters.has_value(); }},
+     [](const TClusterOptions& O) {
+         return O.Clusters.has_value() || O.ClustersRange.has_value();
+     }},
+    {"--init", nullptr, "random|kmeans++", TOptionGroup::Settings,
+     "k-means starts instead of the tool's own draws (which may\n"
+     "draw a point twice): distinct points at random, or k-means++\n"
+     "(each next start drawn with odds by its squared distance to\n"
+     "the nearest start)",
+     nullptr, nullptr,
+     [](TParse& P, const std::string&, TValue& V) {
+         const std::string v = V.Get();
+         if (v == "random")
+             P.O.Init = TKMeansInit::Distinct;
+         else if (v == "kmeans++")
+             P.O.Init = TKMeansInit::PlusPlus;
+         else
+             throw Exception("unknown value " + QuotedCsvField(v) +
+                             " for --init (expected random|kmeans++)");
+     },
+     TOptionUse::Methods, KMeansOnly, [](const TClusterOptions& O) { return O.Init.has_value(); }},
+    {"--restarts", nullptr, "N", TOptionGroup::Settings,
+     "k-means runs N times, each from new starts, and keeps the run of\n"
+     "the lowest inertia; all from the one seed (default 1)",
+     nullptr, nullptr,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         const std::string Value = V.Get();
+         P.O.Restarts = static_cast<int>(ParseInteger(Option, Value, 1, 100000));
+     },
+     TOptionUse::Methods, KMeansOnly,
+     [](const TClusterOptions& O) { return O.Restarts.has_value(); }},
     {"--max-iterations", nullptr, "N", TOptionGroup::Settings,
      "k-means passes at most (default {})", [] { return IntToStr(Defaults().MaxIterations()); },
      nullptr,
@@ -362,10 +458,17 @@ const TClusterOption Options[] = {
      TOptionUse::Always, 0, nullptr},
     {"--json", nullptr, nullptr, TOptionGroup::Output,
      "{\"elapsedMs\", \"daviesBouldin\", \"dunn\", \"silhouette\", \"inertia\",\n"
-     "\"passes\", \"rootCenter\", \"clusters\", \"unplaced\"} with nodes\n"
-     "{\"center\", \"index\", \"unclustered\", \"children\"}; numbers exact\n"
-     "(shortest text that reads back); \"inertia\" and \"passes\" for\n"
-     "kmeans only",
+     "\"passes\", \"converged\", \"clustersAsked\", \"clustersFound\", \"seed\",\n"
+     "\"settings\", \"columns\", \"sizes\", \"rootCenter\", \"clusters\",\n"
+     "\"unplaced\"} with nodes {\"center\", \"index\", \"unclustered\",\n"
+     "\"children\"}; numbers exact (shortest text that reads back);\n"
+     "\"inertia\", \"passes\", \"converged\" (false when --max-iterations\n"
+     "stopped the run before a pass moved no point) and the clusters\n"
+     "asked and found for kmeans only; with --standardize also\n"
+     "\"standardization\" (the means and deviations used) and\n"
+     "\"inputCenters\" (the centres in the input's units); \"seed\" is\n"
+     "the seed that repeats the run; \"unplaced\" lists the rows --csv\n"
+     "marks -1",
      nullptr, nullptr,
      [](TParse& P, const std::string&, TValue&) { P.SetFormat(TOutputFormat::Json); },
      TOptionUse::Always, 0, nullptr},
@@ -396,6 +499,33 @@ const TClusterOption Options[] = {
              throw Exception("--png needs a file name");
      },
      TOptionUse::Always, 0, nullptr},
+    {"--linkage-matrix", nullptr, "FILE", TOptionGroup::Output,
+     "hierarchical: the merges as scipy's linkage matrix in text,\n"
+     "one merge a line: the two cluster numbers (points 0 ... n-1, the\n"
+     "cluster of line i is n+i), the height (the linkage distance of\n"
+     "the two) and the size; numpy.loadtxt reads it and\n"
+     "scipy.cluster.hierarchy.dendrogram draws it (a whole tree with\n"
+     "--clusters 1, or always with --linkage-points all, which keeps\n"
+     "the whole history)",
+     nullptr, nullptr,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         P.O.LinkageMatrixFile = V.Get();
+         if (P.O.LinkageMatrixFile.empty())
+             throw Exception(Option + " needs a file name");
+     },
+     TOptionUse::Methods, HierarchicalOnly,
+     [](const TClusterOptions& O) { return !O.LinkageMatrixFile.empty(); }},
+    {"--newick", nullptr, "FILE", TOptionGroup::Output,
+     "hierarchical: the same tree as Newick text, the input's row\n"
+     "numbers as leaf names, branch lengths as differences of heights",
+     nullptr, nullptr,
+     [](TParse& P, const std::string& Option, TValue& V) {
+         P.O.NewickFile = V.Get();
+         if (P.O.NewickFile.empty())
+             throw Exception(Option + " needs a file name");
+     },
+     TOptionUse::Methods, HierarchicalOnly,
+     [](const TClusterOptions& O) { return !O.NewickFile.empty(); }},
     {"--size", nullptr, "WxH", TOptionGroup::Output, "size of the PNG (default 800x600)", nullptr,
      nullptr,
      [](TParse& P, const std::string&, TValue& V) {
@@ -465,6 +595,19 @@ void CheckCombinations(const TClusterOptions& O)
         throw Exception("--decimal-comma is for a CSV input, not for --iris or --random");
     if (O.WithInput && O.Format != TOutputFormat::Csv)
         throw Exception("--with-input needs --csv");
+    if (!csv && (O.Delimiter || O.Header != TCsvHeaderRule::Auto || O.SkipMissing))
+        throw Exception(std::string(O.Delimiter                        ? "--delimiter"
+                                    : O.Header != TCsvHeaderRule::Auto ? "--header"
+                                                                       : "--skip-missing") +
+                        " is for a CSV input, not for --iris or --random");
+    if (O.DecimalComma && O.Delimiter == TCsvSeparator::Comma)
+        throw Exception("--decimal-comma cannot go with --delimiter comma: the decimal comma "
+                        "would split every number");
+    if (O.ClustersRange && O.Method == cmQT)
+        throw Exception("--clusters with a range needs --method kmeans or hierarchical");
+    if (O.ClustersRange && O.WithInput)
+        throw Exception("--with-input cannot go with a range of --clusters: each count has its "
+                        "own clusters");
     const bool allPoints = O.LinkagePoints.value_or(lpMembers) == lpAll;
     if (O.Linkage &&
         (*O.Linkage == lmWeighted || *O.Linkage == lmCentroid || *O.Linkage == lmMedian) &&
@@ -552,7 +695,10 @@ std::string OptionHelp(const TClusterOption& O)
     } else {
         if (O.Value)
             text.append(" ").append(O.Value);
-        text.resize(std::max(text.size() + 1, HelpColumn), ' ');
+        // A name too long for the column puts its help on the next line.
+        if (text.size() >= HelpColumn)
+            text.append("\n");
+        text.resize(text.ends_with('\n') ? text.size() + HelpColumn : HelpColumn, ' ');
     }
     for (const char c : help) {
         text += c;
@@ -591,17 +737,24 @@ significant digits, and the figures below):
 )" + GroupHelp(TOptionGroup::Output) +
            R"(
 Figures:
-  passes                 kmeans: the passes its run made
+  passes                 kmeans: the passes its run made; fewer clusters than asked and a
+                         run stopped by --max-iterations are warned of on standard error
   inertia                kmeans: the sum of the squared Euclidean distances of the points
                          from their cluster's centre
   Davies-Bouldin         the mean over the top-level clusters of the worst ratio of two
                          clusters' spreads to their separation, both measured over each
                          cluster's direct members (for hierarchical: its two parts);
                          lower is better. qt's group of unplaced points counts like a
-                         cluster.
+                         cluster, its spread measured around its points' mean.
   Dunn                   the smallest distance between members of two different clusters
                          over the largest distance between two members of one cluster
                          (direct members, as above); higher is better, 0 when undefined
+  Davies-Bouldin over points, Dunn over points
+                         hierarchical: the same indices measured on each top-level
+                         cluster's points ("pointDaviesBouldin", "pointDunn" in JSON):
+                         Davies-Bouldin as scikit-learn defines it (mean Euclidean distance
+                         of the points from their mean over the distance of two means),
+                         Dunn with the chosen distance between all points
   silhouette             the mean over the clustered points of (b - a) / max(a, b), with a
                          the mean distance to the other points of its cluster and b the
                          least mean distance to the points of another cluster; a point

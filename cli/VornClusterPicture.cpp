@@ -64,15 +64,15 @@ TSeriesPointer* PointerOf(TChartSeries& Series)
     return nullptr;
 }
 
-void WriteFile(const std::string& File, const QByteArray& Bytes)
+} // namespace
+
+void WritePictureFile(const std::string& File, const QByteArray& Bytes)
 {
     // A failed write leaves an old picture of that name as it was.
     const QString Reason = WriteWholeFile(QFile::decodeName(File.c_str()), Bytes);
     if (!Reason.isEmpty())
         throw Exception("cannot write the picture to '" + File + "': " + Reason.toStdString());
 }
-
-} // namespace
 
 std::unique_ptr<TVornCustomTool> MakeClusterFillTool(TClusteringTool& Tool)
 {
@@ -127,7 +127,7 @@ void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOpti
     buffer.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&buffer, "PNG"))
         throw Exception("cannot paint the picture for '" + O.PngFile + "'");
-    WriteFile(O.PngFile, bytes);
+    WritePictureFile(O.PngFile, bytes);
 }
 
 } // namespace vorn

@@ -1,6 +1,8 @@
 // The picture of a run: the chart with the coloured points and the tool's drawing, as PNG.
 #pragma once
 
+#include <QByteArray>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,9 @@ std::unique_ptr<TVornCustomTool> MakeClusterFillTool(TClusteringTool& Tool);
 // cannot be written.
 void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOptions& O,
                          const std::vector<std::string>& Names, const TRowClusters& Rows);
+
+// Writes the picture's bytes to File; raises Exception with the system's reason on failure.
+void WritePictureFile(const std::string& File, const QByteArray& Bytes);
 
 // The pointer size for Count points on a Width × Height picture: the default up to 1,000
 // points, then smaller as the points get denser, at least 1.

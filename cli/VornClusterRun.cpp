@@ -18,18 +18,27 @@
 #include <memory>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "chart/canvas/VornGLCanvas.h"
 #include "chart/chart/VornChart.h"
 #include "chart/chart/VornStartup.h"
 #include "chart/panel/VornView3D.h"
 #include "chart/series/VornSeries.h"
+#include "cli/VornClusterNames.h"
 #include "cli/VornClusterPicture.h"
+#include "cli/VornClusterRange.h"
 #include "cli/VornClusterReport.h"
 #include "cli/VornDataSets.h"
+#include "cli/VornKMeansStarts.h"
+#include "cli/VornMergeTree.h"
+#include "cli/VornPointIndices.h"
 #include "cli/VornPointTable.h"
 #include "engine/VornClusterScores.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
+#include "reader/VornCsvReader.h"
 #include "tool/VornClusteringTool.h"
 
 namespace vorn {
@@ -112,8 +121,17 @@ public:
         FInput.resize(FKeepInput ? static_cast<std::size_t>(Columns) : 0);
     }
 
-    void Row(const double* V) override
+    void Row(const double* V, std::int64_t InputRow) override
     {
+        // Rows left out for a gap: the ones after keep their input numbers apart.
+        if (FInputRows.empty() && InputRow != FCount) {
+            FInputRows.resize(static_cast<std::size_t>(FCount));
+            for (std::int64_t i = 0; i < FCount; ++i)
+                FInputRows[static_cast<std::size_t>(i)] = i;
+        }
+        if (!FInputRows.empty())
+            FInputRows.push_back(InputRow);
+        ++FCount;
         FPoints.AddPoint(V[0], V[1], FColumns == 3 ? V[2] : 0.0);
         for (std::size_t i = 0; i < FInput.size(); ++i)
             FInput[i].push_back(V[i]);
@@ -125,7 +143,7 @@ public:
         for (int i = 0; i < Table.Count(); ++i) {
             const auto k = static_cast<std::size_t>(i);
             const double v[3] = {Table.X[k], Table.Y[k], Table.Z.empty() ? 0.0 : Table.Z[k]};
-            Row(v);
+            Row(v, i);
         }
     }
 
@@ -140,6 +158,9 @@ public:
     }
     // The input values as read, kept only when asked for.
     const std::vector<std::vector<double>>& Input() const { return FInput; }
+    // Each point's row in the input; empty while they are the same.
+    const std::vector<std::int64_t>& InputRows() const { return FInputRows; }
+    std::vector<std::string>& Notes() { return FNotes; }
 
 private:
     TPointArrayProvider& FPoints;
@@ -147,30 +168,64 @@ private:
     int FColumns = 2;
     std::vector<std::string> FNames;
     std::vector<std::vector<double>> FInput;
+    std::int64_t FCount = 0;
+    std::vector<std::int64_t> FInputRows;
+    std::vector<std::string> FNotes; // the reader's, for standard error
 };
+
+void ReadCsv(const TClusterOptions& O, TCsvSource& Source, const std::string& Name,
+             TPointLoader& Loader)
+{
+    TCsvOptions csv;
+    csv.Columns = O.Columns;
+    csv.DecimalComma = O.DecimalComma;
+    if (O.Delimiter) {
+        csv.SeparatorGiven = true;
+        csv.Separator = *O.Delimiter;
+    }
+    csv.Header = O.Header;
+    csv.SkipMissing = O.SkipMissing;
+    csv.MinColumns = 2;
+    csv.MaxColumns = 3;
+    TCsvReader reader(Source, Name, csv);
+    reader.Read(Loader);
+    Loader.Notes() = reader.Notes();
+}
 
 void LoadPoints(const TClusterOptions& O, std::istream& StdIn, TPointLoader& Loader)
 {
-    TCsvSettings csv;
-    csv.Columns = O.Columns;
-    csv.DecimalComma = O.DecimalComma;
     switch (O.Input) {
     case TInputKind::File: {
         std::error_code ec;
         if (std::filesystem::is_directory(O.FileName, ec))
             throw Exception("'" + O.FileName + "' is a directory, not a CSV file");
         errno = 0;
-        std::ifstream in(O.FileName, std::ios::binary);
-        if (!in) {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+            std::fopen(O.FileName.c_str(), "rb"), &std::fclose);
+        if (!file) {
             const std::string reason = errno ? std::strerror(errno) : "cannot be read";
             throw Exception("cannot open '" + O.FileName + "': " + reason);
         }
-        ReadCsvRows(in, O.FileName, csv, Loader);
+        TCsvFileSource source(file.get());
+        ReadCsv(O, source, O.FileName, Loader);
         return;
     }
-    case TInputKind::StdIn:
-        ReadCsvRows(StdIn, "standard input", csv, Loader);
+    case TInputKind::StdIn: {
+        const std::string name = "standard input";
+        if (&StdIn != &std::cin) {
+            TCsvStreamSource source(StdIn);
+            ReadCsv(O, source, name, Loader);
+            return;
+        }
+        // The process's own standard input: read through C's stdio, whose error flag tells a
+        // failed read from the end of the data (the stream would see an end in both).
+        struct stat st {};
+        if (fstat(fileno(stdin), &st) == 0 && S_ISDIR(st.st_mode))
+            throw Exception("standard input is a directory, not a CSV file");
+        TCsvFileSource source(stdin);
+        ReadCsv(O, source, name, Loader);
         return;
+    }
     case TInputKind::Iris:
         Loader.Load(IrisPoints(O.IrisMapping, O.Force3D));
         return;
@@ -187,13 +242,14 @@ void LoadPoints(const TClusterOptions& O, std::istream& StdIn, TPointLoader& Loa
 // deviation (over all n values); a constant coordinate becomes 0. The sums run on the values
 // divided by a power of two near the largest magnitude, which changes no bit of an ordinary
 // column and keeps the squares of a column near 1e-170 from underflowing and the sums of one
-// near 1e300 from overflowing.
-void Standardize(TPointArrayProvider& Points, int Axis, const std::string& Name)
+// near 1e300 from overflowing. Returns the mean and the deviation used, in the input's units.
+std::pair<double, double> Standardize(TPointArrayProvider& Points, int Axis,
+                                      const std::string& Name)
 {
     const std::vector<TClusterPoint>& records = Points.Points();
     const auto n = static_cast<int>(records.size());
     if (n == 0)
-        return;
+        return {0, 0};
     auto value = [&](int I) {
         const TClusterPoint& p = records[static_cast<std::size_t>(I)];
         return Axis == 0 ? p.X : Axis == 1 ? p.Y : p.Z;
@@ -204,7 +260,7 @@ void Standardize(TPointArrayProvider& Points, int Axis, const std::string& Name)
     if (!std::isfinite(largest))
         throw Exception("--standardize: the values of column " + Name + " are not all finite");
     if (largest == 0)
-        return; // every value is 0 already
+        return {0, 0}; // every value is 0 already
     const int exponent = std::ilogb(largest);
     auto scaled = [&](int I) { return std::ldexp(value(I), -exponent); };
     double sum = 0;
@@ -223,6 +279,7 @@ void Standardize(TPointArrayProvider& Points, int Axis, const std::string& Name)
         c[Axis] = deviation > 0 ? (scaled(i) - mean) / deviation : 0.0;
         Points.SetPoint(i, c[0], c[1], c[2]);
     }
+    return {std::ldexp(mean, exponent), std::ldexp(deviation, exponent)};
 }
 
 // The settings of the command line on a session; a setting not given keeps the session's.
@@ -379,6 +436,108 @@ void AddFigures(const TClusterOptions& O, TClusteringSession& Session, TClusterR
         Report.Inertia = Session.Inertia();
         Report.Passes = Session.KMeans().Passes();
     }
+    if (Session.Method() == cmHierarchical && !O.NoIndices) {
+        const TPointIndices points =
+            PointIndices(Session.Provider(), Session.Rows(), Report.Root->Count());
+        Report.PointDaviesBouldin = points.DaviesBouldin;
+        Report.PointDunn = points.Dunn;
+    }
+}
+
+// What a k-means run says of itself: the JSON's clusters asked and found and whether it
+// converged, and the warnings when it found fewer or was stopped.
+void AddKMeansOutcome(TClusteringSession& Session, TClusterReport& Report,
+                      std::vector<std::string>& Notes)
+{
+    if (Session.Method() != cmKMeans)
+        return;
+    const TKMeansClustering& kmeans = Session.KMeans();
+    Report.Converged = kmeans.Converged();
+    Report.ClustersAsked = kmeans.NumClusters();
+    if (Report.Root->Count() < *Report.ClustersAsked)
+        Notes.push_back("warning: k-means ended with " + std::to_string(Report.Root->Count()) +
+                        " of the " + std::to_string(*Report.ClustersAsked) +
+                        " clusters asked (a point drawn twice as a seed, or a cluster left "
+                        "without points)");
+    if (!kmeans.Converged())
+        Notes.push_back("warning: --max-iterations " + std::to_string(kmeans.MaxIterations()) +
+                        " stopped k-means before its points settled");
+}
+
+// The settings the run used, by their option names, as JSON values.
+std::vector<std::pair<std::string, std::string>> RunSettings(const TClusterOptions& O,
+                                                             const TClusteringSession& S)
+{
+    std::vector<std::pair<std::string, std::string>> s;
+    auto text = [](const std::string& T) { return '"' + T + '"'; };
+    s.emplace_back("method", text(CommandName(ClusteringMethodInfo, S.Method())));
+    s.emplace_back("distance", text(CommandName(DistanceMethodInfo, S.Distance())));
+    if (S.Distance() == dmMinkowski)
+        s.emplace_back("lambda", ShortestText(S.MinkowskiLambda()));
+    const std::string clusters = O.ClustersRange
+                                     ? text(std::to_string(O.ClustersRange->first) + ".." +
+                                            std::to_string(O.ClustersRange->second))
+                                     : std::string();
+    switch (S.Method()) {
+    case cmKMeans:
+        s.emplace_back("clusters",
+                       O.ClustersRange ? clusters : std::to_string(S.KMeans().NumClusters()));
+        s.emplace_back("maxIterations", std::to_string(S.MaxIterations()));
+        s.emplace_back("init", text(!O.Init                            ? "draws"
+                                    : *O.Init == TKMeansInit::PlusPlus ? "kmeans++"
+                                                                       : "random"));
+        s.emplace_back("restarts", std::to_string(O.Restarts.value_or(1)));
+        break;
+    case cmHierarchical:
+        s.emplace_back("linkage", text(CommandName(LinkageMethodInfo, S.Linkage())));
+        s.emplace_back("clusters",
+                       O.ClustersRange ? clusters : std::to_string(S.Hierarchical().NumClusters()));
+        break;
+    case cmQT:
+        s.emplace_back("qtMinCount", std::to_string(S.QTMinCount()));
+        s.emplace_back("qtMaxDiameter", ShortestText(S.QTMaxDiameter()));
+        break;
+    }
+    s.emplace_back("standardize", O.Standardize ? "true" : "false");
+    s.emplace_back("skipMissing", O.SkipMissing ? "true" : "false");
+    return s;
+}
+
+// The seed, the settings and the columns, for the JSON.
+void AddProvenance(const TClusterOptions& O, const TClusteringSession& Session,
+                   const TPointLoader& Loader, TClusterReport& Report)
+{
+    Report.Seed = O.Seed;
+    Report.Settings = RunSettings(O, Session);
+    for (int i = 0; i < Loader.Columns(); ++i)
+        Report.ColumnNames.push_back(Loader.ColumnName(i));
+}
+
+// --linkage-matrix and --newick of a hierarchical run.
+void WriteMergeTree(const TClusterOptions& O, TClusteringSession& Session, TCluster* Root,
+                    int Count, const TPointLoader& Loader, std::vector<std::string>& Notes)
+{
+    if (Session.Method() != cmHierarchical || (O.LinkageMatrixFile.empty() && O.NewickFile.empty()))
+        return;
+    // A run over all points keeps its whole history; the tree of a run between members is
+    // read back, down to where it stopped.
+    const std::vector<TMergeStep>& history = Session.Hierarchical().Merges();
+    std::vector<TMergeRow> merges;
+    for (const TMergeStep& m : history)
+        merges.push_back({m.A, m.B, m.Height, m.Size});
+    if (history.empty())
+        merges = MergeRows(Session.Hierarchical(), Root, Count);
+    if (!O.LinkageMatrixFile.empty()) {
+        WriteTextFile("--linkage-matrix", O.LinkageMatrixFile, LinkageMatrixText(merges));
+        if (history.empty() && Root->Count() > 1)
+            Notes.push_back("warning: --linkage-matrix holds " + std::to_string(merges.size()) +
+                            " merges, the tree stopping at " + std::to_string(Root->Count()) +
+                            " clusters; a whole tree (n - 1 merges) needs --clusters 1");
+    }
+    if (!O.NewickFile.empty())
+        WriteTextFile(
+            "--newick", O.NewickFile,
+            NewickText(merges, Count, Loader.InputRows().empty() ? nullptr : &Loader.InputRows()));
 }
 
 // --with-input: the columns as read (kept apart when --standardize changed the records), else
@@ -425,9 +584,34 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
     points.PointsChanged();
     const bool threeD = points.Is3D();
     const int count = points.PointCount();
+    TClusterReport report;
     if (O.Standardize)
-        for (int i = 0; i < loader.Columns(); ++i)
-            Standardize(points.Provider(), i, loader.ColumnName(i));
+        for (int i = 0; i < loader.Columns(); ++i) {
+            const auto [mean, deviation] = Standardize(points.Provider(), i, loader.ColumnName(i));
+            report.Means.push_back(mean);
+            report.Deviations.push_back(deviation);
+        }
+    std::vector<std::string> notes = loader.Notes();
+
+    if (O.ClustersRange) {
+        // One run per count on the session; the picture is the curve of the figures.
+        ApplySettings(points, O);
+        if (points.Method() == cmQT)
+            throw Exception("--clusters with a range needs --method kmeans or hierarchical");
+        for (const std::string& note : UnusedSettings(O, points.Method()))
+            notes.push_back(note);
+        const std::vector<TRangeRow> rows = RunClusterRange(points, O);
+        AddProvenance(O, points, loader, report);
+        if (!O.PngFile.empty()) {
+            const std::unique_ptr<QGuiApplication> app = MakeGuiApplication(false);
+            WriteRangeCurve(rows, O.PngFile, O.Width, O.Height);
+        }
+        for (const std::string& note : notes)
+            Err << "vorncluster: " << note << "\n";
+        Err.flush();
+        RangeReport(rows, O.Format, ProvenanceJson(report), Out);
+        return;
+    }
 
     // Only the picture needs a chart: the reports run on the session alone.
     std::unique_ptr<TPictureRun> picture;
@@ -438,11 +622,16 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         ApplySettings(points, O);
     }
     TClusteringSession& session = picture ? picture->Tool->Session() : points;
-    std::vector<std::string> notes = UnusedSettings(O, session.Method());
+    for (const std::string& note : UnusedSettings(O, session.Method()))
+        notes.push_back(note);
 
     const auto start = std::chrono::steady_clock::now();
     // The tool colours the points for the picture as it runs.
-    TCluster* root = picture ? picture->Tool->Execute() : session.Execute();
+    auto execute = [&] { return picture ? picture->Tool->Execute() : session.Execute(); };
+    TCluster* root = session.Method() == cmKMeans && (O.Init || O.Restarts)
+                         ? RunKMeansStarts(session, O.Init.value_or(TKMeansInit::Draws),
+                                           O.Restarts.value_or(1), execute)
+                         : execute();
     const auto stop = std::chrono::steady_clock::now();
 
     const TRowClusters& rows = session.Rows();
@@ -463,15 +652,19 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
                             ", as no distance left between them is finite");
     }
 
-    TClusterReport report;
     report.Root = root;
     report.PointCount = count;
     report.Coordinates = threeD ? 3 : 2;
     report.Rows = &rows;
+    if (!loader.InputRows().empty())
+        report.InputRows = &loader.InputRows();
     report.ElapsedMs = std::chrono::duration<double, std::milli>(stop - start).count();
     AddFigures(O, session, report);
+    AddKMeansOutcome(session, report, notes);
+    AddProvenance(O, session, loader, report);
     if (O.WithInput)
         AddInput(loader, session, report);
+    WriteMergeTree(O, session, root, count, loader, notes);
 
     if (picture)
         WriteClusterPicture(picture->Chart, *picture->Series, O, loader.Names(), rows);
@@ -492,10 +685,14 @@ int ClusterMain(const std::vector<std::string>& Args, std::istream& In, std::ost
             Out.flush();
             return 0;
         }
-        if (options.Seed)
-            RandSeed(*options.Seed);
+        // The seed the run starts from, given or taken from the clock, goes into the JSON
+        // report so that the run can be repeated with --seed.
+        TClusterOptions run = options;
+        if (!run.Seed)
+            run.Seed = GetRandSeed();
+        RandSeed(*run.Seed);
         // The report is written at the end, so a failure leaves standard output empty.
-        RunClustering(options, In, Out, Err);
+        RunClustering(run, In, Out, Err);
         Out.flush();
         if (!Out)
             return Fail(Err, "cannot write the output");

@@ -310,14 +310,37 @@ struct TShares {
     }
 };
 
+// The mean of a node's children's records, summed in child order.
+TClusterPoint UnplacedMean(const TCluster* Node)
+{
+    double x = 0, y = 0, z = 0;
+    const int n = Node->Count();
+    for (int k = 0; k < n; ++k)
+        if (const PClusterPoint p = Node->Clusters(k)->Data()) {
+            x += p->X;
+            y += p->Y;
+            z += p->Z;
+        }
+    return TClusterPoint{x / n, y / n, z / n, -1};
+}
+
 // Cluster I's spread and its widest pair, the sums in pair order. D holds Largest floats.
 void MeasureSpread(TClusterProvider* Provider, const TCluster* Root, const TMembers& M, int I,
                    float* D, TShares& Shares)
 {
     const TCluster* c = Root->Clusters(I);
+    // The group of unplaced points keeps the record it was made with, at the origin, which is
+    // no centre of its points: its spread is measured from their mean instead, or the index
+    // would move with the origin.
+    TClusterPoint mean;
+    PClusterPoint centre = c->Data();
+    if (c->Unclustered() && c->Count() > 0) {
+        mean = UnplacedMean(c);
+        centre = &mean;
+    }
     double sum = 0;
     if (c->Count() > 0) {
-        Provider->PointDistancesTo(M.Of[I], c->Data(), D);
+        Provider->PointDistancesTo(M.Of[I], centre, D);
         for (int k = 0; k < c->Count(); ++k)
             sum += static_cast<double>(D[k]) * D[k];
     }

@@ -35,6 +35,7 @@ TKMeansClustering::TKMeansClustering(TClusterProvider* AProvider) : TBaseCluster
 TCluster* TKMeansClustering::Execute()
 {
     FPasses = 0;
+    FConverged = false;
     return ExecuteRun([this] { Run(); });
 }
 
@@ -204,6 +205,7 @@ bool TKMeansClustering::RunPasses(bool Capped)
         MoveCentres(run);
         ++FPasses;
     } while (moves > 0 && FPasses < FMaxIterations);
+    FConverged = moves == 0;
     RemoveEmptyClusters();
     return true;
 }
@@ -213,8 +215,14 @@ void TKMeansClustering::Seed(TRun& Run, int Draws)
     TCluster* root = FRoot.get();
     const int n = Run.N;
     if (!Run.Capped) {
-        for (int c = 0; c < Draws; ++c)
-            root->AddCluster(FProvider->NewData(FProvider->PointData(Random(n))), true);
+        // A caller's start points stand in for the draws, one per cluster.
+        for (int c = 0; c < Draws; ++c) {
+            const int given = static_cast<std::size_t>(c) < FStartPoints.size()
+                                  ? FStartPoints[static_cast<std::size_t>(c)]
+                                  : -1;
+            const int point = given >= 0 && given < n ? given : Random(n);
+            root->AddCluster(FProvider->NewData(FProvider->PointData(point)), true);
+        }
     } else {
         // Far more seeds than points. A seed drawn again is a copy of an earlier centre and
         // loses every tie to it in the first pass; later every empty cluster waits at the

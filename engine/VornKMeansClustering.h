@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "engine/VornBaseClustering.h"
 
@@ -32,6 +33,14 @@ public:
     // The number of passes the last run made, the last one (which moved nothing, unless
     // MaxIterations stopped the run) included; 0 before any run and for a run without points.
     int Passes() const { return FPasses; }
+    // Point positions to start from, one per cluster, instead of drawing NumClusters of them
+    // at random (a caller's own seeding: k-means++, distinct points, a restart's best); empty,
+    // as it starts, for the draws. Not a published setting.
+    const std::vector<int>& StartPoints() const { return FStartPoints; }
+    void SetStartPoints(std::vector<int> Points) { FStartPoints = std::move(Points); }
+    // Whether the last run ended on a pass that moved no point (a fixed point), rather than
+    // being stopped by MaxIterations; false before any run.
+    bool Converged() const { return FConverged; }
 
     // A pass's nearest-centre rule, for callers that run the passes themselves (over parts of
     // a data set held elsewhere): Nearest[i] is the position of the centre nearest to
@@ -75,6 +84,8 @@ private:
     int FNumClusters = DefaultNumClusters;
     int FMaxIterations = DefaultMaxIterations;
     int FPasses = 0;
+    bool FConverged = false;
+    std::vector<int> FStartPoints;
 };
 
 } // namespace vorn

@@ -54,83 +54,176 @@ TCluster* TQTClustering::Execute()
     return ExecuteRun([this] { Run(); });
 }
 
+namespace {
+
+// The distances of every pair of points once, row by row: row i holds the points after i.
+class TTriangle {
+public:
+    explicit TTriangle(int N) : FN(static_cast<std::size_t>(N))
+    {
+        FValues.resize(FN * (FN - 1) / 2);
+    }
+    float* Row(int I) { return FValues.data() + Start(static_cast<std::size_t>(I)); }
+    float operator()(int I, int J) const
+    {
+        const auto i = static_cast<std::size_t>(I < J ? I : J);
+        const auto j = static_cast<std::size_t>(I < J ? J : I);
+        return FValues[Start(i) + (j - i - 1)];
+    }
+    bool AnyNaN() const
+    {
+        for (const float v : FValues)
+            if (v != v)
+                return true;
+        return false;
+    }
+
+private:
+    std::size_t Start(std::size_t I) const { return I * FN - I * (I + 1) / 2; }
+    std::size_t FN;
+    std::vector<float> FValues;
+};
+
+// Point A's neighbour list: every point by ascending distance from A, A itself behind every
+// real distance; the order the sort gives to equal distances is the order of the leaves.
+void FillNeighbours(const TTriangle& Distances, int A, int N, TDistanceEntry* List)
+{
+    for (int i = 0; i < N; ++i)
+        List[i] = {i, i == A ? VornNoDistance : Distances(i, A)};
+    SortDistances({List, static_cast<std::size_t>(N)}, 0, N - 1);
+}
+
+} // namespace
+
 void TQTClustering::Run()
 {
     const int n = FCount;
     const std::size_t size = static_cast<std::size_t>(n);
-    // The distance table never outlives the preparation, also when the run fails.
-    struct TRelease {
-        std::vector<float>& Table;
-        ~TRelease() { std::vector<float>().swap(Table); }
-    } release{FPointDistances};
-    CheckWorkingMemory(static_cast<double>(n) * n, sizeof(float) + sizeof(TDistanceEntry) + 1);
-    CalcPointDistances();
-
-    std::vector<std::uint8_t> taken(size, 0); // bytes, not bits: read in the walks
-    // Neighbours of point a: entries a·n … a·n + n − 1, every point by ascending distance.
-    std::vector<TDistanceEntry> neighbours(size * size);
-    const float* table = FPointDistances.data();
-    // Each list is filled and sorted on its own, so the lists may be spread over threads
-    // (together with the distances, when the provider allows it).
-    const bool parallel = FProvider->ConcurrentDistances() && n > 512;
-#pragma omp parallel for schedule(dynamic, 8) if (parallel)
-    for (int a = 0; a < n; ++a) {
-        TDistanceEntry* list = neighbours.data() + static_cast<std::size_t>(a) * size;
-        for (int i = 0; i < a; ++i)
-            list[i] = {i, table[static_cast<std::size_t>(i) * size + a]};
-        list[a] = {a, VornNoDistance}; // behind every real distance
-        const float* row = table + static_cast<std::size_t>(a) * size;
-        for (int j = a + 1; j < n; ++j)
-            list[j] = {j, row[j]};
-        SortDistances({list, size}, 0, n - 1);
+    if (n <= 0)
+        return;
+    // The triangle, the point records, and a few numbers per point.
+    CheckWorkingMemory(static_cast<double>(n) * (n - 1) / 2 + 4.0 * n, sizeof(float));
+    TTriangle distances(n);
+    {
+        std::vector<PClusterPoint> records(size);
+        for (int i = 0; i < n; ++i)
+            records[static_cast<std::size_t>(i)] = FProvider->PointData(i);
+        // Row by row through the batch form; rows are independent, so a provider that allows
+        // it has them measured on several threads.
+        TClusterProvider* provider = FProvider;
+        const bool parallel = provider->ConcurrentDistances() && n > 512;
+#pragma omp parallel for schedule(dynamic, 16) if (parallel)
+        for (int i = 0; i < n - 1; ++i)
+            provider->PointDistances(records[static_cast<std::size_t>(i)],
+                                     {records.data() + i + 1, static_cast<std::size_t>(n - i - 1)},
+                                     distances.Row(i));
     }
-    std::vector<float>().swap(FPointDistances);
 
     const double maxDiameter = FMaxDiameter;
-    // Calls Visit for every free neighbour of point i closer than MaxDiameter, in list order;
-    // a NaN distance never stops the walk.
-    auto walk = [&](int i, auto&& Visit) {
-        const TDistanceEntry* list = neighbours.data() + static_cast<std::size_t>(i) * size;
+    std::vector<std::uint8_t> taken(size, 0);
+    TCluster* root = FRoot.get();
+    // A seed's neighbours join its cluster in its list's order, up to the first that is not
+    // closer than MaxDiameter; a NaN distance never stops the walk.
+    std::vector<TDistanceEntry> list(size);
+    auto join = [&](TCluster* Cluster, int Seed, auto&& Joined) {
+        FillNeighbours(distances, Seed, n, list.data());
         for (int e = 0; e < n; ++e) {
-            const int point = list[e].Index;
-            if (point == i || taken[point])
+            const int point = list[static_cast<std::size_t>(e)].Index;
+            if (point == Seed || taken[static_cast<std::size_t>(point)])
                 continue;
-            if (static_cast<double>(list[e].Distance) >= maxDiameter)
+            if (static_cast<double>(list[static_cast<std::size_t>(e)].Distance) >= maxDiameter)
                 break;
-            Visit(point);
+            taken[static_cast<std::size_t>(point)] = 1;
+            Cluster->AddCluster(FProvider->PointData(point), false);
+            Joined(point);
         }
     };
 
-    TCluster* root = FRoot.get();
-    for (;;) {
-        int best = 0;
-        int seed = -1;
-        for (int i = 0; i < n; ++i) {
-            if (taken[i])
-                continue;
-            int count = 0;
-            walk(i, [&](int) { ++count; });
-            if (count > best) {
-                best = count;
-                seed = i;
+    if (distances.AnyNaN()) {
+        // A NaN leaves a list only partly in order, so each free point's count is its walk.
+        for (;;) {
+            int best = 0;
+            int seed = -1;
+            for (int i = 0; i < n; ++i) {
+                if (taken[static_cast<std::size_t>(i)])
+                    continue;
+                FillNeighbours(distances, i, n, list.data());
+                int count = 0;
+                for (int e = 0; e < n; ++e) {
+                    const int point = list[static_cast<std::size_t>(e)].Index;
+                    if (point == i || taken[static_cast<std::size_t>(point)])
+                        continue;
+                    if (static_cast<double>(list[static_cast<std::size_t>(e)].Distance) >=
+                        maxDiameter)
+                        break;
+                    ++count;
+                }
+                if (count > best) {
+                    best = count;
+                    seed = i;
+                }
             }
+            if (seed == -1 || best < FMinCount)
+                break;
+            taken[static_cast<std::size_t>(seed)] = 1;
+            TCluster* cluster = root->AddCluster(FProvider->NewData(nullptr), true);
+            cluster->AddCluster(FProvider->PointData(seed), false);
+            join(cluster, seed, [](int) {});
+            FProvider->CalcCenter(cluster);
         }
-        if (seed == -1 || best < FMinCount)
-            break;
-        taken[seed] = 1;
-        TCluster* cluster = root->AddCluster(FProvider->NewData(nullptr), true);
-        cluster->AddCluster(FProvider->PointData(seed), false);
-        walk(seed, [&](int point) {
-            taken[point] = 1;
-            cluster->AddCluster(FProvider->PointData(point), false);
-        });
-        FProvider->CalcCenter(cluster);
+    } else {
+        // Without NaN every list is in order, so a point's free neighbours are exactly the
+        // free points closer than MaxDiameter: counted once, and lowered as points are taken.
+        // (A NaN diameter stops no walk: then every point is near.)
+        auto near = [&](float D) { return !(static_cast<double>(D) >= maxDiameter); };
+        // Plain reads of the triangle, so they may use every core whatever the provider.
+        [[maybe_unused]] const bool threads = n > 2048;
+        std::vector<int> count(size, 0);
+#pragma omp parallel for schedule(static) if (threads)
+        for (int i = 0; i < n; ++i) {
+            int c = 0;
+            for (int j = 0; j < n; ++j)
+                c += j != i && near(distances(i, j));
+            count[static_cast<std::size_t>(i)] = c;
+        }
+        // Points just taken: every free point loses those of them that were its neighbours.
+        // Each taken point's row is read in one run, its column (the rows before it) across.
+        auto leave = [&](const std::vector<int>& Gone) {
+            for (const int t : Gone) {
+                for (int j = 0; j < t; ++j)
+                    if (!taken[static_cast<std::size_t>(j)] && near(distances(j, t)))
+                        --count[static_cast<std::size_t>(j)];
+                const float* row = distances.Row(t);
+                for (int j = t + 1; j < n; ++j)
+                    if (!taken[static_cast<std::size_t>(j)] && near(row[j - t - 1]))
+                        --count[static_cast<std::size_t>(j)];
+            }
+        };
+        for (;;) {
+            int best = 0;
+            int seed = -1;
+            for (int i = 0; i < n; ++i)
+                if (!taken[static_cast<std::size_t>(i)] &&
+                    count[static_cast<std::size_t>(i)] > best) {
+                    best = count[static_cast<std::size_t>(i)];
+                    seed = i;
+                }
+            if (seed == -1 || best < FMinCount)
+                break;
+            taken[static_cast<std::size_t>(seed)] = 1;
+            TCluster* cluster = root->AddCluster(FProvider->NewData(nullptr), true);
+            cluster->AddCluster(FProvider->PointData(seed), false);
+            std::vector<int> gone{seed};
+            join(cluster, seed, [&](int Point) { gone.push_back(Point); });
+            // Only now, with the whole cluster taken, the others' counts drop.
+            leave(gone);
+            FProvider->CalcCenter(cluster);
+        }
     }
-    std::vector<TDistanceEntry>().swap(neighbours);
 
     TCluster* left = nullptr;
     for (int p = 0; p < n; ++p) {
-        if (taken[p])
+        if (taken[static_cast<std::size_t>(p)])
             continue;
         if (left == nullptr) {
             left = root->AddCluster(FProvider->NewData(nullptr), true);

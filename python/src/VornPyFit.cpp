@@ -41,6 +41,7 @@ TPyFit::TPyFit(const TPySettings& Settings) : FSettings(Settings)
     FSession.SetDistance(Settings.Metric);
     FSession.SetMinkowskiLambda(Settings.Lambda);
     FSession.SetLinkage(Settings.Linkage);
+    FSession.Hierarchical().SetLinkagePoints(Settings.LinkagePoints);
     FSession.SetNumClusters(Settings.NumClusters);
     FSession.SetMaxIterations(Settings.MaxIterations);
     FSession.SetQTMinCount(Settings.MinCount);
@@ -67,9 +68,9 @@ void TPyFit::Run()
     }
 }
 
-// The tree keeps no merge order, so the order is found again: a merge could only be made once
-// both its parts existed, and each step merged the closest pair of top-level nodes, so of the
-// merges whose parts exist the next one is the one with the smallest distance (ties: the one
+// Between members the tree keeps no merge order, so the order is found again: a merge could only be
+// made once both its parts existed, and each step merged the closest pair of top-level nodes, so of
+// the merges whose parts exist the next one is the one with the smallest distance (ties: the one
 // whose first part starts at the earlier row, as the run keeps the earliest minimum). Each
 // distance is the linkage distance of the merged node's two parts, which never change.
 TPyMerges TPyFit::Merges()
@@ -78,6 +79,15 @@ TPyMerges TPyFit::Merges()
     if (FSettings.Method != cmHierarchical)
         return merges;
     THierarchicalClustering& algorithm = FSession.Hierarchical();
+    if (algorithm.LinkagePoints() == lpAll) {
+        for (const TMergeStep& step : algorithm.Merges()) {
+            merges.Children.push_back(step.A);
+            merges.Children.push_back(step.B);
+            merges.Distances.push_back(step.Height);
+            merges.Sizes.push_back(step.Size);
+        }
+        return merges;
+    }
     struct TNode {
         const TCluster* Cluster;
         int Parent = -1;

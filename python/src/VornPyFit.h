@@ -20,6 +20,7 @@ struct TPySettings {
     TDistanceMethod Metric = dmEuclidean;
     float Lambda = TClusteringSession::InitialMinkowskiLambda;
     TLinkageMethod Linkage = lmNone;
+    TLinkagePoints LinkagePoints = THierarchicalClustering::DefaultLinkagePoints;
     int NumClusters = TKMeansClustering::DefaultNumClusters;
     int MaxIterations = TKMeansClustering::DefaultMaxIterations;
     int MinCount = TQTClustering::DefaultMinCount;
@@ -33,7 +34,7 @@ struct TPySettings {
 void CheckSettings(const TPySettings& Settings);
 
 // The merges of a hierarchical result in the order they were made: leaves are numbered by row,
-// the node made by merge i is Count + i.
+// the node made by merge i is Count + i. Over all points, the run's whole history.
 struct TPyMerges {
     std::vector<std::int64_t> Children; // two per merge, the lower position first
     std::vector<double> Distances;      // the linkage distance of the two parts (a Single)

@@ -139,17 +139,18 @@ PYBIND11_MODULE(_core, m)
 
     py::class_<TPyFit>(m, "Fit")
         .def(py::init([](const py::array& X, int Method, int Metric, float Lambda, int Linkage,
-                         int NumClusters, int MaxIterations, int MinCount, double MaxDiameter,
-                         std::uint32_t Seed) {
+                         int LinkagePoints, int NumClusters, int MaxIterations, int MinCount,
+                         double MaxDiameter, std::uint32_t Seed) {
                  if (Method < 0 || Method > cmQT || Metric < 0 ||
                      Metric >= static_cast<int>(DistanceMethodCount) || Linkage < 0 ||
-                     Linkage > lmWard)
+                     Linkage > lmMedian || LinkagePoints < 0 || LinkagePoints > lpAll)
                      throw py::value_error("unknown method, metric or linkage");
                  TPySettings s;
                  s.Method = static_cast<TClusteringMethod>(Method);
                  s.Metric = static_cast<TDistanceMethod>(Metric);
                  s.Lambda = Lambda;
                  s.Linkage = static_cast<TLinkageMethod>(Linkage);
+                 s.LinkagePoints = static_cast<TLinkagePoints>(LinkagePoints);
                  s.NumClusters = NumClusters;
                  s.MaxIterations = MaxIterations;
                  s.MinCount = MinCount;
@@ -161,8 +162,8 @@ PYBIND11_MODULE(_core, m)
                  return fit;
              }),
              py::arg("X"), py::arg("method"), py::arg("metric"), py::arg("p"), py::arg("linkage"),
-             py::arg("n_clusters"), py::arg("max_iter"), py::arg("min_count"),
-             py::arg("max_diameter"), py::arg("seed"))
+             py::arg("linkage_points"), py::arg("n_clusters"), py::arg("max_iter"),
+             py::arg("min_count"), py::arg("max_diameter"), py::arg("seed"))
         .def("run", [](TPyFit& F) { RunInterruptible([&] { F.Run(); }, &F); })
         .def_property_readonly("n_points", [](TPyFit& F) { return F.Session().PointCount(); })
         .def_property_readonly("passes", [](TPyFit& F) { return F.Session().KMeans().Passes(); })

@@ -246,3 +246,24 @@ def test_pickles_with_the_figures_read():
         copy.silhouette_
     with pytest.raises(AttributeError, match="not fitted"):
         vorngraph.KMeans().dunn_
+
+
+@pytest.mark.parametrize("linkage", ["single", "complete", "average", "weighted", "ward",
+                                     "centroid", "median"])
+def test_all_points_linkages_are_scipys(linkage):
+    hierarchy = pytest.importorskip("scipy.cluster.hierarchy")
+    X = blobs(60)
+    h = vorngraph.Hierarchical(3, linkage=linkage, linkage_points="all").fit(X)
+    Z = hierarchy.linkage(X, linkage)
+    # The whole tree even for a run to three clusters; heights within float rounding (the
+    # engine's distances are Singles).
+    np.testing.assert_allclose(h.linkage_matrix_[:, 2], Z[:, 2], rtol=1e-6, atol=1e-6)
+    cut = hierarchy.fcluster(Z, 3, criterion="maxclust")
+    assert len({(a, b) for a, b in zip(cut, h.labels_)}) == 3
+
+
+def test_members_refuse_the_all_points_only_linkages():
+    with pytest.raises(ValueError):
+        vorngraph.Hierarchical(2, linkage="median").fit(blobs(30))
+    with pytest.raises(ValueError, match="linkage_points"):
+        vorngraph.Hierarchical(2, linkage_points="some").fit(blobs(30))

@@ -27,6 +27,18 @@ CASES = [
      lambda: vorngraph.Hierarchical(1, linkage="average", metric="chebyshev"),
      ["--method", "hierarchical", "--clusters", "1", "--linkage", "average", "--distance",
       "chebyshev"], 2),
+    ("hierarchical-all-single", lambda: vorngraph.Hierarchical(3, linkage="single",
+                                                               linkage_points="all"),
+     ["--method", "hierarchical", "--clusters", "3", "--linkage", "single", "--linkage-points",
+      "all"], 2),
+    ("hierarchical-all-ward-3d", lambda: vorngraph.Hierarchical(5, linkage="ward",
+                                                                linkage_points="all"),
+     ["--method", "hierarchical", "--clusters", "5", "--linkage", "ward", "--linkage-points",
+      "all"], 3),
+    ("hierarchical-all-centroid", lambda: vorngraph.Hierarchical(4, linkage="centroid",
+                                                                 linkage_points="all"),
+     ["--method", "hierarchical", "--clusters", "4", "--linkage", "centroid",
+      "--linkage-points", "all"], 2),
     ("qt-squared", lambda: vorngraph.QualityThreshold(0.8, min_count=2, metric="sqeuclidean"),
      ["--method", "qt", "--qt-max-diameter", "0.8", "--qt-min-count", "2", "--distance",
       "squared-euclidean"], 2),
@@ -94,7 +106,10 @@ def test_same_as_frontend(vorncluster, tmp_path, name, make, options, columns, d
     if name.startswith("kmeans"):
         assert estimator.n_iter_ == report["passes"]
         assert estimator.inertia_ == report["inertia"]
-    if name.startswith("hierarchical"):
+    if "merges" in report:
+        assert estimator.linkage_matrix_.tolist() == [[float(v) for v in m]
+                                                      for m in report["merges"]]
+    elif name.startswith("hierarchical"):
         n = len(X)
         made = tree_from_children(estimator.children_.tolist(), n)
         expected = [tree_of(c, n) for c in report["clusters"]]

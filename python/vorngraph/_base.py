@@ -61,7 +61,9 @@ METRICS = {
     "sorensen": 4,
     "chebyshev": 5,
 }
-LINKAGES = {"none": 0, "single": 1, "complete": 2, "average": 3, "ward": 4}
+LINKAGES = {"none": 0, "single": 1, "complete": 2, "average": 3, "ward": 4, "weighted": 5,
+            "centroid": 6, "median": 7}
+LINKAGE_POINTS = {"members": 0, "all": 1}
 METHODS = {"kmeans": 0, "hierarchical": 1, "qt": 2}
 INT_MAX = 2**31 - 1
 SINGLE_MAX = float(np.finfo(np.float32).max)

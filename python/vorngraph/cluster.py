@@ -8,6 +8,7 @@ import numpy as np
 
 from . import _core
 from ._base import (
+    LINKAGE_POINTS,
     LINKAGES,
     METHODS,
     BaseEstimator,
@@ -25,10 +26,12 @@ __all__ = ["KMeans", "Hierarchical", "QualityThreshold"]
 
 
 def _fit(X, method, metric="euclidean", p=3.0, linkage="none", n_clusters=5, max_iter=1000,
-         min_count=1, max_diameter=1.0, seed=0):
+         min_count=1, max_diameter=1.0, seed=0, linkage_points="members"):
     metric, p = check_metric(metric, p)
     fit = _core.Fit(X, method=METHODS[method], metric=metric, p=p,
-                    linkage=check_name("linkage", linkage, LINKAGES), n_clusters=n_clusters,
+                    linkage=check_name("linkage", linkage, LINKAGES),
+                    linkage_points=check_name("linkage_points", linkage_points, LINKAGE_POINTS),
+                    n_clusters=n_clusters,
                     max_iter=max_iter, min_count=min_count, max_diameter=max_diameter, seed=seed)
     fit.run()  # without the GIL; Ctrl+C interrupts it
     return fit
@@ -106,20 +109,27 @@ class Hierarchical(FittedScores, ClusterMixin, BaseEstimator):
     """Agglomerative clustering: one node per point, then the two closest top-level nodes merge
     until no more than n_clusters remain (at least one merge is always made).
 
-    The linkages compare the two nodes' direct parts (the two sub-clusters' centres, or the
-    points of leaves), not all points below them, so single, complete, average and ward are not
-    the textbook methods; "none" compares the centres, a merged node's centre being the
-    midpoint of its two parts (median linkage).
+    By default (linkage_points="members") the linkages compare the two nodes' direct parts (the
+    two sub-clusters' centres, or the points of leaves), not all points below them, so single,
+    complete, average and ward are not the textbook methods; "none" compares the centres, a
+    merged node's centre being the midpoint of its two parts. With linkage_points="all" they are
+    the textbook methods over all points, as scipy computes them, with weighted, centroid and
+    median besides (ward, centroid and median in Euclidean geometry; ward's heights as scipy
+    reports them).
 
     Parameters
     ----------
     n_clusters : int, default 5
     linkage : str, default "none"
-        none, single, complete, average or ward.
+        none, single, complete, average or ward; over all points also weighted, centroid and
+        median.
+    linkage_points : str, default "members"
+        members (the engine's own linkages) or all (the textbook ones).
     metric, p : as for KMeans.
     compute_full_tree : bool, default False
         Also merge down to one cluster, so that the tree (children_, distances_,
         linkage_matrix_) is whole; labels and centres stay those of the run to n_clusters.
+        Over all points the tree is always whole.
 
     Attributes
     ----------
@@ -127,17 +137,18 @@ class Hierarchical(FittedScores, ClusterMixin, BaseEstimator):
         position is that of its first row); each centre is the node's own record.
     children_ : ndarray (n_merges, 2), the merges in the order made, scipy's numbering: rows
         are 0 … n − 1, the node made by merge i is n + i; the lower position first.
-    distances_ : ndarray (n_merges,), each merge's linkage distance (a Single); they need not
-        grow from merge to merge.
+    distances_ : ndarray (n_merges,), each merge's linkage distance (between members a Single;
+        over all points the merge height); they need not grow from merge to merge.
     linkage_matrix_ : ndarray (n − 1, 4) in scipy's layout (children, distance, size) for
         scipy.cluster.hierarchy.dendrogram, or None when the tree is not whole.
     davies_bouldin_, dunn_, silhouette_ : the engine's figures of the fit.
     """
 
-    def __init__(self, n_clusters=5, *, linkage="none", metric="euclidean", p=3.0,
-                 compute_full_tree=False):
+    def __init__(self, n_clusters=5, *, linkage="none", linkage_points="members",
+                 metric="euclidean", p=3.0, compute_full_tree=False):
         self.n_clusters = n_clusters
         self.linkage = linkage
+        self.linkage_points = linkage_points
         self.metric = metric
         self.p = p
         self.compute_full_tree = compute_full_tree
@@ -145,15 +156,16 @@ class Hierarchical(FittedScores, ClusterMixin, BaseEstimator):
     def fit(self, X, y=None):
         n_clusters = check_int("n_clusters", self.n_clusters, 1)
         X = check_points(X, least=2)
-        fit = _fit(X, "hierarchical", self.metric, self.p, self.linkage, n_clusters=n_clusters)
+        settings = dict(linkage=self.linkage, linkage_points=self.linkage_points)
+        fit = _fit(X, "hierarchical", self.metric, self.p, n_clusters=n_clusters, **settings)
         self.labels_ = fit.labels()
         self.cluster_centers_ = fit.centers()
         self.n_clusters_ = len(self.cluster_centers_)
         self.n_leaves_ = X.shape[0]
         self.n_features_in_ = X.shape[1]
         tree = fit
-        if self.compute_full_tree and n_clusters > 1:
-            tree = _fit(X, "hierarchical", self.metric, self.p, self.linkage, n_clusters=1)
+        if self.compute_full_tree and n_clusters > 1 and settings["linkage_points"].lower() == "members":
+            tree = _fit(X, "hierarchical", self.metric, self.p, n_clusters=1, **settings)
         self.children_, self.distances_, sizes = tree.merges()
         if len(self.distances_) == X.shape[0] - 1:
             self.linkage_matrix_ = np.column_stack(

@@ -102,7 +102,7 @@ TEST(CliProcess, ReportsNeedNoGuiApplication)
     EXPECT_FALSE(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0);
 }
 
-TEST(CliProcess, RunningOutOfMemoryWhileReadingSaysSo)
+TEST(CliProcess, AnEndlessLineIsRefusedBeforeMemoryRunsOut)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
@@ -118,7 +118,8 @@ TEST(CliProcess, RunningOutOfMemoryWhileReadingSaysSo)
     const std::string err = p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitCode(), 2) << err;
     EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
-    EXPECT_NE(err.find("vorncluster: Not enough memory to read standard input"), std::string::npos)
+    EXPECT_NE(err.find("vorncluster: standard input, line 1: a record of more than 64 MiB"),
+              std::string::npos)
         << err;
 }
 
@@ -146,6 +147,33 @@ TEST_F(CliProcessFiles, APictureThatCannotBeWrittenLeavesTheOldOne)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll() == old);
     EXPECT_EQ(QDir(QFileInfo(f).path()).entryList({"kept.png*"}, QDir::Files).size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Standard input is read as a named file is: a failed read is reported, never taken for the
+// end of the data, and a folder is named for what it is.
+TEST(CliProcess, StandardInputFailuresAreReportedAsForAFile)
+{
+    struct TCase {
+        const char* Redirect;
+        const char* Message;
+    };
+    for (const TCase& c :
+         {TCase{"0>/dev/null", "vorncluster: standard input: read error before the first line "
+                               "(Bad file descriptor)\n"},
+          TCase{"</", "vorncluster: standard input is a directory, not a CSV file\n"}}) {
+        QProcess p;
+        p.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("exec \"$0\" - ") + c.Redirect,
+                 QStringLiteral(VORNCLUSTER_PATH)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 2) << c.Redirect;
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+        EXPECT_EQ(p.readAllStandardError().toStdString(), c.Message);
+    }
 }
 
 } // namespace

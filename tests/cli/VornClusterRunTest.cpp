@@ -19,6 +19,11 @@ TEST_F(ClusterRun, HelpListsEveryOption)
     EXPECT_EQ(r.Status, 0);
     EXPECT_TRUE(r.Err.empty());
     for (const char* opt : {"--iris",
+                            "--delimiter",
+                            "--header",
+                            "--skip-missing",
+                            "--init",
+                            "--restarts",
                             "--random",
                             "--method",
                             "--distance",
@@ -46,6 +51,8 @@ TEST_F(ClusterRun, HelpListsEveryOption)
                             "--with-input",
                             "--no-indices",
                             "--fill",
+                            "--linkage-matrix",
+                            "--newick",
                             "median linkage",
                             "at least one merge",
                             "negative distances",
@@ -195,8 +202,11 @@ TEST_F(ClusterRun, SemicolonsAndStandardInputReadTheSamePoints)
     ASSERT_EQ(fromStdin.Status, 0) << fromStdin.Err;
     auto a = ParseJson(fromFile.Out);
     auto b = ParseJson(fromStdin.Out);
-    a.remove("elapsedMs");
-    b.remove("elapsedMs");
+    // Everything but the time, the seed drawn from the clock and the header's spelling.
+    for (const char* key : {"elapsedMs", "seed", "columns"}) {
+        a.remove(QString::fromLatin1(key));
+        b.remove(QString::fromLatin1(key));
+    }
     EXPECT_EQ(a, b);
 }
 
@@ -363,8 +373,11 @@ TEST_F(ClusterRun, QualityThresholdMarksUnplacedRowsMinusOne)
     EXPECT_TRUE(clusters[1].toObject()["unclustered"].toBool());
     const auto center = clusters[0].toObject()["center"].toArray();
     EXPECT_EQ(center[0].toDouble(), 0.25);
-    // They are in the tree's group of unplaced points, not missing from it.
-    EXPECT_TRUE(json["unplaced"].toArray().isEmpty());
+    // "unplaced" names the rows the CSV marks -1.
+    const auto unplaced = json["unplaced"].toArray();
+    ASSERT_EQ(unplaced.size(), 2);
+    EXPECT_EQ(unplaced[0].toInt(), 2);
+    EXPECT_EQ(unplaced[1].toInt(), 3);
     EXPECT_FALSE(json.contains("inertia"));
     EXPECT_FALSE(json.contains("passes"));
 }

@@ -111,6 +111,29 @@ TEST(QTClustering, CentresAndTheUnclusteredNode)
     EXPECT_GT(indices.DaviesBouldin, 0);
 }
 
+TEST(QTClustering, TheIndicesDoNotMoveWithTheOrigin)
+{
+    // Two clusters and two unplaced points; the same points moved by 100 in X and Y.
+    const std::vector<double> x = {0, 0.5, 0.2, 3, 3.4, 3.1, 7, 9.5};
+    const std::vector<double> y = {0, 0.3, 0.6, 3, 3.2, 2.8, 1, 6};
+    double db[2] = {0, 0};
+    for (int shifted = 0; shifted < 2; ++shifted) {
+        std::vector<TClusterPoint> points;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            points.push_back({x[i] + 100 * shifted, y[i] + 100 * shifted, 0, 0});
+        TVectorProvider provider(points);
+        TQTClustering qt(&provider);
+        qt.SetMaxDiameter(1);
+        qt.SetMinCount(2);
+        TCluster* root = qt.Execute();
+        ASSERT_EQ(root->Count(), 3);
+        ASSERT_TRUE(root->Clusters(2)->Unclustered());
+        db[shifted] = TBaseClustering::CalcIndices(&provider, root).DaviesBouldin;
+    }
+    EXPECT_GT(db[0], 0);
+    EXPECT_NEAR(db[1], db[0], 1e-5 * db[0]);
+}
+
 TEST(QTClustering, RandomRunsKeepTheirInvariants)
 {
     RandSeed(31337);

@@ -476,9 +476,23 @@ template <class Metric> RefIndices RefCalcIndices(const RefNode& Root, Metric D)
     std::vector<double> spread(n);
     for (std::size_t i = 0; i < n; ++i) {
         const RefNode& c = *Root.Children[i];
+        // The unplaced group's record stays at the origin; its spread is around its mean.
+        RefRecord centre = c.Data;
+        if (c.Unclustered && !c.Children.empty()) {
+            double x = 0, y = 0, z = 0;
+            for (const auto& k : c.Children) {
+                x += k->Data.X;
+                y += k->Data.Y;
+                z += k->Data.Z;
+            }
+            const auto m = static_cast<double>(c.Children.size());
+            centre.X = x / m;
+            centre.Y = y / m;
+            centre.Z = z / m;
+        }
         double s = 0;
         for (const auto& k : c.Children)
-            s = RefAccumulate(s, D(k->Data, c.Data));
+            s = RefAccumulate(s, D(k->Data, centre));
         spread[i] = std::sqrt(s / static_cast<double>(c.Children.size()));
     }
     double total = 0;
