@@ -549,6 +549,15 @@ const TClusterOption Options[] = {
      "do not draw the cluster bounds in the PNG", nullptr, nullptr,
      [](TParse& P, const std::string&, TValue&) { P.O.NoBounds = true; }, TOptionUse::Drawing, 0,
      [](const TClusterOptions& O) { return O.NoBounds; }},
+    {"--legend", nullptr, nullptr, TOptionGroup::Output,
+     "a legend of the clusters' colours, numbers and sizes in the PNG,\n"
+     "in the corner of the plot where it hides the fewest points",
+     nullptr, nullptr, [](TParse& P, const std::string&, TValue&) { P.O.Legend = true; },
+     TOptionUse::Drawing, 0, [](const TClusterOptions& O) { return O.Legend; }},
+    {"--labels", nullptr, nullptr, TOptionGroup::Output,
+     "each cluster's number beside its centre in the PNG", nullptr, nullptr,
+     [](TParse& P, const std::string&, TValue&) { P.O.Labels = true; }, TOptionUse::Drawing, 0,
+     [](const TClusterOptions& O) { return O.Labels; }},
     {"--fill", nullptr, "tool|clusters", TOptionGroup::Output,
      "the bounds filled with the tool's brush (default) or each with its\n"
      "cluster's colour, at the tool's transparency",

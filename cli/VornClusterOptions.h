@@ -59,6 +59,7 @@ struct TClusterOptions {
     int Width = 800, Height = 600;
     bool SizeGiven = false;
     bool Centers = false, Centroids = false, NoBounds = false;
+    bool Legend = false, Labels = false; // the clusters' legend, their numbers at the centres
     std::optional<TFillStyle> Fill;
     bool OpenGL = false; // the picture painted through the OpenGL canvas
 };

@@ -12,6 +12,7 @@
 #include "chart/canvas/VornCanvas.h"
 #include "chart/canvas/VornGLCanvas.h"
 #include "chart/series/VornSeries.h"
+#include "data/VornDataSets.h"
 #include "platform/graphics/VornSaveFile.h"
 #include "platform/core/SysUtils.h"
 
@@ -40,16 +41,20 @@ private:
         style.Bounds = true;
         const TCluster* root = FTool.CurrentRoot();
         const bool threeD = FTool.Provider()->Is3D();
+        // Inside the plot area of a flat chart, as the tool's own drawing.
+        if (!ParentChart()->View3D())
+            ParentChart()->Canvas().SetClipRect(ParentChart()->ChartRect());
         for (int i = 0; i < root->Count(); ++i) {
             const TCluster* c = root->Clusters(i);
             if (c->Unclustered())
                 continue;
-            style.BoundsColor = ParentChart()->PaletteColor(i);
+            style.BoundsColor = ParentChart()->ClusterColor(i);
             if (threeD)
                 FTool.DrawCluster3D(c, style);
             else
                 FTool.DrawCluster2D(c, style);
         }
+        ParentChart()->Canvas().ClearClipRect();
     }
 
     TClusteringTool& FTool;
@@ -92,7 +97,12 @@ void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOpti
                          const std::vector<std::string>& Names, const TRowClusters& Rows)
 {
     static const char* const defaults[3] = {"X", "Y", "Z"};
+    // The iris mappings name their measurements.
+    const TIrisMapping iris = IrisMapping(O.IrisMapping);
+    const int measures[3] = {iris.X, iris.Y, iris.Z};
     auto title = [&](std::size_t i) {
+        if (O.Input == TInputKind::Iris)
+            return IrisMeasureName(measures[i]);
         return i < Names.size() && !Names[i].empty() ? Names[i] : std::string(defaults[i]);
     };
     Chart.BottomAxis().SetTitle(title(0));

@@ -14,10 +14,6 @@
 
 namespace vorn {
 
-// The colour of the points that no cluster took: a light neutral grey, apart from the
-// palette (which has a dark grey and a white).
-constexpr TColor UnplacedPointColor = 0xB4B4B4;
-
 // A tool that fills each top-level cluster's bounds with the cluster's colour at the tool's
 // transparency, through the tool's own cluster drawing. Attach it to the chart before Tool
 // and switch Tool's ShowBounds off: Tool then draws the markers over the fills.

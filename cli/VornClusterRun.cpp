@@ -392,6 +392,8 @@ struct TPictureRun {
         Tool->Centers()->SetVisible(O.Centers);
         Tool->Centroids()->SetVisible(O.Centroids);
         Tool->SetShowBounds(!O.NoBounds && !Fill);
+        Tool->SetShowLegend(O.Legend);
+        Tool->SetShowLabels(O.Labels);
     }
 };
 

@@ -60,6 +60,13 @@ TIrisMapping IrisMapping(int Mapping)
     return Mappings[(Mapping >= 0 && Mapping < IrisMappingCount) ? Mapping : IrisMappingCount - 1];
 }
 
+std::string IrisMeasureName(int Measure)
+{
+    static constexpr const char* Names[4] = {"Sepal length (cm)", "Sepal width (cm)",
+                                             "Petal length (cm)", "Petal width (cm)"};
+    return Measure >= 0 && Measure < 4 ? Names[Measure] : "";
+}
+
 double RandomCoordinate()
 {
     return static_cast<double>(static_cast<long double>(Random(1000)) * 0.005L);

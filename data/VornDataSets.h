@@ -35,6 +35,9 @@ constexpr int IrisMappingCount = 5;
 // Mapping 0 … 4; any other number maps as 4.
 TIrisMapping IrisMapping(int Mapping);
 
+// The name of measure 0 … 3 as an axis title ("Sepal length (cm)"); empty for any other.
+std::string IrisMeasureName(int Measure);
+
 // A random coordinate from the process-wide generator: 0.000 … 4.995 in steps of 0.005, the
 // product r × 0.005 formed in extended precision.
 double RandomCoordinate();

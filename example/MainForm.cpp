@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "chart/chart/VornChart.h"
+#include "chart/chart/VornViewFit.h"
 #include "chart/panel/VornRender.h"
 #include "chart/panel/VornView3D.h"
 #include "chart/series/VornSeries.h"
@@ -24,6 +25,7 @@
 #include "dialogs/VornClusteringToolEditor.h"
 #include "example/ExampleApplication.h"
 #include "example/MainFormEditor.h"
+#include "example/MainFormView.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/VornControls.h"
 #include "platform/widgets/VornEditCheck.h"
@@ -188,6 +190,17 @@ void TForm1::ConnectHandlers()
     ui->VornCommander1->OnEditChart = [this](TCustomAxisPanel& Chart) {
         RunChartEditor(&Chart, nullptr);
     };
+    FViewMenu = std::make_unique<TViewMenu>(
+        *this, TViewMenuHandlers{[this](bool On) {
+                                     if (ClusteringTool1)
+                                         ClusteringTool1->SetShowLegend(On);
+                                 },
+                                 [this](bool On) {
+                                     if (ClusteringTool1)
+                                         ClusteringTool1->SetShowLabels(On);
+                                 },
+                                 [this] { ResetView(); }});
+    ui->VornCommander1->OnResetView = [this](TCustomAxisPanel&) { ResetView(); };
     SetAccelerators(this);
 
     Chart1->OnAfterDraw = [this](TCustomAxisPanel*) { Chart1AfterDraw(); };
@@ -349,6 +362,10 @@ void TForm1::FormCreate()
 
     // From code: runs no handler; the tool's method is k-means already.
     ui->LBMethod->setCurrentRow(0);
+
+    FStartView = std::make_unique<TView3DOptions>(nullptr);
+    FStartView->Assign(Chart1->View3DOptions());
+    FStartDepth = Chart1->Chart3DPercent();
 }
 
 void TForm1::FormDestroy()
@@ -480,6 +497,21 @@ void TForm1::CB3DClick()
         ClusteringTool1->SetSeries(CurrentSeries());
     if (Tree1)
         Tree1->ClearNodes();
+    // The whole box, its labels and points inside the chart.
+    if (checked && Chart1)
+        FitView3D(*Chart1);
+}
+
+void TForm1::ResetView()
+{
+    if (!Chart1)
+        return;
+    Chart1->UndoZoom();
+    if (FStartView)
+        Chart1->View3DOptions().Assign(*FStartView);
+    Chart1->SetChart3DPercent(FStartDepth);
+    FitView3D(*Chart1);
+    Chart1->Invalidate();
 }
 
 void TForm1::Chart1ViewChanged()
@@ -558,27 +590,9 @@ void TForm1::Chart1AfterDraw()
 {
     const TTreeNodeShape* node = Tree1 ? Tree1->Selected().FirstSelected() : nullptr;
     const TCluster* cluster = node ? node->Data<TCluster>() : nullptr;
-    if (!cluster || !ClusteringTool1)
-        return;
-    TCanvas3D& canvas = Chart1->Canvas();
-    canvas.Brush().SetStyle(bsClear);
-    canvas.Pen().SetWidth(3);
-    canvas.Pen().SetColor(clBlack);
-    if (cluster->Count() != 0) {
-        TPointArray points;
-        ClusteringTool1->ClusterPoints(cluster, points);
-        TVornCanvas::ConvexHull(points);
-        canvas.PolygonZ(points, static_cast<int>(points.size()) - 1, 0);
-    } else {
-        TChartSeries* series = CurrentSeries();
-        if (!series)
-            return;
-        TClusterPoint p;
-        ClusteringTool1->ClusterData(cluster, p);
-        const int x = series->XValueToScreen(p.X);
-        const int y = series->YValueToScreen(p.Y);
-        canvas.EllipseZ(x - 4, y - 4, x + 4, y + 4, 0);
-    }
+    // At the points' projected places, inside the plot area.
+    if (cluster && ClusteringTool1)
+        ClusteringTool1->OutlineCluster(cluster);
 }
 
 } // namespace vorn

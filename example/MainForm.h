@@ -29,6 +29,8 @@ class TCustomTree;
 class TPoint3DSeries;
 class TPointSeries;
 class TTree;
+class TView3DOptions;
+class TViewMenu;
 class TTreeNodeShape;
 class TVornGDIPlus;
 class TVornCustomTool;
@@ -55,6 +57,8 @@ public:
     // Data sets.
     void LoadIrisData(int Mapping);
     void LoadRandomData();
+    // The axes name the columns they show.
+    void SetAxisTitles(const std::string& X, const std::string& Y, const std::string& Z);
     void CBDataChange();
     void BRandomClick();
 
@@ -79,6 +83,10 @@ public:
     void Chart1Enter();
     void Chart1Exit();
     void Chart1AfterDraw();
+    // View ▸ Reset view and the toolbar's button: the zoom of the axes undone, rotation,
+    // offsets and depth back to the start, the 3D box fitted inside the chart.
+    void ResetView();
+    TViewMenu* ViewMenu() const { return FViewMenu.get(); }
 
     // The status text while the chart has no clustering tool, and while the tool has no series.
     static const char* const NoToolText;
@@ -143,6 +151,10 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TFormComponents> FComponents;
+    std::unique_ptr<TViewMenu> FViewMenu;
+    // The 3D view as the window started, for ResetView.
+    std::unique_ptr<TView3DOptions> FStartView;
+    int FStartDepth = 0;
     // Read by ClusterNodeText during a fill.
     bool FCountPrefix = false;
     bool FDestroying = false;

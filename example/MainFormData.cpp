@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/chart/VornChart.h"
 #include "chart/panel/VornExtractField.h"
 #include "chart/series/VornSeries.h"
 #include "chart/tree/VornTree.h"
@@ -72,6 +73,15 @@ private:
 
 } // namespace
 
+void TForm1::SetAxisTitles(const std::string& X, const std::string& Y, const std::string& Z)
+{
+    if (!Chart1)
+        return;
+    Chart1->BottomAxis().SetTitle(X);
+    Chart1->LeftAxis().SetTitle(Y);
+    Chart1->DepthAxis().SetTitle(Z);
+}
+
 void TForm1::LoadIrisData(int Mapping)
 {
     if (!Series1 || !Series2)
@@ -81,6 +91,7 @@ void TForm1::LoadIrisData(int Mapping)
     // The iris loader leaves the field separator "," for the rest of the run.
     FieldSeparator() = std::string(1, ',');
     const TIrisMapping m = IrisMapping(Mapping);
+    SetAxisTitles(IrisMeasureName(m.X), IrisMeasureName(m.Y), IrisMeasureName(m.Z));
     for (const TIrisFlower& f : IrisFlowers()) {
         const TColor color = SpeciesColor(f.Species);
         const double x = f.Measures[m.X];
@@ -107,6 +118,7 @@ void TForm1::LoadRandomData()
     if (Series2)
         Series2->ClearPoints();
     const TBatch batch(Series1, Series2);
+    SetAxisTitles("X", "Y", "Z");
     // A series freed elsewhere draws no cloud.
     std::vector<std::pair<double, double>> points;
     std::function<void(double, double)> flat;

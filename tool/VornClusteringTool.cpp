@@ -31,6 +31,8 @@ const TClassInfo& TClusteringTool::StaticClassInfo()
             .Object("Centers", &T::Centers, &T::Centers)
             .Object("Centroids", &T::Centroids, &T::Centroids)
             .Boolean("ShowBounds", &T::ShowBounds, &T::SetShowBounds, DefaultShowBounds)
+            .Boolean("ShowLegend", &T::ShowLegend, &T::SetShowLegend, DefaultShowLegend)
+            .Boolean("ShowLabels", &T::ShowLabels, &T::SetShowLabels, DefaultShowLabels)
             .Integer("Transparency", &T::Transparency, &T::SetTransparency, DefaultTransparency));
     return info;
 }
@@ -128,11 +130,13 @@ void TClusteringTool::ColorClusters(const TCluster* Root)
     // Leaves of a tree made before the series lost points are skipped, not written past it.
     const int count = s->PointCount();
     for (int i = 0; i < Root->Count(); ++i) {
-        // Without a chart the default palette gives the colours, as a chart without a palette
-        // of its own does.
-        const TColor color =
-            ParentChart() ? ParentChart()->PaletteColor(i) : DefaultPaletteColor(i);
-        ForEachLeaf(Root->Clusters(i), [&](const TCluster* Leaf) {
+        // Without a chart the default palette on white gives the colours, as a chart without
+        // a palette of its own does. The points no cluster took are grey.
+        const TCluster* c = Root->Clusters(i);
+        const TColor color = TBaseClustering::IsUnclustered(c) ? UnplacedPointColor
+                             : ParentChart()                   ? ParentChart()->ClusterColor(i)
+                                                               : DefaultClusterColor(i);
+        ForEachLeaf(c, [&](const TCluster* Leaf) {
             const PClusterPoint d = Leaf->Data();
             if (d && d->Index >= 0 && d->Index < count)
                 s->SetPointColor(d->Index, color);

@@ -60,7 +60,8 @@ public:
     void ClusterPoints(const TCluster* Cluster, TPointArray& Target) const;
     // Every point of the series back to clDefault.
     void ResetColors();
-    // ResetColors, then the points of top-level cluster i in the chart's palette colour i.
+    // ResetColors, then the points of top-level cluster i in the chart's cluster colour i,
+    // the points no cluster took in UnplacedPointColor.
     void ColorClusters(const TCluster* Root);
 
     // Statistics of any node of a tree.
@@ -84,6 +85,18 @@ public:
     void DrawCluster3D(const TCluster* Cluster, const TClusterDrawStyle& Style);
     void DrawMarker(TSeriesPointer& Pointer, int X, int Y);
     void DrawMarker(TSeriesPointer& Pointer, int X, int Y, int Z);
+    // Outlines the node's points at their projected screen positions (its centre when it
+    // has no children), clipped to the plot area of a flat chart; the window's highlight.
+    void OutlineCluster(const TCluster* Cluster);
+    // The screen position of a record: projected at its depth for a series with a Z list.
+    TPoint ScreenPosition(double X, double Y, double Z) const;
+    // Appends the projected screen positions of the series points under the node.
+    void ProjectedPoints(const TCluster* Cluster, TPointArray& Target) const;
+    // Where the legend goes now: the corner of the plot area over the fewest points (empty
+    // without a result). A legend taller than half the plot area goes in more columns.
+    TRect LegendRect() const;
+    // "Cluster 3 (50)", or "Unplaced (12)" for the points no cluster took.
+    static std::string LegendText(const TCluster* Root, int Index);
     // The screen rectangle that holds R placed at depth Z.
     TRect ProjectedBounds(const TRect& R, int Z) const;
     // The smallest and largest X, Y and Z of the node's points, as floats.
@@ -102,6 +115,8 @@ public:
     // The exponent a new tool starts with; the stream always stores the exponent.
     static constexpr float InitialMinkowskiLambda = TClusteringSession::InitialMinkowskiLambda;
     static constexpr bool DefaultShowBounds = true;
+    static constexpr bool DefaultShowLegend = false;
+    static constexpr bool DefaultShowLabels = false;
     static constexpr int DefaultTransparency = 75;
 
     bool ColorEach() const { return FColorEach; }
@@ -134,6 +149,12 @@ public:
     void SetCentroids(const TSeriesPointer& Value);
     bool ShowBounds() const { return FShowBounds; }
     void SetShowBounds(bool Value) { ChangeFlag(FShowBounds, Value); }
+    // A legend of the clusters' colours, numbers and sizes inside the plot area.
+    bool ShowLegend() const { return FShowLegend; }
+    void SetShowLegend(bool Value);
+    // Each cluster's number beside its centre.
+    bool ShowLabels() const { return FShowLabels; }
+    void SetShowLabels(bool Value);
     int Transparency() const { return FTransparency; }
     // Clamped to 0 … 100.
     void SetTransparency(int Value);
@@ -145,7 +166,19 @@ public:
     const TClusteringSession& Session() const { return *FSession; }
 
 private:
+    void DrawContrastOutline(TSeriesPointer& Pointer, int X, int Y);
+    // The legend's box and its grid of lines (column by column).
+    struct TLegendLayout {
+        TRect Box;
+        int Rows = 0, ColumnWidth = 0, LineHeight = 0;
+    };
+    TLegendLayout LegendLayout() const;
+    void DrawLegend();
+    void DrawLabels();
+
     bool FShowBounds = DefaultShowBounds;
+    bool FShowLegend = DefaultShowLegend;
+    bool FShowLabels = DefaultShowLabels;
     std::unique_ptr<TSeriesPointer> FCenters;
     std::unique_ptr<TSeriesPointer> FCentroids;
     bool FColorEach = DefaultColorEach;

@@ -24,6 +24,10 @@ void TClusteringTool::ToolEvent(TToolChartEvent Event)
 {
     // Nothing to draw on without a chart or a series (the result is empty then anyway).
     if (Event == tceAfterDraw && ParentChart() && FProvider->Series()) {
+        // Kept inside the plot area of a flat chart, as the series' points are.
+        TCanvas3D& canvas = ParentChart()->Canvas();
+        if (!ParentChart()->View3D())
+            canvas.SetClipRect(ParentChart()->ChartRect());
         const TCluster* root = CurrentRoot();
         const TClusterDrawStyle style = DrawStyle();
         for (int i = 0; i < root->Count(); ++i) {
@@ -35,6 +39,11 @@ void TClusteringTool::ToolEvent(TToolChartEvent Event)
             else
                 DrawCluster2D(c, style);
         }
+        if (FShowLabels)
+            DrawLabels();
+        if (FShowLegend)
+            DrawLegend();
+        canvas.ClearClipRect();
     }
     TVornCustomToolSeries::ToolEvent(Event);
 }
@@ -46,14 +55,16 @@ TClusteringTool::TClusterDrawStyle TClusteringTool::DrawStyle() const
 
 void TClusteringTool::DrawMarker(TSeriesPointer& Pointer, int X, int Y)
 {
+    DrawContrastOutline(Pointer, X, Y);
     Pointer.ApplyToCanvas(ParentChart()->Canvas(), Pointer.Brush().Color());
     Pointer.DrawAt(X, Y);
 }
 
 void TClusteringTool::DrawMarker(TSeriesPointer& Pointer, int X, int Y, int Z)
 {
-    Pointer.ApplyToCanvas(ParentChart()->Canvas(), Pointer.Brush().Color());
     Pointer.SetPointerZ(Z);
+    DrawContrastOutline(Pointer, X, Y);
+    Pointer.ApplyToCanvas(ParentChart()->Canvas(), Pointer.Brush().Color());
     Pointer.DrawAt(X, Y);
 }
 

@@ -341,8 +341,29 @@ void TVornCanvas::BeginPainting(QImage& Target)
     FReferenceCanvas->BeginPaint();
 }
 
+void TVornCanvas::BeginPainting(QPaintDevice& Device, const QSize& Size,
+                                const QTransform& Transform)
+{
+    if (Painting())
+        EndPainting();
+    FDevice = &Device;
+    FBounds = TRect{0, 0, Size.width(), Size.height()};
+    FBuffering = false;
+    FMetafiling = true;
+    FReferenceCanvas->ClearClipRect();
+    FReferenceCanvas->SetDevice(&Device, Size, Transform);
+    FReferenceCanvas->BeginPaint();
+}
+
 void TVornCanvas::EndPainting()
 {
+    if (FDevice) {
+        FReferenceCanvas->EndPaint();
+        FReferenceCanvas->SetTarget(nullptr);
+        FDevice = nullptr;
+        FMetafiling = false;
+        return;
+    }
     if (!FTarget)
         return;
     FReferenceCanvas->EndPaint();

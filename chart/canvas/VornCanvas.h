@@ -196,8 +196,15 @@ public:
     // Painting: the canvas draws into Target (through its off-screen buffer when buffered)
     // until EndPainting. Bounds are the target's rectangle.
     virtual void BeginPainting(QImage& Target);
+    // Painting onto a device that keeps vectors and text (an SVG generator, a PDF writer),
+    // Size pixels mapped onto it by Transform; no buffer, and Metafiling is on meanwhile.
+    // Only canvases that PaintOnDevices can.
+    virtual void BeginPainting(QPaintDevice& Device, const QSize& Size,
+                               const QTransform& Transform);
+    virtual bool PaintsOnDevices() const { return true; }
     virtual void EndPainting();
-    bool Painting() const { return FTarget != nullptr; }
+    bool Painting() const { return FTarget != nullptr || FDevice != nullptr; }
+    bool PaintingOnDevice() const { return FDevice != nullptr; }
     TRect Bounds() const { return FBounds; }
     // Whether drawing goes to an off-screen buffer first (the default).
     bool BufferedDisplay() const { return FBufferedDisplay; }
@@ -306,6 +313,7 @@ private:
     std::unique_ptr<TBitmap> FPattern;
     QImage FBuffer;
     QImage* FTarget = nullptr;
+    QPaintDevice* FDevice = nullptr;
     TRect FBounds;
     bool FBufferedDisplay = true;
     bool FBuffering = false; // painting goes through FBuffer now

@@ -201,11 +201,16 @@ std::unique_ptr<TVornBlend> TVornCanvas3D::BeginTransparency(const TRect& Rect, 
 {
     // A percentage in a byte's low 7 bits, no more than 100.
     SetTransparencyValue(std::min(T & 0x7F, 100));
+    // On a vector device there are no pixels to blend: the colours carry the alpha.
+    if (PaintingOnDevice())
+        ReferenceCanvas().SetAlpha(std::clamp(RoundPixel((100 - Transparency()) * 2.55), 0, 255));
     return std::make_unique<TVornBlend>(*this, Rect);
 }
 
 void TVornCanvas3D::EndTransparency(std::unique_ptr<TVornBlend> Blend)
 {
+    if (PaintingOnDevice())
+        ReferenceCanvas().SetAlpha(255);
     if (!Blend)
         return;
     if (!Metafiling() && Blend->Valid())

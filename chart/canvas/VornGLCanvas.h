@@ -43,6 +43,9 @@ public:
     bool SupportsFullRotation() const override { return true; }
 
     void BeginPainting(QImage& Target) override;
+    using TVornNeutralCanvas::BeginPainting;
+    // Its picture is rendered by OpenGL into an image.
+    bool PaintsOnDevices() const override { return false; }
     void EndPainting() override;
     void SetProjection(const TProjectionView& View, const TRect& ChartRect, int Width3D) override;
 

@@ -250,6 +250,27 @@ TColor TCustomAxisPanel::PaletteColor(int Index) const
     return WrappedPaletteColor(ActivePalette(FChartPalette), Index);
 }
 
+TColor TCustomAxisPanel::PlotBackground() const
+{
+    if (FBackWall->Visible() && !FBackWall->Transparent())
+        return ColorToRGB(FBackWall->Color());
+    return ColorToRGB(Color());
+}
+
+TColor TCustomAxisPanel::ClusterColor(int Index) const
+{
+    const std::span<const TColor> palette = ActivePalette(FChartPalette);
+    const TColor back = PlotBackground();
+    if (!FClusterColors || back != FClusterColorsBackground ||
+        !std::equal(palette.begin(), palette.end(), FClusterColorsPalette.begin(),
+                    FClusterColorsPalette.end())) {
+        FClusterColors = std::make_unique<TClusterColors>(palette, back);
+        FClusterColorsPalette.assign(palette.begin(), palette.end());
+        FClusterColorsBackground = back;
+    }
+    return FClusterColors->Color(Index);
+}
+
 TColor TCustomAxisPanel::FreeSeriesColor(const TChartSeries* Except) const
 {
     const std::span<const TColor> colors = ActivePalette(FChartPalette);
@@ -647,7 +668,7 @@ int TCustomAxisPanel::AxisTitleSize(TChartAxis& Axis)
     return c.TextHeight(Axis.Title()) + 4;
 }
 
-void TCustomAxisPanel::DrawAxisTitle(TChartAxis& Axis, int LabelsEnd)
+void TCustomAxisPanel::DrawAxisTitle(TChartAxis& Axis, int LabelsStart, int LabelsSize)
 {
     if (Axis.Title().empty())
         return;
@@ -655,12 +676,18 @@ void TCustomAxisPanel::DrawAxisTitle(TChartAxis& Axis, int LabelsEnd)
     const TRect& r = FChartRect;
     const int w = c.TextWidth(Axis.Title());
     const int h = c.TextHeight(Axis.Title());
+    // The labels' start is projected, their size is not: text keeps its size in 3D.
     if (Axis.Horizontal()) {
-        c.TextOut3D((r.Left + r.Right - w) / 2, LabelsEnd + 2, 0, Axis.Title());
+        const int middle = (r.Left + r.Right) / 2;
+        const TPoint p = c.ProjectPoint(middle, LabelsStart, 0);
+        c.TextOut(p.X - (middle - (r.Left + r.Right - w) / 2), p.Y + LabelsSize + 2, Axis.Title());
         return;
     }
     // Vertical text, reading upwards, left of the labels.
-    const TPoint p = c.ProjectPoint(LabelsEnd - h - 2, (r.Top + r.Bottom + w) / 2, 0);
+    const int middle = (r.Top + r.Bottom) / 2;
+    TPoint p = c.ProjectPoint(LabelsStart, middle, 0);
+    p.X -= LabelsSize + h + 2;
+    p.Y += (r.Top + r.Bottom + w) / 2 - middle;
     QPainter& painter = c.ReferenceCanvas().Painter();
     painter.save();
     painter.translate(p.X, p.Y);
@@ -702,7 +729,7 @@ void TCustomAxisPanel::DrawAxis(TChartAxis& Axis)
             c.LineWithZ(l.Position, y, l.Position, y + TickLength, 0);
             c.TextOut3D(l.Position - c.TextWidth(l.Text) / 2, y + TickLength + 1, 0, l.Text);
         }
-        DrawAxisTitle(Axis, y + TickLength + 1 + (labels.empty() ? 0 : th));
+        DrawAxisTitle(Axis, y + TickLength + 1, labels.empty() ? 0 : th);
     } else {
         const int x = r.Left - 1;
         c.LineWithZ(x, r.Top, x, r.Bottom, 0);
@@ -713,7 +740,7 @@ void TCustomAxisPanel::DrawAxis(TChartAxis& Axis)
             c.LineWithZ(x - TickLength, l.Position, x, l.Position, 0);
             c.TextOut3D(x - TickLength - 2 - w, l.Position - th / 2, 0, l.Text);
         }
-        DrawAxisTitle(Axis, x - TickLength - 2 - widest);
+        DrawAxisTitle(Axis, x - TickLength - 2, widest);
     }
 }
 
@@ -732,11 +759,16 @@ void TCustomAxisPanel::DrawDepthAxis()
     c.MoveTo3D(x, y, 0);
     c.LineTo3D(x, y, Width3D());
     const int th = c.TextHeight("0");
+    int widest = 0;
     for (const auto& l : axis.Labels(c)) {
         c.MoveTo3D(x, y, l.Position);
         c.LineTo3D(x + TickLength, y, l.Position);
         c.TextOut3D(x + TickLength + 2, y - th / 2, l.Position, l.Text);
+        widest = std::max(widest, c.TextWidth(l.Text));
     }
+    // The title beside the labels, half way back.
+    if (!axis.Title().empty())
+        c.TextOut3D(x + TickLength + 2 + widest + 6, y - th / 2, Width3D() / 2, axis.Title());
 }
 
 void TCustomAxisPanel::DrawAxes()

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/panel/VornClusterColors.h"
 #include "chart/panel/VornPanel.h"
 #include "chart/panel/VornProcs.h"
 #include "chart/series/VornAxis.h"
@@ -132,6 +133,11 @@ public:
     void SetColorPaletteIndex(int Value);
     // ChartPalette entry Index mod its length, else DefaultPaletteColor(Index).
     TColor PaletteColor(int Index) const;
+    // The colour of cluster Index: the palette's colours in their order without those close
+    // to the background the points lie on, then generated colours far from all earlier ones.
+    TColor ClusterColor(int Index) const;
+    // The colour under the series: the back wall's unless it is hidden or transparent.
+    TColor PlotBackground() const;
     // The first palette colour no other series uses and unlike the chart's and the back
     // wall's colours (the last palette colour when every one is taken).
     TColor FreeSeriesColor(const TChartSeries* Except) const;
@@ -221,7 +227,9 @@ private:
     void DrawAxes();
     void DrawAxis(TChartAxis& Axis);
     int AxisTitleSize(TChartAxis& Axis);
-    void DrawAxisTitle(TChartAxis& Axis, int LabelsEnd);
+    // LabelsStart is where the labels start from the axis, LabelsSize their height (below a
+    // horizontal axis) or their widest width (left of a vertical one).
+    void DrawAxisTitle(TChartAxis& Axis, int LabelsStart, int LabelsSize);
     void DrawDepthAxis();
     void DrawSeries();
     void ResetCanvas();
@@ -240,6 +248,10 @@ private:
     bool FAxisBehind = DefaultAxisBehind;
     std::vector<TColor> FChartPalette;
     int FColorPaletteIndex = DefaultColorPaletteIndex;
+    // The cluster colours for the palette and background they were made for.
+    mutable std::unique_ptr<TClusterColors> FClusterColors;
+    mutable std::vector<TColor> FClusterColorsPalette;
+    mutable TColor FClusterColorsBackground = clNone;
     struct TListener {
         int Id;
         TSeriesListener Call;

@@ -177,6 +177,28 @@ void TCustomVornPanel::PaintTo(QImage& Target)
     FRetiredCanvases.clear();
 }
 
+bool TCustomVornPanel::PaintTo(QPaintDevice& Device, const QTransform& Transform)
+{
+    if (!FCanvas->PaintsOnDevices())
+        return false;
+    FDirty = false;
+    FCanvas->SetMonochrome(FMonochrome);
+    FCanvas->BeginPainting(Device, QSize(std::max(FWidth, 1), std::max(FHeight, 1)), Transform);
+    FPainting = true;
+    try {
+        Draw(ClientRect());
+    } catch (...) {
+        FCanvas->EndPainting();
+        FPainting = false;
+        FRetiredCanvases.clear();
+        throw;
+    }
+    FCanvas->EndPainting();
+    FPainting = false;
+    FRetiredCanvases.clear();
+    return true;
+}
+
 QImage TCustomVornPanel::Render(int Width, int Height)
 {
     SetBounds(Width, Height);

@@ -103,6 +103,10 @@ public:
 
     // Paints the whole panel into Target (sized to the panel); clears the repaint mark.
     void PaintTo(QImage& Target);
+    // Paints the panel at its size as vectors and text onto Device (an SVG generator, a PDF
+    // writer), its pixels mapped by Transform. False, with nothing drawn, when the canvas
+    // renders pictures only (OpenGL).
+    bool PaintTo(QPaintDevice& Device, const QTransform& Transform);
     // Resizes the panel to Width × Height and paints it into a new image.
     QImage Render(int Width, int Height);
 

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "chart/chart/VornChart.h"
+#include "chart/chart/VornViewFit.h"
 #include "chart/panel/VornView3D.h"
 #include "chart/series/VornTools.h"
 #include "chart/widgets/VornExport.h"
@@ -205,6 +206,9 @@ TVornCommander::TVornCommander(QWidget* Parent)
         if (FPanel)
             FPanel->SetView3D(FButton3D->isChecked());
     });
+    FButtonResetView = Make("ButtonResetView", QStringLiteral("Reset"),
+                            QStringLiteral("Reset the zoom, rotation, offset and depth"));
+    OnClick(FButtonResetView, this, [this] { ResetView(); });
     FButtonEdit = Make("ButtonEdit", QStringLiteral("Edit..."), QStringLiteral("Edit the chart"));
     OnClick(FButtonEdit, this, [this] { EditChart(); });
     FButtonPrint =
@@ -333,16 +337,34 @@ void TVornCommander::Save()
 {
     if (!FPanel)
         return;
-    const QString Name = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save chart"), QStringLiteral("chart.png"), ChartFileFilters());
-    if (!Name.isEmpty())
-        SaveToFile(Name);
+    const QString Name = QFileDialog::getSaveFileName(this, QStringLiteral("Save chart"),
+                                                      ChartDialogPath(QStringLiteral("chart.png")),
+                                                      ChartFileFilters());
+    if (Name.isEmpty())
+        return;
+    RememberChartDialogFolder(Name);
+    SaveToFile(Name);
 }
 
 void TVornCommander::Print()
 {
     if (FPanel)
         PrintChartDialog(this, *FPanel);
+}
+
+void TVornCommander::ResetView()
+{
+    if (!FPanel)
+        return;
+    if (OnResetView) {
+        OnResetView(*FPanel);
+        return;
+    }
+    FPanel->UndoZoom();
+    const TView3DOptions defaults(nullptr);
+    FPanel->View3DOptions().Assign(defaults);
+    FPanel->SetChart3DPercent(TCustomVornPanel::DefaultChart3DPercent);
+    FitView3D(*FPanel);
 }
 
 void TVornCommander::EditChart()

@@ -40,6 +40,9 @@ public:
 
     // The chart editor: the owner sets what the "Edit" button opens for the bound chart.
     std::function<void(TCustomAxisPanel& Chart)> OnEditChart;
+    // What "Reset" does for the bound chart; without a handler the axes' zoom is undone,
+    // the 3D view goes back to the view's defaults and the box is fitted inside the chart.
+    std::function<void(TCustomAxisPanel& Chart)> OnResetView;
 
     // What the buttons do (they run these; exceptions are shown by the buttons' handler).
     void CopyToClipboard();
@@ -47,9 +50,11 @@ public:
     void Print();
     void Save();
     void EditChart();
+    void ResetView();
 
     QAbstractButton* ModeButton(TCommanderMode Mode) const;
     QToolButton* Button3D() const { return FButton3D; }
+    QToolButton* ButtonResetView() const { return FButtonResetView; }
     QToolButton* ButtonEdit() const { return FButtonEdit; }
     QToolButton* ButtonPrint() const { return FButtonPrint; }
     QToolButton* ButtonCopy() const { return FButtonCopy; }
@@ -72,6 +77,7 @@ private:
     TCommanderMode FMode = tcmNormal;
     QButtonGroup* FModes = nullptr;
     QToolButton* FButton3D = nullptr;
+    QToolButton* FButtonResetView = nullptr;
     QToolButton* FButtonEdit = nullptr;
     QToolButton* FButtonPrint = nullptr;
     QToolButton* FButtonCopy = nullptr;

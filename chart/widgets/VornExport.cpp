@@ -34,13 +34,28 @@ QImage Picture(TCustomVornPanel& Panel)
     return Panel.Render(std::max(Panel.Width(), 1), std::max(Panel.Height(), 1));
 }
 
-void WriteSvg(const QImage& Image, QIODevice& Device)
+// Devices that keep vectors draw at the resolution pictures are measured at, so that text
+// takes the room the layout gave it.
+int PictureDpi()
 {
+    static const int dpi = QImage(1, 1, QImage::Format_RGB32).logicalDpiX();
+    return dpi;
+}
+
+void WriteSvg(TCustomVornPanel& Panel, QIODevice& Device)
+{
+    Panel.SetBounds(std::max(Panel.Width(), 1), std::max(Panel.Height(), 1));
+    const QSize size(Panel.Width(), Panel.Height());
     QSvgGenerator Svg;
     Svg.setOutputDevice(&Device);
-    Svg.setSize(Image.size());
-    Svg.setViewBox(QRect(QPoint(0, 0), Image.size()));
+    Svg.setSize(size);
+    Svg.setViewBox(QRect(QPoint(0, 0), size));
+    Svg.setResolution(PictureDpi());
     Svg.setTitle(QStringLiteral("Chart"));
+    // Shapes and text as they are drawn; an OpenGL picture only as the picture.
+    if (Panel.PaintTo(Svg, QTransform()))
+        return;
+    const QImage Image = Picture(Panel);
     QPainter P;
     if (!P.begin(&Svg))
         throw Exception("Cannot start the SVG document");
@@ -48,15 +63,34 @@ void WriteSvg(const QImage& Image, QIODevice& Device)
     P.end();
 }
 
+// Paints Panel on the page of Pdf, inside its page margins and the panel's print margins, as
+// shapes and text; false when the panel's canvas renders pictures only. The writer draws at the
+// resolution pictures are measured at (vectors lose nothing by it).
+bool PaintVectorPage(TCustomVornPanel& Panel, QPdfWriter& Pdf)
+{
+    Pdf.setResolution(PictureDpi());
+    const QRect page(0, 0, Pdf.width(), Pdf.height());
+    Panel.SetBounds(std::max(Panel.Width(), 1), std::max(Panel.Height(), 1));
+    const QRect r = PrintRect(Panel, page);
+    QTransform toPage;
+    toPage.translate(r.left(), r.top());
+    toPage.scale(double(r.width()) / Panel.Width(), double(r.height()) / Panel.Height());
+    return Panel.PaintTo(Pdf, toPage);
+}
+
 void WritePdf(TCustomVornPanel& Panel, QIODevice& Device)
 {
     QPdfWriter Pdf(&Device);
     Pdf.setTitle(QStringLiteral("Chart"));
-    Pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    // A printer's ordinary margins around the page's printable area.
+    Pdf.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    if (PaintVectorPage(Panel, Pdf))
+        return;
+    const QRect page(0, 0, Pdf.width(), Pdf.height());
     QPainter P;
     if (!P.begin(&Pdf))
         throw Exception("Cannot start the PDF document");
-    PaintPage(Panel, P, QRect(0, 0, Pdf.width(), Pdf.height()));
+    PaintPage(Panel, P, page);
     P.end();
 }
 
@@ -89,7 +123,7 @@ void SaveChartToFile(TCustomVornPanel& Panel, const QString& FileName)
             if (!Picture(Panel).save(&Buffer, Format.constData()))
                 throw Exception("Cannot write " + Quoted(FileName) + " as a picture");
         } else if (Type == "svg") {
-            WriteSvg(Picture(Panel), Buffer);
+            WriteSvg(Panel, Buffer);
         } else if (Type == "pdf") {
             WritePdf(Panel, Buffer);
         } else {
@@ -100,6 +134,27 @@ void SaveChartToFile(TCustomVornPanel& Panel, const QString& FileName)
     const QString Reason = WriteWholeFile(FileName, Bytes);
     if (!Reason.isEmpty())
         throw Exception("Cannot write " + Quoted(FileName) + ": " + Reason.toStdString());
+}
+
+namespace {
+
+QString& LastChartFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString ChartDialogPath(const QString& FileName)
+{
+    const QString& folder = LastChartFolder();
+    return folder.isEmpty() ? FileName : QDir(folder).filePath(FileName);
+}
+
+void RememberChartDialogFolder(const QString& ChosenFile)
+{
+    LastChartFolder() = QFileInfo(ChosenFile).absolutePath();
 }
 
 void CopyChartToClipboard(TCustomVornPanel& Panel)
@@ -163,15 +218,18 @@ void PrintChartToPdfFile(TCustomVornPanel& Panel, const QString& FileName)
         const QPrinter Defaults(QPrinter::HighResolution);
         QPdfWriter Pdf(&Buffer);
         Pdf.setTitle(QStringLiteral("Chart"));
-        Pdf.setResolution(Defaults.resolution());
         Pdf.setPageLayout(Defaults.pageLayout());
-        QPainter P;
-        if (!P.begin(&Pdf))
-            throw Exception("Cannot start printing on " + Quoted(FileName));
-        // The painter's origin is the top left of the printable area, as on a printer.
-        const QRect Printable = Pdf.pageLayout().paintRectPixels(Pdf.resolution());
-        PaintPage(Panel, P, QRect(QPoint(0, 0), Printable.size()));
-        P.end();
+        // Shapes and text; an OpenGL picture as the picture, at the printer's resolution.
+        if (!PaintVectorPage(Panel, Pdf)) {
+            Pdf.setResolution(Defaults.resolution());
+            QPainter P;
+            if (!P.begin(&Pdf))
+                throw Exception("Cannot start printing on " + Quoted(FileName));
+            // The painter's origin is the top left of the printable area, as on a printer.
+            const QRect Printable = Pdf.pageLayout().paintRectPixels(Pdf.resolution());
+            PaintPage(Panel, P, QRect(QPoint(0, 0), Printable.size()));
+            P.end();
+        }
     }
     const QString Reason = WriteWholeFile(FileName, Bytes);
     if (!Reason.isEmpty())
@@ -182,11 +240,12 @@ bool PrintChartDialog(QWidget* Parent, TCustomVornPanel& Panel)
 {
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // No printer installed: the page goes to a PDF file.
-        const QString Name = QFileDialog::getSaveFileName(Parent, QStringLiteral("Print to PDF"),
-                                                          QStringLiteral("chart.pdf"),
-                                                          QStringLiteral("PDF document (*.pdf)"));
+        const QString Name = QFileDialog::getSaveFileName(
+            Parent, QStringLiteral("Print to PDF"), ChartDialogPath(QStringLiteral("chart.pdf")),
+            QStringLiteral("PDF document (*.pdf)"));
         if (Name.isEmpty())
             return false;
+        RememberChartDialogFolder(Name);
         PrintChartToPdfFile(Panel, Name);
         return true;
     }

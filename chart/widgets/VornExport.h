@@ -14,13 +14,19 @@ namespace vorn {
 
 class TCustomVornPanel;
 
-// Saves Panel by the file's type: .png, .jpg/.jpeg, .bmp (the picture), .svg (the picture in
-// an SVG document), .pdf (a page laid out as printed), .vgc/.txt (the panel's settings as
-// property text). The file is replaced only once the whole of it is written. An unknown type
-// or a failed write raises an Exception naming the file; nothing is left half written.
+// Saves Panel by the file's type: .png, .jpg/.jpeg, .bmp (the picture), .svg (an SVG drawing of
+// its shapes and text), .pdf (a page laid out as printed, inside 10 mm margins, as vectors),
+// .vgc/.txt (the panel's settings as property text). The file is replaced only once the whole of it
+// is written. An unknown type or a failed write raises an Exception naming the file; nothing is
+// left half written.
 void SaveChartToFile(TCustomVornPanel& Panel, const QString& FileName);
 // The file dialog's filter list for the types SaveChartToFile knows.
 QString ChartFileFilters();
+
+// The save and print dialogs start in the folder last chosen in either of them: FileName in
+// that folder (FileName alone before any choice), and the folder of a chosen file remembered.
+QString ChartDialogPath(const QString& FileName);
+void RememberChartDialogFolder(const QString& ChosenFile);
 
 // Puts the picture of Panel, at the panel's size, on the clipboard.
 void CopyChartToClipboard(TCustomVornPanel& Panel);
@@ -33,9 +39,10 @@ void PaintPage(TCustomVornPanel& Panel, QPainter& Painter, const QRect& PageRect
 // Prints Panel on one page of Printer (which may print to a PDF file); raises an Exception
 // when the printer cannot be started.
 void PrintChart(TCustomVornPanel& Panel, QPrinter& Printer);
-// Prints Panel on one page of a PDF file laid out as the default printer's page; the file is
-// replaced only once the whole of it is written, and a failure raises an Exception with the
-// system's reason, the old file left as it was.
+// Prints Panel on one page of a PDF file laid out as the default printer's page, as shapes and
+// text (an OpenGL picture as the picture); the file is replaced only once the whole of it is
+// written, and a failure raises an Exception with the system's reason, the old file left as
+// it was.
 void PrintChartToPdfFile(TCustomVornPanel& Panel, const QString& FileName);
 // The toolbar's print: Qt's print dialog; where no printer is installed, a PDF file chosen in a
 // file dialog. Answers whether something was printed.

@@ -274,6 +274,11 @@ public:
 
     void SetTarget(QImage* Target);
     QImage* Target() const { return FTarget; }
+    // Draws on a device that is no image (an SVG generator, a PDF writer) as if it were an
+    // image of Size: Transform maps those pixels onto the device, text is measured as on an
+    // image and stays text. Pixel reads see nothing there. A null Device ends it.
+    void SetDevice(QPaintDevice* Device, const QSize& Size, const QTransform& Transform);
+    QPaintDevice* Device() const { return FDevice; }
     // Keeps one painter open on the target for a run of calls (a chart's painting).
     void BeginPaint();
     void EndPaint();
@@ -376,7 +381,13 @@ private:
     const QFont& CurrentFont() const;
     const QFontMetrics& Metrics() const;
 
+    // What painters open on: the target image, else the device.
+    QPaintDevice* PaintDevice() const;
+
     QImage* FTarget = nullptr;
+    QPaintDevice* FDevice = nullptr;
+    QSize FDeviceSize;
+    QTransform FDeviceTransform;
     std::unique_ptr<QPainter> FOpenPainter;
     int FPaintDepth = 0;
     bool FOnDemand = false; // FOpenPainter was opened by Painter() outside BeginPaint

@@ -26,8 +26,8 @@ public:
         Canvas.CloseOnDemand();
         if (Canvas.FOpenPainter && Canvas.FOpenPainter->isActive()) {
             FPainter = Canvas.FOpenPainter.get();
-        } else if (Canvas.FPaintDepth == 0 && Canvas.FTarget && !Canvas.FTarget->isNull()) {
-            FLocal.emplace(Canvas.FTarget);
+        } else if (Canvas.FPaintDepth == 0 && Canvas.PaintDevice()) {
+            FLocal.emplace(Canvas.PaintDevice());
             if (FLocal->isActive()) {
                 Canvas.OpenPainter(*FLocal);
                 FPainter = &*FLocal;
@@ -218,6 +218,26 @@ TCanvas::~TCanvas()
         FOpenPainter->end();
 }
 
+QPaintDevice* TCanvas::PaintDevice() const
+{
+    if (FTarget)
+        return FTarget->isNull() ? nullptr : FTarget;
+    return FDevice;
+}
+
+void TCanvas::SetDevice(QPaintDevice* Device, const QSize& Size, const QTransform& Transform)
+{
+    FDeviceSize = Size;
+    FDeviceTransform = Transform;
+    SetTarget(nullptr);
+    FDevice = Device;
+    if (FPaintDepth > 0 && FDevice) {
+        FOpenPainter = std::make_unique<QPainter>(FDevice);
+        if (FOpenPainter->isActive())
+            OpenPainter(*FOpenPainter);
+    }
+}
+
 void TCanvas::SetTarget(QImage* Target)
 {
     CloseOnDemand();
@@ -225,9 +245,10 @@ void TCanvas::SetTarget(QImage* Target)
         FOpenPainter->end();
     FOpenPainter.reset();
     FTarget = Target;
+    FDevice = nullptr;
     FFontValid = false; // metrics follow the paint device
-    if (FPaintDepth > 0 && FTarget && !FTarget->isNull()) {
-        FOpenPainter = std::make_unique<QPainter>(FTarget);
+    if (FPaintDepth > 0 && PaintDevice()) {
+        FOpenPainter = std::make_unique<QPainter>(PaintDevice());
         if (FOpenPainter->isActive())
             OpenPainter(*FOpenPainter);
     }
@@ -238,8 +259,8 @@ void TCanvas::BeginPaint()
     CloseOnDemand();
     if (++FPaintDepth > 1)
         return;
-    if (FTarget && !FTarget->isNull()) {
-        FOpenPainter = std::make_unique<QPainter>(FTarget);
+    if (PaintDevice()) {
+        FOpenPainter = std::make_unique<QPainter>(PaintDevice());
         if (FOpenPainter->isActive())
             OpenPainter(*FOpenPainter);
     }
@@ -268,8 +289,8 @@ QPainter& TCanvas::Painter()
 {
     if (FPaintDepth == 0) {
         CloseOnDemand();
-        if (FTarget && !FTarget->isNull())
-            FOpenPainter = std::make_unique<QPainter>(FTarget);
+        if (PaintDevice())
+            FOpenPainter = std::make_unique<QPainter>(PaintDevice());
         else
             FOpenPainter = std::make_unique<QPainter>(); // inactive: drawing on it does nothing
         FOnDemand = true;
@@ -286,6 +307,8 @@ QPainter& TCanvas::Painter()
 // State that lasts for a painter's life.
 void TCanvas::OpenPainter(QPainter& P) const
 {
+    if (!FTarget && FDevice)
+        P.setTransform(FDeviceTransform);
     if (FClipped)
         P.setClipRect(BoxRect(FClip.Left, FClip.Top, FClip.Right, FClip.Bottom));
 }
@@ -310,6 +333,8 @@ TRect TCanvas::ClipRect() const
 {
     if (FClipped)
         return FClip;
+    if (!FTarget && FDevice)
+        return TRect{0, 0, FDeviceSize.width(), FDeviceSize.height()};
     if (!FTarget)
         return TRect{};
     return TRect{0, 0, FTarget->width(), FTarget->height()};
@@ -521,9 +546,9 @@ private:
 // The pixels the canvas can change: the target, cut by the clip rectangle.
 QRect TCanvas::VisibleBounds() const
 {
-    if (!FTarget)
+    if (!FTarget && !FDevice)
         return QRect();
-    QRect R = FTarget->rect();
+    QRect R = FTarget ? FTarget->rect() : QRect(QPoint(0, 0), FDeviceSize);
     if (FClipped)
         R &= BoxRect(FClip.Left, FClip.Top, FClip.Right, FClip.Bottom);
     return R;
@@ -989,8 +1014,15 @@ const QFont& TCanvas::CurrentFont() const
         FFontKeyAntialias = FAntialiasText;
         FQFont = FFont.ToQFont();
         FQFont.setStyleStrategy(FAntialiasText ? QFont::PreferAntialias : QFont::NoAntialias);
-        FMetrics = FTarget && !FTarget->isNull() ? std::make_unique<QFontMetrics>(FQFont, FTarget)
-                                                 : std::make_unique<QFontMetrics>(FQFont);
+        if (FTarget && !FTarget->isNull()) {
+            FMetrics = std::make_unique<QFontMetrics>(FQFont, FTarget);
+        } else if (FDevice) {
+            // Measured as on an image, so that a drawing on a device lays out as a picture.
+            static const QImage reference(1, 1, QImage::Format_RGB32);
+            FMetrics = std::make_unique<QFontMetrics>(FQFont, &reference);
+        } else {
+            FMetrics = std::make_unique<QFontMetrics>(FQFont);
+        }
         FFontValid = true;
     }
     return FQFont;

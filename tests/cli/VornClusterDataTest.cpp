@@ -171,8 +171,9 @@ TEST_F(ClusterData, UnusedSettingsWarnAndTheRunGoesOn)
          {"--qt-min-count", "--qt-max-diameter"}},
         {{"--method", "qt", "--max-iterations", "3"}, {"--max-iterations"}},
         {{"--centers", "--centroids", "--no-bounds", "--size", "100x100", "--fill", "clusters",
-          "--opengl"},
-         {"--centers", "--centroids", "--no-bounds", "--size", "--fill", "--opengl"}},
+          "--opengl", "--legend", "--labels"},
+         {"--centers", "--centroids", "--no-bounds", "--legend", "--labels", "--size", "--fill",
+          "--opengl"}},
         {{"--method", "hierarchical", "--linkage", "ward", "--clusters", "2"}, {}},
     };
     for (const auto& c : cases) {

@@ -72,6 +72,38 @@ TEST_F(ClusterPicture, PngHasTheAskedSizeAndColouredPoints)
     EXPECT_GT(colours.size(), 8u);
 }
 
+TEST_F(ClusterPicture, LegendShowsEachClustersColourInACornerOfThePlot)
+{
+    const std::string plain = Path("plain.png"), legend = Path("legend.png");
+    const std::vector<std::string> args = {"--iris",     "0", "--seed", "1",
+                                           "--clusters", "3", "--size", "400x300"};
+    auto run = [&](const std::string& File, bool Legend) {
+        std::vector<std::string> a = args;
+        a.insert(a.end(), {"--png", File});
+        if (Legend)
+            a.push_back("--legend");
+        const auto r = RunCli(a);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+    };
+    run(plain, false);
+    run(legend, true);
+    const QImage a = Picture(plain), b = Picture(legend);
+    // The legend changes one corner's box and nothing else; its swatches have the clusters'
+    // colours.
+    QRect changed;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_LT(changed.width(), a.width() / 2);
+    EXPECT_LT(changed.height(), a.height() / 2);
+    TChart chart(nullptr);
+    chart.SetColorPaletteIndex(4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT(CountColour(b.copy(changed), ToRgb(chart.ClusterColor(i))), 20) << i;
+}
+
 TEST_F(ClusterPicture, UnwritablePictureSaysWhy)
 {
     struct Case {

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPrinter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -367,7 +368,99 @@ TEST_F(Commander, PrintsToAPdfFileAsOnTheDefaultPage)
     ASSERT_TRUE(Pdf.open(QIODevice::ReadOnly));
     const QByteArray Bytes = Pdf.readAll();
     EXPECT_TRUE(Bytes.startsWith("%PDF"));
-    EXPECT_EQ(Bytes.count("/Type /Page\n") + Bytes.count("/Type /Page\r"), 1);
+    EXPECT_EQ(Bytes.count("/Type /Page\n") + Bytes.count("/Type /Page\r"),
+              1); // A drawing, not a picture.
+    EXPECT_EQ(Bytes.count("/Subtype /Image"), 0);
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The share of pixels of A and B (same size) that differ by more than a quarter in a channel.
+double DifferentShare(const QImage& A, const QImage& B)
+{
+    const QImage a = A.convertToFormat(QImage::Format_RGB32);
+    const QImage b = B.convertToFormat(QImage::Format_RGB32);
+    int different = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 64 || std::abs(qGreen(p) - qGreen(q)) > 64 ||
+                std::abs(qBlue(p) - qBlue(q)) > 64)
+                ++different;
+        }
+    return double(different) / (a.width() * a.height());
+}
+
+TEST_F(Commander, SvgAndPdfAreDrawingsWithText)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    Chart.Title().SetText("Drawn as text");
+    Chart.BottomAxis().SetTitle("Sepal length (cm)");
+    Bar.SaveToFile(Dir.filePath("c.svg"));
+    QFile SvgFile(Dir.filePath("c.svg"));
+    ASSERT_TRUE(SvgFile.open(QIODevice::ReadOnly));
+    const QByteArray Svg = SvgFile.readAll();
+    EXPECT_EQ(Svg.count("<image"), 0);
+    EXPECT_TRUE(Svg.contains("Drawn as text"));
+    EXPECT_TRUE(Svg.contains("Sepal length (cm)"));
+    // Rendered back, the drawing is the picture, up to the edges of smoothed shapes.
+    QImage Back(320, 200, QImage::Format_RGB32);
+    Back.fill(Qt::white);
+    {
+        QPainter P(&Back);
+        QSvgRenderer(Svg).render(&P);
+    }
+    EXPECT_LT(DifferentShare(Back, Chart.Render(320, 200)), 0.02);
+
+    Bar.SaveToFile(Dir.filePath("c.pdf"));
+    QFile PdfFile(Dir.filePath("c.pdf"));
+    ASSERT_TRUE(PdfFile.open(QIODevice::ReadOnly));
+    const QByteArray Pdf = PdfFile.readAll();
+    EXPECT_EQ(Pdf.count("/Subtype /Image"), 0);
+    EXPECT_GT(Pdf.count("/Font"), 0);
+}
+
+TEST_F(Commander, TransparentShapesStayTransparentInTheSvg)
+{
+    // Over the white wall, a red square at 75 percent transparency.
+    Chart.OnAfterDraw = [](TCustomAxisPanel* Sender) {
+        TCanvas3D& C = Sender->Canvas();
+        C.Pen().SetStyle(psClear);
+        C.Brush().SetStyle(bsSolid);
+        C.Brush().SetColor(clRed);
+        const TPoint Square[4] = {{100, 60}, {200, 60}, {200, 140}, {100, 140}};
+        auto Blend = C.BeginTransparency(TRect{100, 60, 200, 140}, 75);
+        C.PolygonZ(Square, 3, 0);
+        C.EndTransparency(std::move(Blend));
+    };
+    const QRgb Drawn = Chart.Render(320, 200).pixel(150, 100);
+    QTemporaryDir Dir;
+    Bar.SaveToFile(Dir.filePath("t.svg"));
+    QImage Back(320, 200, QImage::Format_RGB32);
+    Back.fill(Qt::white);
+    {
+        QPainter P(&Back);
+        QSvgRenderer(Dir.filePath("t.svg")).render(&P);
+    }
+    const QRgb Shown = Back.pixel(150, 100);
+    EXPECT_EQ(qRed(Shown), 255);
+    EXPECT_GT(qGreen(Shown), 150); // light red, not red
+    EXPECT_NEAR(qGreen(Shown), qGreen(Drawn), 3);
+    Chart.OnAfterDraw = nullptr;
+}
+
+TEST_F(Commander, DialogsStartInTheLastChosenFolder)
+{
+    QTemporaryDir Dir;
+    RememberChartDialogFolder(Dir.filePath("picked.png"));
+    EXPECT_EQ(ChartDialogPath("chart.pdf"), QDir(Dir.path()).filePath("chart.pdf"));
+    RememberChartDialogFolder(Dir.filePath("sub/other.svg"));
+    EXPECT_EQ(ChartDialogPath("chart.png"), QDir(Dir.path()).filePath("sub/chart.png"));
 }
 
 } // namespace

@@ -123,14 +123,17 @@ protected:
                 return false;
         return true;
     }
-    // Every point of top-level cluster i has the chart's palette colour i.
+    // Every point of top-level cluster i has the chart's cluster colour i, unplaced points
+    // the unplaced grey.
     void ExpectClusterColors(const TCluster* Root) const
     {
         for (int i = 0; i < Root->Count(); ++i) {
             std::vector<int> leaves;
             LeafIndices(Root->Clusters(i), leaves);
+            const TColor expected = Root->Clusters(i)->Unclustered() ? UnplacedPointColor
+                                                                     : Chart->ClusterColor(i);
             for (int index : leaves)
-                EXPECT_EQ(Series2D->StoredColor(index), Chart->PaletteColor(i))
+                EXPECT_EQ(Series2D->StoredColor(index), expected)
                     << "cluster " << i << " point " << index;
         }
     }
@@ -158,7 +161,7 @@ TEST_F(ClusteringToolRun, ExecuteColoursEachTopLevelCluster)
     ExpectClusterColors(root);
     const auto colors = Colors();
     const std::set<TColor> used(colors.begin(), colors.end());
-    EXPECT_EQ(used, (std::set<TColor>{Chart->PaletteColor(0), Chart->PaletteColor(1)}));
+    EXPECT_EQ(used, (std::set<TColor>{Chart->ClusterColor(0), Chart->ClusterColor(1)}));
 }
 
 TEST_F(ClusteringToolRun, ColouringAResultRepaintsTheChartOnce)
@@ -211,7 +214,7 @@ TEST_F(ClusteringToolRun, SwitchingMethodShowsEachAlgorithmsOwnResult)
     EXPECT_EQ(Colors(), kmeansColors);
 }
 
-TEST_F(ClusteringToolRun, QualityThresholdUnclusteredPointsAreColouredToo)
+TEST_F(ClusteringToolRun, QualityThresholdUnclusteredPointsAreGrey)
 {
     Tool->SetMethod(cmQT);
     Tool->QTClustering()->SetMaxDiameter(0.15);
@@ -220,7 +223,7 @@ TEST_F(ClusteringToolRun, QualityThresholdUnclusteredPointsAreColouredToo)
     ASSERT_EQ(root->Count(), 1);
     EXPECT_TRUE(root->Clusters(0)->Unclustered());
     for (TColor c : Colors())
-        EXPECT_EQ(c, Chart->PaletteColor(0));
+        EXPECT_EQ(c, UnplacedPointColor);
 }
 
 TEST_F(ClusteringToolRun, RepaintsOnlyWhenASettingChanged)
