@@ -19,11 +19,15 @@ the very points the benchmarks draw (the script replays the engine's generator),
 
     python3 bench/compare_peers.py --engine build/bench
 
-hierarchical every linkage (fastcluster: pdist + linkage, the matrix methods; median is the
-peer of lmNone), k-means per pass (scikit-learn Lloyd per iteration and R's kmeans Lloyd per
-iteration, both started from the engine's own five seed points), quality threshold against
+hierarchical every linkage against fastcluster's fastest form of the nearest method (median is
+the peer of lmNone): its memory-saving vector form (linkage_vector: single, median, Ward) and
+its matrix form (pdist + linkage, where the condensed matrix fits in memory), k-means per
+pass (scikit-learn Lloyd per iteration and R's kmeans Lloyd per iteration, both started from the engine's own five seed points), quality threshold against
 its own distances-and-sorts floor, and the indices. The engine runs once on one thread
 (OMP_NUM_THREADS=1) and once on all cores; the ratios are ours / peer on one thread.
+
+Every benchmark case and every hierarchical peer case runs in a process of its own, so the peak
+resident memory shown (peak_MB) belongs to that case alone.
 
 --only linkages compares the linkages over all points (the textbook methods) with fastcluster,
 its vector form where it has one, each case in a process of its own for its peak memory:
@@ -40,6 +44,7 @@ for var in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import argparse
 import json
+import re
 import subprocess
 import sys
 import tempfile
@@ -105,8 +110,10 @@ def all_cores(runs, key, field, scale=1.0):
     return runs[0][key][field] * scale if 0 in runs else None
 
 
-def run_bench(binary, pattern, threads, large=False):
-    """Google Benchmark results by name: real time in ms and the counters."""
+def run_bench(binary, pattern, threads, large=False, repeat=1):
+    """Google Benchmark results by name: real time in ms and the counters, the fastest of
+    `repeat` runs. Each case runs in a process of its own, so that its peak memory counter is
+    its own."""
     env = dict(os.environ)
     if threads:
         env["OMP_NUM_THREADS"] = str(threads)
@@ -114,16 +121,43 @@ def run_bench(binary, pattern, threads, large=False):
         env.pop("OMP_NUM_THREADS", None)
     if large:
         env["VORN_BENCH_LARGE"] = "1"
-    out = subprocess.run([binary, f"--benchmark_filter={pattern}", "--benchmark_format=json"],
-                         check=True, capture_output=True, text=True, env=env).stdout
+    listed = subprocess.run([binary, f"--benchmark_filter={pattern}", "--benchmark_list_tests"],
+                            check=True, capture_output=True, text=True, env=env).stdout.split()
     results = {}
-    for b in json.loads(out)["benchmarks"]:
-        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-        # "Hierarchical/10000/0/iterations:1/real_time" is "Hierarchical/10000/0" here.
-        name = "/".join(part for part in b["run_name"].split("/")
-                        if not part.startswith("iterations:") and part != "real_time")
-        results[name] = dict(b, ms=b["real_time"] * scale)
+    for case in listed:
+        for _ in range(max(1, repeat)):
+            out = subprocess.run([binary, f"--benchmark_filter=^{re.escape(case)}$",
+                                  "--benchmark_format=json"],
+                                 check=True, capture_output=True, text=True, env=env).stdout
+            for b in json.loads(out)["benchmarks"]:
+                scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+                # "Hierarchical/10000/0/iterations:1/real_time" is "Hierarchical/10000/0" here.
+                name = "/".join(part for part in b["run_name"].split("/")
+                                if not part.startswith("iterations:") and part != "real_time")
+                ms = b["real_time"] * scale
+                if name not in results or ms < results[name]["ms"]:
+                    results[name] = dict(b, ms=ms)
     return results
+
+
+def fastcluster_case(n, method, vector, repeat):
+    """fastcluster on the benchmarks' points, each run in a process of its own: the best ms
+    and the least that the call added to the process's peak (MB)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    best_ms = best_mb = None
+    for _ in range(repeat):
+        out = subprocess.run([sys.executable, "-c", FASTCLUSTER_CASE, here, str(n), method,
+                              "vector" if vector else "matrix"], check=True,
+                             capture_output=True, text=True,
+                             env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
+        ms, mb = (float(v) for v in out.split())
+        best_ms = ms if best_ms is None else min(best_ms, ms)
+        best_mb = mb if best_mb is None else min(best_mb, mb)
+    return {"ms": best_ms, "peak_MB": best_mb}
+
+
+def physical_mb():
+    return os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE") / 2**20
 
 
 def r_kmeans_per_iteration(X, picks, repeat):
@@ -168,38 +202,48 @@ def engine_main(opts):
     if "kmeans" in parts:
         kmeans_rows(opts, bench, km_sizes, rows)
     if "qt" in parts:
-        qt_rows(bench, rows)
+        qt_rows(bench, rows, opts.repeat)
     if "indices" in parts:
-        indices_rows(bench, rows)
+        indices_rows(bench, rows, opts.repeat)
     if "linkages" in parts:
         linkage_rows(opts, bench, rows)
     print_rows(rows)
     return 0
 
 
+VECTOR_METHODS = ("single", "median", "ward")
+
+
 def hierarchical_rows(opts, bench, hier_sizes, large, names, peers, rows):
+    """Per linkage a row against fastcluster's vector form where it has one and one against
+    its matrix form where the condensed matrix of doubles fits in half the memory; the goal
+    is on the faster of the two."""
     size_re = "|".join(str(n) for n in hier_sizes)
-    runs = {t: run_bench(os.path.join(bench, "engine_hierarchical"), f"Hierarchical/({size_re})/",
-                         t, large) for t in THREAD_MODES}
-    import fastcluster
-    from scipy.spatial.distance import pdist
+    runs = {t: run_bench(os.path.join(bench, "engine_hierarchical"),
+                         f"^Hierarchical/({size_re})/", t, large) for t in THREAD_MODES}
     for n in hier_sizes:
-        X = example_points(n)
-        tp = best_of(lambda: pdist(X), opts.repeat)
-        D = pdist(X)
+        matrix_fits = n * (n - 1) / 2 * 8 / 2**20 < physical_mb() / 2
         for l, (ours, theirs) in enumerate(zip(names, peers)):
             key = f"Hierarchical/{n}/{l}"
             if key not in runs[1]:
                 continue
-            tl = best_of(lambda: fastcluster.linkage(D, method=theirs, preserve_input=True),
-                         opts.repeat)
-            goal = 0.5 if ours == "lmNone" else 1.0
-            rows.append((f"hierarchical {ours}", n, runs[1][key]["ms"], all_cores(runs, key, "ms"),
-                         f"fastcluster {theirs}", tp + tl, goal,
-                         f"peak {runs[1][key].get('peak_MB', 0):.0f} MB, triangle "
-                         f"{runs[1][key].get('triangle_MB', 0):.0f} MB, fastcluster "
-                         f"{n * (n - 1) / 2 * 8 / 2**20:.0f} MB"))
-        del D
+            forms = []
+            if theirs in VECTOR_METHODS:
+                forms.append(("vector", fastcluster_case(n, theirs, True, opts.repeat)))
+            if matrix_fits:
+                forms.append(("matrix", fastcluster_case(n, theirs, False, opts.repeat)))
+            fastest = min(f[1]["ms"] for f in forms) if forms else None
+            for form, peer in forms:
+                rows.append((f"hierarchical {ours}", n, runs[1][key]["ms"],
+                             all_cores(runs, key, "ms"), f"fastcluster {theirs} {form}",
+                             peer["ms"], 1.0 if peer["ms"] == fastest else None,
+                             f"peak {runs[1][key].get('peak_MB', 0):.0f} MB, fastcluster "
+                             f"+{peer['peak_MB']:.0f} MB"))
+            if not forms:
+                rows.append((f"hierarchical {ours}", n, runs[1][key]["ms"],
+                             all_cores(runs, key, "ms"), f"fastcluster {theirs}", None, None,
+                             f"peak {runs[1][key].get('peak_MB', 0):.0f} MB; fastcluster: no "
+                             f"vector form, its matrix needs {n * (n - 1) / 2 * 8 / 2**30:.0f} GB"))
 
 
 # The peer side of a linkage over all points, run in a process of its own so that its peak
@@ -272,18 +316,21 @@ def linkage_rows(opts, bench, rows):
 
 def kmeans_rows(opts, bench, km_sizes, rows):
     size_re = "|".join(str(n) for n in km_sizes)
-    runs = {t: run_bench(os.path.join(bench, "engine_kmeans"), f"KMeansRun/({size_re})(/|$)", t)
+    ks = [int(v) for v in opts.kmeans_clusters.split(",")]
+    k_re = "|".join(str(k) for k in ks)
+    runs = {t: run_bench(os.path.join(bench, "engine_kmeans"),
+                         f"KMeansRun/({size_re})/({k_re})(/|$)", t, repeat=opts.repeat)
             for t in THREAD_MODES}
     from sklearn.cluster import KMeans
-    for n in km_sizes:
-        key = f"KMeansRun/{n}"
+    for n, k in ((n, k) for n in km_sizes for k in ks):
+        key = f"KMeansRun/{n}/{k}"
         if key not in runs[1]:
             continue
         X = example_points(n)
-        init = X[engine_seeds(n)].copy()
+        init = X[engine_seeds(n, k)].copy()
         best, iters = float("inf"), 1
         for _ in range(opts.repeat):
-            km = KMeans(n_clusters=5, init=init, n_init=1, algorithm="lloyd", tol=0,
+            km = KMeans(n_clusters=k, init=init, n_init=1, algorithm="lloyd", tol=0,
                         max_iter=1000)
             start = time.perf_counter()
             km.fit(X)
@@ -293,30 +340,64 @@ def kmeans_rows(opts, bench, km_sizes, rows):
         ours1 = runs[1][key]["per_pass"] * 1000.0
         ours0 = all_cores(runs, key, "per_pass", 1000.0)
         note = f"{runs[1][key]['passes']:.0f} passes, sklearn {iters} iterations"
-        rows.append(("k-means per pass", n, ours1, ours0, "sklearn lloyd / it", best / iters, 1.0,
-                     note))
-        r = r_kmeans_per_iteration(X, engine_seeds(n), opts.repeat)
+        rows.append((f"k-means per pass, k {k}", n, ours1, ours0, "sklearn lloyd / it",
+                     best / iters, 1.0, note))
+        r = r_kmeans_per_iteration(X, engine_seeds(n, k), opts.repeat)
         if r is not None:
-            rows.append(("k-means per pass", n, ours1, ours0, "R kmeans Lloyd / it", r, None, ""))
+            rows.append((f"k-means per pass, k {k}", n, ours1, ours0, "R kmeans Lloyd / it", r,
+                         1.0, ""))
 
 
-def qt_rows(bench, rows):
-    runs = {t: run_bench(os.path.join(bench, "engine_qt"), "", t) for t in THREAD_MODES}
+def qt_numpy(X, max_diameter=1.0, min_count=1):
+    """Quality threshold in numpy, the engine's rule: Single distances; among the free points
+    the first with the most free neighbours closer than the diameter seeds a cluster of itself
+    and those neighbours, until no point has one or the best has fewer than min_count."""
+    from scipy.spatial.distance import pdist, squareform
+    d = squareform(pdist(X).astype(np.float32))
+    within = d.astype(np.float64) < max_diameter
+    np.fill_diagonal(within, False)
+    free = np.ones(len(X), dtype=bool)
+    counts = within.sum(axis=1)
+    clusters = []
+    while True:
+        c = np.where(free, counts, -1)
+        seed = int(np.argmax(c))
+        if c[seed] <= 0 or c[seed] < min_count:
+            break
+        members = np.flatnonzero(within[seed] & free)
+        taken = np.append(members, seed)
+        free[taken] = False
+        counts -= within[:, taken].sum(axis=1)
+        clusters.append(taken)
+    return clusters
+
+
+def qt_rows(bench, rows, repeat=1):
+    runs = {t: run_bench(os.path.join(bench, "engine_qt"), "", t, repeat=repeat)
+            for t in THREAD_MODES}
     for key in sorted(k for k in runs[1] if k.startswith("QTClustering/")):
         n = int(key.split("/")[1])
+        X = example_points(n)
+        peer = best_of(lambda: qt_numpy(X), repeat)
+        rows.append(("quality threshold", n, runs[1][key]["ms"], all_cores(runs, key, "ms"),
+                     "numpy, the same rule", peer, 1.0, ""))
         floor = runs[1].get(f"DistancesAndSorts/{n}")
         if floor:
             rows.append(("quality threshold", n, runs[1][key]["ms"], all_cores(runs, key, "ms"),
-                         "its distances + sorts", floor["ms"], 1.5, ""))
+                         "its distances + sorts", floor["ms"], None, ""))
 
 
-def indices_rows(bench, rows):
-    runs = {t: run_bench(os.path.join(bench, "engine_kmeans"), "KMeansIndices", t)
+def indices_rows(bench, rows, repeat=1):
+    runs = {t: run_bench(os.path.join(bench, "engine_kmeans"),
+                         "KMeansIndices|KMeansSilhouette|KMeansScores", t, repeat=repeat)
             for t in THREAD_MODES}
-    for key in sorted(runs[1], key=lambda k: int(k.split("/")[1])):
-        n = int(key.split("/")[1])
-        rows.append(("quality indices", n, runs[1][key]["ms"], all_cores(runs, key, "ms"), "-", None,
-                     None, "goal: 50,000 in 2 s"))
+    names = {"KMeansIndices": "quality indices", "KMeansSilhouette": "silhouette",
+             "KMeansScores": "indices + silhouette"}
+    for key in sorted(runs[1], key=lambda k: (k.split("/")[0], int(k.split("/")[1]))):
+        case, n = key.split("/")[0], int(key.split("/")[1])
+        note = "goal: 50,000 in 2 s" if case == "KMeansScores" else ""
+        rows.append((names[case], n, runs[1][key]["ms"], all_cores(runs, key, "ms"), "-", None,
+                     None, note))
 
 
 def print_rows(rows):
@@ -336,6 +417,7 @@ def main():
     ap.add_argument("--engine", help="the build's bench/ folder: compare the engine benchmarks")
     ap.add_argument("--hier-sizes", default="2000,5000,10000,20000")
     ap.add_argument("--kmeans-sizes", default="100000,1000000")
+    ap.add_argument("--kmeans-clusters", default="3,10,50")
     ap.add_argument("--one-core", action="store_true",
                     help="run the engine on one thread only (no all-core column)")
     ap.add_argument("--only", default="hierarchical,kmeans,qt,indices",

@@ -1,5 +1,6 @@
-// K-means with 5 clusters on the example's random data: time per run and per pass.
+// K-means on the example's random data: time per run and per pass.
 #include "bench/engine_BenchSupport.h"
+#include "engine/VornClusterScores.h"
 
 namespace vorn::bench {
 namespace {
@@ -10,7 +11,7 @@ void KMeansRun(benchmark::State& State)
     const int n = static_cast<int>(State.range(0));
     TArrayProvider provider(ExamplePoints(n));
     TKMeansClustering kmeans(&provider);
-    kmeans.SetNumClusters(5);
+    kmeans.SetNumClusters(static_cast<int>(State.range(1)));
     long long passes = 0;
     for (auto _ : State) {
         RandSeed(7); // the same seeds every run
@@ -25,8 +26,11 @@ void KMeansRun(benchmark::State& State)
     State.counters["clusters"] = kmeans.Root()->Count();
     State.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(KMeansRun)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+// KMeansRun/n/k: n points, k clusters.
+BENCHMARK(KMeansRun)
+    ->ArgsProduct({{10000, 100000, 1000000}, {3, 5, 10, 50}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One pass alone (MaxIterations 1): seeding, every point joins a cluster, centres.
 void KMeansFirstPass(benchmark::State& State)
@@ -70,6 +74,44 @@ BENCHMARK(KMeansIndices)
     ->Arg(50000)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The silhouette of the same result (every pair of points once on one thread, from both
+// sides on several), and the three scores together as the front-end asks for them.
+void KMeansSilhouette(benchmark::State& State)
+{
+    const int n = static_cast<int>(State.range(0));
+    TArrayProvider provider(ExamplePoints(n));
+    TKMeansClustering kmeans(&provider);
+    RandSeed(7);
+    kmeans.Execute();
+    const TRowClusters rows = FindRowClusters(kmeans.Root(), n);
+    double silhouette = 0;
+    for (auto _ : State)
+        silhouette = Silhouette(provider, rows, kmeans.Root()->Count());
+    State.counters["silhouette"] = silhouette;
+}
+BENCHMARK(KMeansSilhouette)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void KMeansScores(benchmark::State& State)
+{
+    const int n = static_cast<int>(State.range(0));
+    TArrayProvider provider(ExamplePoints(n));
+    TKMeansClustering kmeans(&provider);
+    RandSeed(7);
+    kmeans.Execute();
+    for (auto _ : State) {
+        const TClusterIndices indices = TBaseClustering::CalcIndices(&provider, kmeans.Root());
+        const TRowClusters rows = FindRowClusters(kmeans.Root(), n);
+        benchmark::DoNotOptimize(indices);
+        benchmark::DoNotOptimize(Silhouette(provider, rows, kmeans.Root()->Count()));
+    }
+}
+BENCHMARK(KMeansScores)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn::bench

@@ -62,6 +62,9 @@ struct TClusterOptions {
     bool Legend = false, Labels = false; // the clusters' legend, their numbers at the centres
     std::optional<TFillStyle> Fill;
     bool OpenGL = false; // the picture painted through the OpenGL canvas
+    // The progress line on standard error: --progress forces it, --quiet silences it; unset,
+    // a long run shows it when standard error is a terminal.
+    std::optional<bool> Progress;
 };
 
 // Parses the arguments after the program name; raises Exception with a message naming the

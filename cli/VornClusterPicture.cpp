@@ -15,6 +15,7 @@
 #include "data/VornDataSets.h"
 #include "platform/graphics/VornSaveFile.h"
 #include "platform/core/SysUtils.h"
+#include "platform/graphics/VornSaveFile.h"
 
 namespace vorn {
 
@@ -60,15 +61,6 @@ private:
     TClusteringTool& FTool;
 };
 
-TSeriesPointer* PointerOf(TChartSeries& Series)
-{
-    if (auto* s = dynamic_cast<TCustomSeries*>(&Series))
-        return &s->Pointer();
-    if (auto* s = dynamic_cast<TPoint3DSeries*>(&Series))
-        return &s->Pointer();
-    return nullptr;
-}
-
 } // namespace
 
 void WritePictureFile(const std::string& File, const QByteArray& Bytes)
@@ -82,15 +74,6 @@ void WritePictureFile(const std::string& File, const QByteArray& Bytes)
 std::unique_ptr<TVornCustomTool> MakeClusterFillTool(TClusteringTool& Tool)
 {
     return std::make_unique<TClusterFillTool>(Tool);
-}
-
-int PointerSizeFor(int Count, int Width, int Height, int DefaultSize)
-{
-    if (Count <= 1000)
-        return DefaultSize;
-    // About a quarter of the side of the square each point would have on its own.
-    const double side = std::sqrt(static_cast<double>(Width) * Height / Count);
-    return std::clamp(static_cast<int>(std::lrint(side / 4)), 1, DefaultSize);
 }
 
 void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOptions& O,
@@ -110,12 +93,6 @@ void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOpti
     if (dynamic_cast<TCustom3DSeries*>(&Series))
         Chart.DepthAxis().SetTitle(title(2));
 
-    if (TSeriesPointer* pointer = PointerOf(Series)) {
-        const int size =
-            PointerSizeFor(Series.PointCount(), O.Width, O.Height, pointer->HorizSize());
-        if (size != pointer->HorizSize())
-            pointer->SetSize(size);
-    }
     for (const int row : Rows.Unclustered)
         Series.SetPointColor(row, UnplacedPointColor);
 

@@ -19,18 +19,14 @@ namespace vorn {
 // and switch Tool's ShowBounds off: Tool then draws the markers over the fills.
 std::unique_ptr<TVornCustomTool> MakeClusterFillTool(TClusteringTool& Tool);
 
-// Readies the chart for the picture (axis titles from Names, or X, Y, Z; a smaller pointer
-// for many points; unplaced points in grey) and paints it into O.PngFile at
-// O.Width × O.Height. Raises Exception naming the file and the system's reason when it
-// cannot be written.
+// Readies the chart for the picture (axis titles from Names, or X, Y, Z; unplaced points in
+// grey; the series draws many points with smaller pointers itself, PointerSizeFor) and paints it
+// into O.PngFile at O.Width × O.Height. Raises Exception naming the file and the system's reason
+// when it cannot be written.
 void WriteClusterPicture(TChart& Chart, TChartSeries& Series, const TClusterOptions& O,
                          const std::vector<std::string>& Names, const TRowClusters& Rows);
 
 // Writes the picture's bytes to File; raises Exception with the system's reason on failure.
 void WritePictureFile(const std::string& File, const QByteArray& Bytes);
-
-// The pointer size for Count points on a Width × Height picture: the default up to 1,000
-// points, then smaller as the points get denser, at least 1.
-int PointerSizeFor(int Count, int Width, int Height, int DefaultSize);
 
 } // namespace vorn

@@ -27,6 +27,7 @@
 #include "chart/series/VornSeries.h"
 #include "cli/VornClusterNames.h"
 #include "cli/VornClusterPicture.h"
+#include "cli/VornClusterProgress.h"
 #include "cli/VornClusterRange.h"
 #include "cli/VornClusterReport.h"
 #include "cli/VornDataSets.h"
@@ -627,6 +628,13 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
     for (const std::string& note : UnusedSettings(O, session.Method()))
         notes.push_back(note);
 
+    // The progress line lives until the figures are measured.
+    std::unique_ptr<TProgressLine> progress;
+    const bool terminal = &Err == &std::cerr && StandardErrorIsTerminal();
+    if (O.Progress.value_or(terminal)) {
+        progress = std::make_unique<TProgressLine>(Err, session, !O.Progress.has_value());
+        session.SetProgress(progress->Callback());
+    }
     const auto start = std::chrono::steady_clock::now();
     // The tool colours the points for the picture as it runs.
     auto execute = [&] { return picture ? picture->Tool->Execute() : session.Execute(); };
@@ -635,6 +643,8 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
                                            O.Restarts.value_or(1), execute)
                          : execute();
     const auto stop = std::chrono::steady_clock::now();
+    if (progress)
+        progress->SetIndices(true);
 
     const TRowClusters& rows = session.Rows();
     if (!rows.Missing.empty())
@@ -664,6 +674,8 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
     AddFigures(O, session, report);
     AddKMeansOutcome(session, report, notes);
     AddProvenance(O, session, loader, report);
+    session.SetProgress({});
+    progress.reset();
     if (O.WithInput)
         AddInput(loader, session, report);
     WriteMergeTree(O, session, root, count, loader, notes);

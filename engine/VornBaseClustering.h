@@ -10,6 +10,7 @@
 #include "engine/VornCluster.h"
 #include "engine/VornThreads.h"
 #include "platform/core/Classes.h"
+#include "platform/core/SysUtils.h"
 
 namespace vorn {
 
@@ -37,6 +38,22 @@ struct TClusterIndices {
     double Dunn = 0;
 };
 
+// What a long run tells its caller, and how the caller stops it. Step is called from the
+// thread that runs the session with the work done so far out of Total (units of the
+// algorithm's own choosing); returning false asks the run to stop, which then raises
+// EClusteringCancelled and leaves the result empty. A session without one calls nothing.
+// The runs do not report their steps yet: this is the place they will report them through.
+struct TClusteringProgress {
+    bool (*Step)(void* Context, std::int64_t Done, std::int64_t Total) = nullptr;
+    void* Context = nullptr;
+};
+
+// Raised by a run that its progress callback stopped.
+class EClusteringCancelled : public Exception {
+public:
+    EClusteringCancelled() : Exception("Clustering cancelled") {}
+};
+
 class TBaseClustering : public TPersistent {
 public:
     // AProvider is not owned and must outlive the object; null raises an Exception.
@@ -60,7 +77,10 @@ public:
 
     static bool IsUnclustered(const TCluster* Cluster) { return Cluster->Unclustered(); }
     // The Davies-Bouldin and Dunn indices of the top-level clusters under ARoot.
-    static TClusterIndices CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot);
+    // Progress, when given, hears rows of distances done from any of the run's threads (one
+    // at a time) and may stop it: EClusteringCancelled.
+    static TClusterIndices CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot,
+                                       const TClusteringProgress* Progress = nullptr);
 
     // Only hierarchical clustering reads it.
     static constexpr TLinkageMethod DefaultLinkage = lmNone;
@@ -74,6 +94,9 @@ public:
     const std::vector<float>& PointDistances() const { return FPointDistances; }
     // The root of the result tree; owned, reused by every run, its record kept.
     TCluster* Root() const { return FRoot.get(); }
+
+    // The callback a run reports to and checks for a stop (not owned; null for none).
+    void SetProgress(const TClusteringProgress* Value) { FProgress = Value; }
 
 protected:
     // The frame of every algorithm's Execute: the base preparation, then Run when there are
@@ -91,9 +114,19 @@ protected:
                 Run();
             } catch (const std::bad_alloc&) {
                 RaiseOutOfMemory(points);
+            } catch (const EClusteringCancelled&) {
+                FRoot->Clear();
+                throw;
             }
         }
         return FRoot.get();
+    }
+    // Tells the progress callback Done of Total; raises EClusteringCancelled when it asks
+    // the run to stop. Without a callback it is one test of a pointer.
+    void Progress(std::int64_t Done, std::int64_t Total) const
+    {
+        if (FProgress && FProgress->Step && !FProgress->Step(FProgress->Context, Done, Total))
+            throw EClusteringCancelled();
     }
     // Turns a failed allocation during a run of Points points into an Exception; the root is
     // left empty.
@@ -114,6 +147,7 @@ protected:
     int FCount = 0;
     std::vector<float> FPointDistances;
     std::unique_ptr<TCluster> FRoot;
+    const TClusteringProgress* FProgress = nullptr;
 
 private:
     // Ward's joined node, kept between calls; it refers to children it does not own.

@@ -104,6 +104,32 @@ void TClusterProvider::CalcCenter(TCluster* Cluster)
     center->Z = z / n;
 }
 
+void TClusterProvider::CalcCenters(std::span<TCluster* const> Clusters, const TChildSums* Sums)
+{
+    for (std::size_t i = 0; i < Clusters.size(); ++i) {
+        TCluster* cluster = Clusters[i];
+        const TChildSumsOffer offer(cluster, cluster->Count(), Sums[i]);
+        CalcCenter(cluster);
+    }
+}
+
+void TClusterProvider::MeanCentres(std::span<TCluster* const> Clusters, const TChildSums* Sums)
+{
+    for (std::size_t i = 0; i < Clusters.size(); ++i) {
+        PClusterPoint center = Clusters[i]->Data();
+        const int n = Clusters[i]->Count();
+        if (n <= 0) {
+            center->X = 0;
+            center->Y = 0;
+            center->Z = 0;
+            continue;
+        }
+        center->X = Sums[i].X / n;
+        center->Y = Sums[i].Y / n;
+        center->Z = Sums[i].Z / n;
+    }
+}
+
 void TClusterProvider::PointDistances(PClusterPoint A, std::span<const PClusterPoint> B,
                                       float* Result)
 {

@@ -125,6 +125,12 @@ private:
     const TChildSumsOffer* FPrevious;
 };
 
+// How a provider's distances order pairs, for a run that only compares them: sqNone says
+// nothing; sqPlanar and sqSpatial say that every distance is the Single nearest to a value
+// that grows strictly with the squared Euclidean distance of X and Y (planar) or of X, Y and Z
+// (spatial), as the Euclidean and squared Euclidean metrics are.
+enum TSquaredOrder : std::uint8_t { sqNone, sqPlanar, sqSpatial };
+
 // The abstract source of points and distances. The algorithms know nothing else of the data.
 class TClusterProvider {
 public:
@@ -142,6 +148,17 @@ public:
     // Sets X, Y, Z of Cluster's Data to the means over the Data records of its direct
     // children (each child counts once); 0, 0, 0 without children. Index is kept.
     virtual void CalcCenter(TCluster* Cluster);
+    // Batch form of CalcCenter: each cluster's centre as CalcCenter sets it, where Sums[i]
+    // are the sums over Clusters[i]'s children's records (as TChildSums has them). The base
+    // offers each cluster its sums and calls CalcCenter; a provider whose CalcCenter is the
+    // base's may divide the sums at once (MeanCentres).
+    virtual void CalcCenters(std::span<TCluster* const> Clusters, const TChildSums* Sums);
+    // What the base's CalcCenter gives each cluster with its sums offered: the sums divided
+    // by the number of children (0, 0, 0 without children).
+    static void MeanCentres(std::span<TCluster* const> Clusters, const TChildSums* Sums);
+    // True when CalcCenter is the base's: a run may then divide the sums of a cluster it
+    // only measures (such as Ward's joined node of a pair) without making it a node or asking.
+    virtual bool CentresAreMeans() const { return false; }
     // The number of points; may reload the records, which invalidates earlier PointData.
     virtual int PointCount() = 0;
 
@@ -158,6 +175,11 @@ public:
     // records and results (they only read the provider). False in the base: the engine then
     // asks from the calling thread only.
     virtual bool ConcurrentDistances() const { return false; }
+    // Whether the distances follow the squared Euclidean distance (see TSquaredOrder): a run
+    // may then find the nearest of several records on squared doubles and ask for distances
+    // only where two are too close to call. sqNone in the base; a provider that measures
+    // otherwise than the one it derives from says sqNone again.
+    virtual TSquaredOrder SquaredOrder() const { return sqNone; }
     // 3 (or 2) when PointDistance is the plain Euclidean distance of the records' X, Y, Z (or
     // X, Y), so that an algorithm may measure centroids in that geometry itself; 0 otherwise,
     // as in the base.

@@ -3,10 +3,12 @@
 #include "engine/VornProcessor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -310,6 +312,43 @@ struct TShares {
     }
 };
 
+// The indices' progress in rows of distances, told to the caller's callback by whichever
+// thread gets there (one at a time), and its answer to stop. Without a callback: one test.
+class TRowProgress {
+public:
+    TRowProgress(const TClusteringProgress* Progress, std::int64_t Total)
+        : FProgress(Progress && Progress->Step ? Progress : nullptr), FTotal(Total)
+    {
+    }
+    // Count more rows done; false once the run is asked to stop.
+    bool Rows(std::int64_t Count)
+    {
+        if (!FProgress)
+            return true;
+        if (FStop.load(std::memory_order_relaxed))
+            return false;
+        const std::int64_t done = FDone.fetch_add(Count, std::memory_order_relaxed) + Count;
+        std::unique_lock<std::mutex> lock(FTelling, std::try_to_lock);
+        if (lock.owns_lock() && !FProgress->Step(FProgress->Context, done, FTotal))
+            FStop.store(true, std::memory_order_relaxed);
+        return !FStop.load(std::memory_order_relaxed);
+    }
+    bool Stopped() const { return FStop.load(std::memory_order_relaxed); }
+    // All rows done (the counts on the way are those of the blocks begun).
+    void Finish()
+    {
+        if (FProgress)
+            FProgress->Step(FProgress->Context, FTotal, FTotal);
+    }
+
+private:
+    const TClusteringProgress* FProgress;
+    std::int64_t FTotal;
+    std::atomic<std::int64_t> FDone{0};
+    std::atomic<bool> FStop{false};
+    std::mutex FTelling;
+};
+
 // The mean of a node's children's records, summed in child order.
 TClusterPoint UnplacedMean(const TCluster* Node)
 {
@@ -326,7 +365,7 @@ TClusterPoint UnplacedMean(const TCluster* Node)
 
 // Cluster I's spread and its widest pair, the sums in pair order. D holds Largest floats.
 void MeasureSpread(TClusterProvider* Provider, const TCluster* Root, const TMembers& M, int I,
-                   float* D, TShares& Shares)
+                   float* D, TShares& Shares, TRowProgress& Progress)
 {
     const TCluster* c = Root->Clusters(I);
     // The group of unplaced points keeps the record it was made with, at the origin, which is
@@ -348,10 +387,13 @@ void MeasureSpread(TClusterProvider* Provider, const TCluster* Root, const TMemb
     float wide = 0;
     const int m = c->Count();
     for (int a = 0; a + 1 < m; ++a) {
+        if ((a & 255) == 255 && !Progress.Rows(256))
+            return;
         const std::size_t count = static_cast<std::size_t>(m - a - 1);
         Provider->PointDistances(M.Of[I][a], {M.Of[I].data() + a + 1, count}, D);
         wide = ExtremeValue<true>(D, count, wide);
     }
+    Progress.Rows(m & 255);
     Shares.Widest[I] = wide;
 }
 
@@ -368,7 +410,7 @@ public:
     }
 
     // Clusters Side × Group on: their worst ratios and closest other members into Shares.
-    void Run(int Group, TShares& Shares)
+    void Run(int Group, TShares& Shares, TRowProgress& Progress)
     {
         const int n = FRoot->Count();
         const int firstCluster = Group * FSide;
@@ -379,6 +421,8 @@ public:
             steps = std::max(steps, FM.Of[firstCluster + s].size());
         }
         for (std::size_t first = 0; first < steps; first += FBlock) {
+            if (!Progress.Rows(static_cast<std::int64_t>(FBlock) * count))
+                return;
             MeasureBlock(count, first);
             FoldBlock(count, first);
         }
@@ -494,7 +538,8 @@ TClusterIndices FoldShares(const TShares& Shares, int N)
 
 } // namespace
 
-TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot)
+TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot,
+                                             const TClusteringProgress* Progress)
 {
     const int n = ARoot->Count();
     if (n == 0)
@@ -502,6 +547,8 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
     TMembers members;
     GatherMembers(ARoot, members);
     TShares shares(n);
+    // Rows: each member's spread row and its separation row.
+    TRowProgress rows(Progress, 2 * static_cast<std::int64_t>(members.Total));
     // Threads pay off only beyond a few hundred members.
     [[maybe_unused]] const bool parallel =
         AProvider->ConcurrentDistances() && n > 1 && members.Total > 256;
@@ -535,7 +582,7 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
             if (hasFailed())
                 continue;
             try {
-                MeasureSpread(AProvider, ARoot, members, i, d.data(), shares);
+                MeasureSpread(AProvider, ARoot, members, i, d.data(), shares, rows);
             } catch (const std::bad_alloc&) {
                 fail();
             }
@@ -558,7 +605,7 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
             if (hasFailed())
                 continue;
             try {
-                pass->Run(g, shares);
+                pass->Run(g, shares, rows);
             } catch (const std::bad_alloc&) {
                 fail();
             }
@@ -566,6 +613,9 @@ TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const 
     }
     if (failed)
         throw std::bad_alloc();
+    if (rows.Stopped())
+        throw EClusteringCancelled();
+    rows.Finish();
     return FoldShares(shares, n);
 }
 

@@ -21,6 +21,9 @@ TClusteringSession::TClusteringSession(std::unique_ptr<TPointArrayProvider> APro
     FHierarchical = std::make_unique<THierarchicalClustering>(FProvider.get());
     FKMeans = std::make_unique<TKMeansClustering>(FProvider.get());
     FQT = std::make_unique<TQTClustering>(FProvider.get());
+    FHierarchical->SetProgress(&FProgress);
+    FKMeans->SetProgress(&FProgress);
+    FQT->SetProgress(&FProgress);
 }
 
 TClusteringSession::~TClusteringSession()
@@ -136,6 +139,89 @@ TCluster* TClusteringSession::Execute()
     }
 }
 
+void TClusteringSession::CopySettings(const TClusteringSession& Source)
+{
+    SetMethod(Source.Method());
+    SetDistance(Source.Distance());
+    SetMinkowskiLambda(Source.MinkowskiLambda());
+    SetLinkage(Source.Linkage());
+    ReadProperties(*FKMeans, WriteProperties(*Source.FKMeans));
+    ReadProperties(*FHierarchical, WriteProperties(*Source.FHierarchical));
+    ReadProperties(*FQT, WriteProperties(*Source.FQT));
+}
+
+TCluster* TClusteringSession::RootOf(TClusteringMethod Method) const
+{
+    switch (Method) {
+    case cmKMeans:
+        return FKMeans->Root();
+    case cmHierarchical:
+        return FHierarchical->Root();
+    default:
+        return FQT->Root();
+    }
+}
+
+std::unique_ptr<TCluster> TClusteringSession::CopyResult(const TCluster& Source,
+                                                         const TClusterPoint* From,
+                                                         PClusterPoint To, std::size_t Count)
+{
+    auto copyRecord = [&](const TCluster& Node) -> std::pair<PClusterPoint, bool> {
+        const PClusterPoint d = Node.Data();
+        if (!d)
+            return {nullptr, false};
+        if (!Node.OwnsData() && d >= From && d < From + Count)
+            return {To + (d - From), false};
+        return {new TClusterPoint(*d), true};
+    };
+    auto root = std::make_unique<TCluster>(true);
+    if (Source.Data())
+        root->SetData(new TClusterPoint(*Source.Data()));
+    // Iterative: a merge tree can be as deep as it has points.
+    std::vector<std::pair<const TCluster*, TCluster*>> stack{{&Source, root.get()}};
+    while (!stack.empty()) {
+        auto [from_, to] = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < from_->Count(); ++i) {
+            const TCluster* child = from_->Clusters(i);
+            auto [record, owned] = copyRecord(*child);
+            TCluster* copy = to->AddCluster(record, owned);
+            copy->SetUnclustered(child->Unclustered());
+            if (child->Count() > 0)
+                stack.push_back({child, copy});
+        }
+    }
+    return root;
+}
+
+TClusteringSession::TRunFigures TClusteringSession::RunFigures() const
+{
+    return TRunFigures{FKMeans->FPasses, FKMeans->FMoves, FKMeans->FConverged,
+                       FHierarchical->FMerges};
+}
+
+void TClusteringSession::AdoptResult(TClusteringMethod Method, TCluster& Result,
+                                     TRunFigures Figures)
+{
+    if (Method == cmKMeans) {
+        FKMeans->FPasses = Figures.Passes;
+        FKMeans->FMoves = Figures.Moves;
+        FKMeans->FConverged = Figures.Converged;
+    } else if (Method == cmHierarchical) {
+        FHierarchical->FMerges = std::move(Figures.Merges);
+    }
+    TCluster* root = RootOf(Method);
+    root->Clear();
+    // A run also sets the root's own record (hierarchical clustering's centre of all).
+    if (root->Data() && Result.Data())
+        *root->Data() = *Result.Data();
+    for (int i = 0; i < Result.Count(); ++i)
+        root->Add(Result.Clusters(i));
+    Result.SetCount(0);
+    if (Method == FMethod)
+        DiscardScores();
+}
+
 TCluster* TClusteringSession::Root() const
 {
     switch (FMethod) {
@@ -200,7 +286,7 @@ const std::vector<TClusterCentre>& TClusteringSession::Centres()
 const TClusterIndices& TClusteringSession::Indices()
 {
     if (!FIndices)
-        FIndices = TBaseClustering::CalcIndices(FProvider.get(), Root());
+        FIndices = TBaseClustering::CalcIndices(FProvider.get(), Root(), &FProgress);
     return *FIndices;
 }
 
@@ -209,6 +295,12 @@ double TClusteringSession::Silhouette()
     if (!FSilhouette)
         FSilhouette = vorn::Silhouette(*FProvider, Rows(), Root()->Count());
     return *FSilhouette;
+}
+
+TClusteringSession::TQuality TClusteringSession::Quality()
+{
+    const TClusterIndices& indices = Indices();
+    return {indices.DaviesBouldin, indices.Dunn, Silhouette()};
 }
 
 double TClusteringSession::Inertia()

@@ -37,22 +37,6 @@ struct TIntRange {
     constexpr bool Contains(int Value) const { return Value >= Min && Value <= Max; }
 };
 
-// What a long run tells its caller, and how the caller stops it. Step is called from the
-// thread that runs the session with the work done so far out of Total (units of the
-// algorithm's own choosing); returning false asks the run to stop, which then raises
-// EClusteringCancelled and leaves the result empty. A session without one calls nothing.
-// The runs do not report their steps yet: this is the place they will report them through.
-struct TClusteringProgress {
-    bool (*Step)(void* Context, std::int64_t Done, std::int64_t Total) = nullptr;
-    void* Context = nullptr;
-};
-
-// Raised by a run that its progress callback stopped.
-class EClusteringCancelled : public Exception {
-public:
-    EClusteringCancelled() : Exception("Clustering cancelled") {}
-};
-
 // A top-level cluster's centre as flat numbers (Z is 0 for 2D points).
 struct TClusterCentre {
     double X = 0;
@@ -171,6 +155,32 @@ public:
     // Empties the three results and discards the scores; the points stay.
     void ClearResults();
 
+    // ---- Runs elsewhere (a worker thread runs a session of its own on a copy of the points)
+
+    // Takes Source's settings: method, metric, exponent, linkage and every published
+    // setting of the three algorithms. Meant for a session whose algorithms are new.
+    void CopySettings(const TClusteringSession& Source);
+    // The root of the given algorithm's last result.
+    TCluster* RootOf(TClusteringMethod Method) const;
+    // A copy of Source's tree whose leaves refer to the Count records at To instead of those
+    // at From (the same points in the same order); every centre record copied. The records
+    // at To are not read: a worker may copy for records it must not touch.
+    static std::unique_ptr<TCluster> CopyResult(const TCluster& Source, const TClusterPoint* From,
+                                                PClusterPoint To, std::size_t Count);
+    // What a run leaves besides its tree: k-means' passes and the last pass's moves,
+    // hierarchical clustering's merge history.
+    struct TRunFigures {
+        int Passes = 0;
+        int Moves = 0;
+        bool Converged = false;
+        std::vector<TMergeStep> Merges;
+    };
+    TRunFigures RunFigures() const;
+    // Result (from CopyResult, onto this session's records) becomes Method's result with
+    // Figures, replacing the last one, as a run of Method here would have; the scores are
+    // discarded. Result is left empty.
+    void AdoptResult(TClusteringMethod Method, TCluster& Result, TRunFigures Figures);
+
     // ---- Flat views of the current root (computed on first use, kept until the next run)
 
     // The top-level clusters: every child of the root but quality threshold's group of
@@ -196,6 +206,14 @@ public:
     double Dunn() { return Indices().Dunn; }
     // The mean silhouette of the clustered rows; NaN with fewer than two clusters.
     double Silhouette();
+    // The three figures that measure pairs of points, together: those not kept yet are
+    // computed one after the other, each on every core the provider allows, and kept.
+    struct TQuality {
+        double DaviesBouldin = 0;
+        double Dunn = 0;
+        double Silhouette = 0;
+    };
+    TQuality Quality();
     // The sum of squared Euclidean distances of the clustered rows from their cluster's
     // centre (the unplaced group left out), whatever the metric.
     double Inertia();

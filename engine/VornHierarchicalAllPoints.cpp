@@ -43,6 +43,7 @@ void THierarchicalClustering::RunOverAllPoints()
         CheckWorkingMemory(points * (points - 1) / 2 + 8 * points, sizeof(double));
     else
         CheckWorkingMemory(24 * points, sizeof(double));
+    Progress(0, n - 1); // the linkage over all points tells nothing more until it ends
     std::vector<PClusterPoint> records(static_cast<std::size_t>(n));
     for (int p = 0; p < n; ++p)
         records[p] = FProvider->PointData(p);

@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,9 +53,19 @@ THierarchicalClustering::~THierarchicalClustering() = default;
 //
 // Per position: the slot, the row's minimum as (value, target slot, dirty), and for Ward the
 // node's sum of squares (its children and centre never change once it is merged).
+//
+// Without the triangle only the rows' minima are kept: every entry is the linkage of two
+// top-level nodes (the lower position first), an O(1) function of their records, so a row
+// whose minimum is lost is measured again instead of read, and the minima follow the very
+// same rules. No slot dies in a triangle then, so nothing is compacted. Each row keeps its
+// few smallest entries besides (TCandidates), so that most rows that lose their minimum find
+// the next one there instead of being measured again.
 class THierarchicalClustering::TMergeRun {
 public:
-    TMergeRun(THierarchicalClustering& Owner) : FOwner(Owner), FRoot(Owner.FRoot.get()) {}
+    TMergeRun(THierarchicalClustering& Owner, bool Triangle)
+        : FOwner(Owner), FRoot(Owner.FRoot.get()), FNearest(!Triangle)
+    {
+    }
 
     void Fill();
     // Finds the closest pair and merges it; false when no pair is left.
@@ -77,6 +89,12 @@ private:
     // Distances[j − P − 1] := the distance from the merged node C at position P to node j,
     // for every j after P.
     void MeasureAfter(TCluster* C, int P);
+    // The same for a node at P whose parts have the records A and B (not Ward, not lmNone).
+    void MeasureParts(PClusterPoint A, PClusterPoint B, int P);
+    // Without the triangle: Distances[j − K − 1] := the distance from node K, whatever it
+    // is, to node j, for every j after K.
+    void MeasureRow(int K);
+    void MeasureWardRow(int K);
     // Distances[k] := the distance from node k to C, for every k before P.
     void MeasureBefore(TCluster* C, int P);
     // Ward: Distances for the nodes after P and WardBefore for those before it, from the
@@ -100,6 +118,7 @@ private:
 
     THierarchicalClustering& FOwner;
     TCluster* FRoot;
+    bool FNearest;
     int FSlots = 0;
     struct TFree {
         void operator()(float* Block) const { std::free(Block); }
@@ -144,8 +163,8 @@ private:
     std::vector<float> FFromB;
     std::vector<float> FA0, FB0, FA1, FB1; // per node, for the linkage folds
     std::vector<float> FGathered;          // a row's live entries, for a rescan
-    // Ward: the joined node of one pair (it only refers to its members, which it forgets
-    // before it goes), the joined centres of one merge and the members' distances to them.
+    // Ward: the joined node of each pair of one merge (it only refers to its members, which
+    // it forgets before it goes), their sums, centres and the members' distances to them.
     struct TJoinedNode {
         TCluster Node{false};
         ~TJoinedNode()
@@ -154,9 +173,34 @@ private:
             Node.SetData(nullptr);
         }
     };
-    std::unique_ptr<TJoinedNode> FJoined;
+    std::unique_ptr<TJoinedNode[]> FJoined;
+    std::vector<TCluster*> FJoinedNodes;
+    std::vector<TCluster*> FRowJoined; // a row's joined nodes that are not two leaves
+    std::vector<TChildSums> FJoinedSums;
     std::vector<TClusterPoint> FJoinedCentres;
     std::vector<PClusterPoint> FJoinedRecords;
+    // The provider's centres are its base's means of the children: the run divides the sums
+    // itself, as the base's CalcCenter would, and sets up no joined node.
+    bool FMeans = false;
+    // The base's quotients, cheaper: a joined node has three members or four, and x / 4 is
+    // x × 0.25 exactly (the same number, rounded once); X and Y are divided together; a zero
+    // Z sum (2D data) keeps its sign divided, so it is kept.
+    static void SetMean(TClusterPoint& Centre, const TChildSums& Sums, int Count)
+    {
+        if (Count == 4) {
+            Centre.X = Sums.X * 0.25;
+            Centre.Y = Sums.Y * 0.25;
+            Centre.Z = Sums.Z * 0.25;
+            return;
+        }
+#if defined(__SSE2__)
+        _mm_storeu_pd(&Centre.X, _mm_div_pd(_mm_loadu_pd(&Sums.X), _mm_set1_pd(Count)));
+#else
+        Centre.X = Sums.X / Count;
+        Centre.Y = Sums.Y / Count;
+#endif
+        Centre.Z = Sums.Z == 0 ? Sums.Z : Sums.Z / Count;
+    }
     std::vector<float> FOwnFirst;  // per pair: the other node's first member to the centre
     std::vector<float> FOwnSecond; // and its second, where it has one
     std::vector<PClusterPoint> FSecondCentres; // the gathered second members' centres
@@ -166,6 +210,43 @@ private:
     std::vector<TCluster*> FFirstNode;
     std::vector<TCluster*> FSecondNode;
     std::vector<float> FWardBefore;
+    std::vector<PClusterPoint> FRowCentres; // a Ward row's joined centres, or the other leaf
+
+    // Without the triangle, per slot: the row's smallest entries as they were measured, each
+    // with the stamp of the node it was measured to (the entry is current while that slot
+    // still holds that node); per position a bound below which the row has no entry outside
+    // them. The smallest current one below the bound (the earliest on a tie) is the row's
+    // first smallest entry, which a rescan would find; at the bound an entry outside could
+    // tie, so the row is measured again. A row that has held NaN has the bound −∞: it is
+    // always measured again.
+    static constexpr int Kept = 4;
+    static constexpr std::uint32_t NoNode = 0xFFFFFFFFu;
+    static constexpr std::uint32_t DeadNode = 0xFFFFFFFEu;
+    struct TCandidates {
+        float Value[Kept];
+        int Slot[Kept];
+        std::uint32_t Stamp[Kept];
+    };
+    std::vector<TCandidates> FCandidates;
+    std::vector<float> FBound;
+    std::vector<std::uint32_t> FStamp; // per slot: the merge that made its node
+    std::uint32_t FStamps = 0;
+    // Under lmNone a row is one batch from one record: measured again about as fast as kept.
+    bool FKeep = false;
+    // The candidates of the row at Position from all its entries (Values, Count of them).
+    void Keep(int Position, const float* Values, int Count, bool Unordered);
+    // Entry D of the row at Position, to the node in slot Target, has just been measured.
+    void Offer(int Position, float D, int Target)
+    {
+        float& bound = FBound[static_cast<std::size_t>(Position)];
+        if (D != D)
+            bound = -std::numeric_limits<float>::infinity();
+        else if (D < bound)
+            Insert(FCandidates[static_cast<std::size_t>(FLive[Position])], D, Target, bound);
+    }
+    void Insert(TCandidates& C, float D, int Target, float& Bound);
+    // The row's first smallest entry from its candidates; false when they cannot tell.
+    bool Recall(int Position, float& Value, int& Target) const;
 };
 
 namespace {
@@ -173,28 +254,63 @@ namespace {
 // The first position of the smallest value below the no-distance mark, −1 when there is none
 // (Lowest is then the mark); NaN is skipped, and Unordered tells whether there was any. In
 // vectors: the smallest value first, then its first position.
+#if defined(__SSE2__) && defined(__GNUC__)
+// The first pass below over whole blocks of 32 in AVX-512 (the same minimum: vminps keeps its
+// second operand on NaN too); I gets the first entry not taken.
+[[gnu::target("avx512f")]] float Lowest512(const float* Values, int Count, int& I, bool& Unordered)
+{
+    __m512 m0 = _mm512_set1_ps(VornNoDistance);
+    __m512 m1 = m0;
+    __mmask16 nan = 0;
+    int i = 0;
+    for (; i + 32 <= Count; i += 32) {
+        const __m512 v0 = _mm512_loadu_ps(Values + i);
+        const __m512 v1 = _mm512_loadu_ps(Values + i + 16);
+        m0 = _mm512_maskz_min_ps(0xFFFF, v0, m0); // the masked form: no undefined source
+        m1 = _mm512_maskz_min_ps(0xFFFF, v1, m1);
+        nan |= _mm512_cmp_ps_mask(v0, v1, _CMP_UNORD_Q);
+    }
+    I = i;
+    Unordered = nan != 0;
+    float lanes[16];
+    _mm512_storeu_ps(lanes, _mm512_maskz_min_ps(0xFFFF, m0, m1));
+    float lowest = VornNoDistance;
+    for (const float v : lanes)
+        if (v < lowest)
+            lowest = v;
+    return lowest;
+}
+#endif
+
 int FirstSmallest(const float* Values, int Count, float& Lowest, bool& Unordered)
 {
     int i = 0;
     float lowest = VornNoDistance;
     bool unordered = false;
+#if defined(__SSE2__) && defined(__GNUC__)
+    if (Count >= 64 && ProcessorHasAVX512())
+        lowest = Lowest512(Values, Count, i, unordered);
+    else
+#endif
 #if defined(__SSE2__)
-    // minps keeps its second operand when the first is NaN, so NaN never gets in.
-    __m128 m0 = _mm_set1_ps(VornNoDistance);
-    __m128 m1 = m0;
-    __m128 nan = _mm_setzero_ps();
-    for (; i + 8 <= Count; i += 8) {
-        const __m128 v0 = _mm_loadu_ps(Values + i);
-        const __m128 v1 = _mm_loadu_ps(Values + i + 4);
-        m0 = _mm_min_ps(v0, m0);
-        m1 = _mm_min_ps(v1, m1);
-        nan = _mm_or_ps(nan, _mm_cmpunord_ps(v0, v1));
+    {
+        // minps keeps its second operand when the first is NaN, so NaN never gets in.
+        __m128 m0 = _mm_set1_ps(VornNoDistance);
+        __m128 m1 = m0;
+        __m128 nan = _mm_setzero_ps();
+        for (; i + 8 <= Count; i += 8) {
+            const __m128 v0 = _mm_loadu_ps(Values + i);
+            const __m128 v1 = _mm_loadu_ps(Values + i + 4);
+            m0 = _mm_min_ps(v0, m0);
+            m1 = _mm_min_ps(v1, m1);
+            nan = _mm_or_ps(nan, _mm_cmpunord_ps(v0, v1));
+        }
+        __m128 m = _mm_min_ps(m0, m1);
+        m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+        m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+        lowest = _mm_cvtss_f32(m);
+        unordered = _mm_movemask_ps(nan) != 0;
     }
-    __m128 m = _mm_min_ps(m0, m1);
-    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
-    lowest = _mm_cvtss_f32(m);
-    unordered = _mm_movemask_ps(nan) != 0;
 #endif
     for (; i < Count; ++i) {
         if (Values[i] < lowest)
@@ -226,10 +342,11 @@ int FirstSmallest(const float* Values, int Count, float& Lowest, bool& Unordered
 // equal to the minimum so far, starting from the no-distance mark (a smaller entry or NaN
 // takes the minimum, an equal one does not); −1 when it takes none. Value gets the minimum.
 // Without NaN that is the first smallest entry below the mark; a row with NaN is walked.
-int RowMinimum(const float* Values, int Count, float& Value)
+int RowMinimum(const float* Values, int Count, float& Value, bool& Unordered)
 {
     bool unordered = false;
     const int first = FirstSmallest(Values, Count, Value, unordered);
+    Unordered = unordered;
     if (!unordered)
         return first;
     float minValue = VornNoDistance;
@@ -242,6 +359,12 @@ int RowMinimum(const float* Values, int Count, float& Value)
     }
     Value = minValue;
     return minEntry;
+}
+
+int RowMinimum(const float* Values, int Count, float& Value)
+{
+    bool unordered;
+    return RowMinimum(Values, Count, Value, unordered);
 }
 
 // Ward's increase for each pair of the merged node (parts a, b) with another node: the sum
@@ -314,7 +437,9 @@ void THierarchicalClustering::TMergeRun::Fill()
     TClusterProvider* provider = FOwner.FProvider;
     const int n = FOwner.FCount;
     FSlots = n;
-    FTriangle = NewTriangle(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2 + 1);
+    if (!FNearest)
+        FTriangle =
+            NewTriangle(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2 + 1);
     FLive.resize(static_cast<std::size_t>(n));
     FMinValue.assign(static_cast<std::size_t>(n), VornNoDistance);
     FMinTarget.assign(static_cast<std::size_t>(n), -1);
@@ -322,19 +447,29 @@ void THierarchicalClustering::TMergeRun::Fill()
     FWard = FOwner.FLinkage == lmWard;
     if (FWard) {
         FSums.assign(static_cast<std::size_t>(n), 0.0); // leaves have no children
-        FJoined = std::make_unique<TJoinedNode>();
-        FJoined->Node.SetCapacity(4); // two parts and at most two members of the other node
+        FMeans = provider->CentresAreMeans();
         // Records as NewData makes them; the pointers stay put for the whole run.
         FJoinedCentres.assign(static_cast<std::size_t>(n), TClusterPoint{});
         FJoinedRecords.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
+        FJoined = std::make_unique<TJoinedNode[]>(static_cast<std::size_t>(n));
+        FJoinedNodes.resize(static_cast<std::size_t>(n));
+        FRowJoined.resize(static_cast<std::size_t>(n));
+        FJoinedSums.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
             FJoinedRecords[i] = &FJoinedCentres[i];
+            TCluster& node = FJoined[static_cast<std::size_t>(i)].Node;
+            node.SetCapacity(4); // two parts and at most two members of the other node
+            node.SetData(FJoinedRecords[i]);
+            FJoinedNodes[i] = &node;
+        }
         FOwnFirst.assign(static_cast<std::size_t>(n), 0.0f);
         FOwnSecond.assign(static_cast<std::size_t>(n), 0.0f);
         FSecondCentres.resize(static_cast<std::size_t>(n));
         FSecondDistances.resize(static_cast<std::size_t>(n));
         FFirstNode.assign(FRoot->List(), FRoot->List() + n);
         FSecondNode.assign(static_cast<std::size_t>(n), nullptr);
+        if (FNearest)
+            FRowCentres.resize(static_cast<std::size_t>(n));
     }
     // A merge's working space at its largest, once.
     FDistances.resize(static_cast<std::size_t>(n));
@@ -358,6 +493,33 @@ void THierarchicalClustering::TMergeRun::Fill()
         FLive[i] = i;
     // Rows are independent: with a provider that allows it, they fill on several threads.
     const bool parallel = provider->ConcurrentDistances() && n > 512;
+    if (FNearest) {
+        // Only the minima and the candidates stay; each thread measures its rows into a row
+        // of its own.
+        FKeep = FOwner.FLinkage != lmNone;
+        FStamp.assign(static_cast<std::size_t>(n), 0);
+        FCandidates.resize(static_cast<std::size_t>(n));
+        FBound.assign(static_cast<std::size_t>(n), -std::numeric_limits<float>::infinity());
+        FStamps = 0;
+#pragma omp parallel if (parallel)
+        {
+            std::vector<float> row(static_cast<std::size_t>(n));
+#pragma omp for schedule(dynamic, 16)
+            for (int i = 0; i < n; ++i) {
+                const int entries = n - i - 1;
+                provider->PointDistances(
+                    FOwn[i], {FOwn.data() + i + 1, static_cast<std::size_t>(entries)}, row.data());
+                float minValue;
+                bool unordered;
+                const int minEntry = RowMinimum(row.data(), entries, minValue, unordered);
+                FMinValue[i] = minValue;
+                FMinTarget[i] = minEntry < 0 ? -1 : i + 1 + minEntry;
+                if (FKeep)
+                    Keep(i, row.data(), entries, unordered);
+            }
+        }
+        return;
+    }
 #pragma omp parallel for schedule(dynamic, 16) if (parallel)
     for (int i = 0; i < n - 1; ++i) {
         float* const row = triangle + (RowBase(i) + static_cast<std::size_t>(i) + 1);
@@ -493,6 +655,36 @@ void Fold(bool After, TLinkageMethod Linkage, const float* A0, const float* A1, 
     default:
         (After ? Fold<lmAverage, true> : Fold<lmAverage, false>)(A0, A1, B0, B1, Two, Nodes, Parts,
                                                                  Distances);
+        break;
+    }
+}
+
+// A leaf (first) with node j: the point distance A0 where j is a leaf too, else the linkage
+// over the leaf's two pairs with j's parts (A0, A1).
+template <TLinkageMethod Linkage>
+void FoldLeaf(const float* A0, const float* A1, const std::int32_t* Two, int Nodes,
+              float* Distances)
+{
+    for (int j = 0; j < Nodes; ++j) {
+        TLinkageSum<Linkage> sum;
+        sum.Add(A0[j]);
+        sum.Add(A1[j]);
+        Distances[j] = Two[j] != 0 ? sum.Result(2) : A0[j];
+    }
+}
+
+void FoldLeaf(TLinkageMethod Linkage, const float* A0, const float* A1, const std::int32_t* Two,
+              int Nodes, float* Distances)
+{
+    switch (Linkage) {
+    case lmSingle:
+        FoldLeaf<lmSingle>(A0, A1, Two, Nodes, Distances);
+        break;
+    case lmComplete:
+        FoldLeaf<lmComplete>(A0, A1, Two, Nodes, Distances);
+        break;
+    default:
+        FoldLeaf<lmAverage>(A0, A1, Two, Nodes, Distances);
         break;
     }
 }
@@ -646,9 +838,17 @@ void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
         From(C->Data(), FOwn.data() + P + 1, static_cast<std::size_t>(nodes), FDistances.data());
         return;
     }
-    // The merged node's members are its two parts; each pairs with every member of node j.
-    const PClusterPoint a = C->Clusters(0)->Data();
-    const PClusterPoint b = C->Clusters(1)->Data();
+    MeasureParts(C->Clusters(0)->Data(), C->Clusters(1)->Data(), P);
+}
+
+void THierarchicalClustering::TMergeRun::MeasureParts(PClusterPoint a, PClusterPoint b, int P)
+{
+    // The node's members are its two parts; each pairs with every member of node j.
+    const int last = static_cast<int>(FLive.size());
+    const int nodes = last - P - 1;
+    if (nodes <= 0)
+        return;
+    const TLinkageMethod linkage = FOwner.FLinkage;
     const PClusterPoint* firsts = FFirst.data() + P + 1;
     From(a, firsts, static_cast<std::size_t>(nodes), FA0.data());
     From(b, firsts, static_cast<std::size_t>(nodes), FB0.data());
@@ -656,8 +856,132 @@ void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
     From(a, FSeconds.data(), seconds, FFromA.data());
     From(b, FSeconds.data(), seconds, FFromB.data());
     SpreadSeconds(seconds);
-    Fold(true, linkage, FA0.data(), FA1.data(), FB0.data(), FB1.data(), FTwo.data(), nodes,
-         C->Count(), FDistances.data());
+    Fold(true, linkage, FA0.data(), FA1.data(), FB0.data(), FB1.data(), FTwo.data(), nodes, 2,
+         FDistances.data());
+}
+
+void THierarchicalClustering::TMergeRun::MeasureRow(int K)
+{
+    const int last = static_cast<int>(FLive.size());
+    const int nodes = last - K - 1;
+    if (nodes <= 0)
+        return;
+    if (FWard) {
+        MeasureWardRow(K);
+        return;
+    }
+    const TLinkageMethod linkage = FOwner.FLinkage;
+    if (linkage == lmNone) {
+        From(FOwn[K], FOwn.data() + K + 1, static_cast<std::size_t>(nodes), FDistances.data());
+        return;
+    }
+    if (FSecond[K] != nullptr) {
+        MeasureParts(FFirst[K], FSecond[K], K);
+        return;
+    }
+    // A leaf takes part with its own record: with a leaf that is the point distance, with a
+    // merged node the linkage over its two parts.
+    const PClusterPoint x = FOwn[K];
+    From(x, FFirst.data() + K + 1, static_cast<std::size_t>(nodes), FA0.data());
+    const std::size_t seconds = CollectSeconds(K + 1, last);
+    From(x, FSeconds.data(), seconds, FFromA.data());
+    const int* at = FSecondAt.data();
+    for (std::size_t i = 0; i < seconds; ++i)
+        FA1[at[i]] = FFromA[i];
+    FoldLeaf(linkage, FA0.data(), FA1.data(), FTwo.data(), nodes, FDistances.data());
+}
+
+void THierarchicalClustering::TMergeRun::MeasureWardRow(int K)
+{
+    // As MeasureWard's side after P, for node K whether leaf or merged: the joined node is
+    // K's members, then node j's. Two leaves measure their point distance: the pair's
+    // "centre" is then the other leaf's own record, so the first batch gives it.
+    TClusterProvider* provider = FOwner.FProvider;
+    const int live = static_cast<int>(FLive.size());
+    const std::size_t after = static_cast<std::size_t>(live - K - 1);
+    const bool merged = FSecondNode[K] != nullptr;
+    const int m = 1 + merged;
+    const PClusterPoint* first = FFirst.data();
+    const PClusterPoint* second = FSecond.data();
+    const TClusterPoint none{-0.0, -0.0, -0.0, -1};
+    const TClusterPoint* const xa = first[K];
+    const TClusterPoint* const xb = merged ? second[K] : &none;
+    const double xX = (0.0 + xa->X) + xb->X;
+    const double xY = (0.0 + xa->Y) + xb->Y;
+    const double xZ = (0.0 + xa->Z) + xb->Z;
+    PClusterPoint* centres = FRowCentres.data();
+    TCluster** joinedNodes = FRowJoined.data();
+    TChildSums* joinedSums = FJoinedSums.data();
+    std::size_t joins = 0;
+    for (std::size_t e = 0; e < after; ++e) {
+        const int j = K + 1 + static_cast<int>(e);
+        const bool two = FSecondNode[j] != nullptr;
+        if (!merged && !two) {
+            centres[e] = first[j];
+            continue;
+        }
+        const TClusterPoint* f = first[j];
+        const TClusterPoint* s = two ? second[j] : &none;
+        const TChildSums sum{(xX + f->X) + s->X, (xY + f->Y) + s->Y, (xZ + f->Z) + s->Z};
+        centres[e] = FJoinedRecords[e];
+        if (FMeans) {
+            SetMean(FJoinedCentres[e], sum, m + 1 + two);
+            continue;
+        }
+        TCluster* joined = FJoinedNodes[e];
+        TCluster** slots = joined->List();
+        slots[0] = FFirstNode[K];
+        slots[1] = FSecondNode[K];
+        slots[m] = FFirstNode[j];
+        slots[m + 1] = FSecondNode[j];
+        joined->SetCount(m + 1 + two);
+        joinedNodes[joins] = joined;
+        joinedSums[joins++] = sum;
+    }
+    if (joins > 0)
+        provider->CalcCenters({joinedNodes, joins}, joinedSums);
+
+    From(first[K], centres, after, FFromA.data());
+    if (merged)
+        From(second[K], centres, after, FFromB.data());
+    float* ownFirst = FOwnFirst.data();
+    float* ownSecond = FOwnSecond.data();
+    provider->PointDistancePairs({first + K + 1, after}, {centres, after}, ownFirst);
+    std::int32_t* two = FTwo.data();
+    PClusterPoint* seconds = FSeconds.data();
+    PClusterPoint* secondCentres = FSecondCentres.data();
+    int* at = FSecondAt.data();
+    const std::size_t pairs =
+        GatherSeconds<true>(second + K + 1, after, 0, centres, seconds, at, secondCentres, two);
+    float* secondDistances = FSecondDistances.data();
+    provider->PointDistancePairs({seconds, pairs}, {secondCentres, pairs}, secondDistances);
+    for (std::size_t s = 0; s < pairs; ++s)
+        ownSecond[at[s]] = secondDistances[s];
+
+    auto square = [](float D) {
+        const double d = D;
+        return d * d;
+    };
+    const double sumX = FSums[K];
+    const float* fromA = FFromA.data();
+    const float* fromB = FFromB.data();
+    const double* sums = FSums.data() + K + 1;
+    float* result = FDistances.data();
+    for (std::size_t e = 0; e < after; ++e) {
+        if (!merged && two[e] == 0) {
+            result[e] = fromA[e];
+            continue;
+        }
+        double sum = 0;
+        sum += square(fromA[e]);
+        if (merged)
+            sum += square(fromB[e]);
+        sum += square(ownFirst[e]);
+        if (two[e] != 0)
+            sum += square(ownSecond[e]);
+        const float joinedSum = static_cast<float>(sum);
+        result[e] = static_cast<float>(static_cast<double>(joinedSum) - (sumX + sums[e]));
+    }
 }
 
 void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
@@ -697,18 +1021,16 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     const int live = static_cast<int>(FLive.size());
     const int nodes = live - 1;
     const std::size_t after = static_cast<std::size_t>(live - P - 1);
-    TCluster* joined = &FJoined->Node;
-    TCluster** slots = joined->List();
     TCluster* const* parts = C->List();
     TCluster* const* firstNodes = FFirstNode.data();
     TCluster* const* secondNodes = FSecondNode.data();
     // Pair i is the node after P at P + 1 + i, or for i ≥ after the node before P at i − after.
     // No branch on whether that node is a leaf: the order of leaves and merged nodes follows
     // no pattern.
-    // Each joined node's coordinate sums are offered to the provider base, made here from the
-    // members' records as it would make them: from 0 in child order, in Double. A node without
-    // a second member adds −0, which changes no sum. A provider with a centre of its own walks
-    // the children, which are set as ever.
+    // Each joined node's coordinate sums go with it to the provider's batch of centres, made
+    // here from the members' records as the base would make them: from 0 in child order, in
+    // Double. A node without a second member adds −0, which changes no sum. A provider with a
+    // centre of its own walks the children, which are set as ever.
     const PClusterPoint* first = FFirst.data();
     const PClusterPoint* second = FSecond.data();
     const TClusterPoint none{-0.0, -0.0, -0.0, -1};
@@ -717,41 +1039,54 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
     const double abX = (0.0 + pa->X) + pb->X;
     const double abY = (0.0 + pa->Y) + pb->Y;
     const double abZ = (0.0 + pa->Z) + pb->Z;
-    TChildSumsOffer offer(joined, 0, TChildSums{});
+    TCluster* const* joinedNodes = FJoinedNodes.data();
+    TChildSums* sums = FJoinedSums.data();
     int e = 0;
-    slots[0] = parts[0];
-    slots[1] = parts[1];
+    TClusterPoint* means = FJoinedCentres.data();
+    const bool divide = FMeans;
     for (int j = P + 1; j < live; ++j, ++e) {
         const bool two = secondNodes[j] != nullptr;
+        const TClusterPoint* f = first[j];
+        const TClusterPoint* s = two ? second[j] : &none;
+        const TChildSums sum{(abX + f->X) + s->X, (abY + f->Y) + s->Y, (abZ + f->Z) + s->Z};
+        if (divide) {
+            SetMean(means[e], sum, 3 + two);
+            continue;
+        }
+        TCluster* joined = joinedNodes[e];
+        TCluster** slots = joined->List();
+        slots[0] = parts[0];
+        slots[1] = parts[1];
         slots[2] = firstNodes[j];
         slots[3] = secondNodes[j];
         joined->SetCount(3 + two);
-        joined->SetData(FJoinedRecords[e]);
-        const TClusterPoint* f = first[j];
-        const TClusterPoint* s = two ? second[j] : &none;
-        offer.Reset(3 + two, {(abX + f->X) + s->X, (abY + f->Y) + s->Y, (abZ + f->Z) + s->Z});
-        provider->CalcCenter(joined);
+        sums[e] = sum;
     }
     for (int k = 0; k < P; ++k, ++e) {
         const bool two = secondNodes[k] != nullptr;
         const int m = 1 + two;
+        const TClusterPoint* f = first[k];
+        const TClusterPoint* s = two ? second[k] : &none;
+        const TChildSums sum{(((0.0 + f->X) + s->X) + pa->X) + pb->X,
+                             (((0.0 + f->Y) + s->Y) + pa->Y) + pb->Y,
+                             (((0.0 + f->Z) + s->Z) + pa->Z) + pb->Z};
+        if (divide) {
+            SetMean(means[e], sum, m + 2);
+            continue;
+        }
+        TCluster* joined = joinedNodes[e];
+        TCluster** slots = joined->List();
         slots[0] = firstNodes[k];
         slots[1] = secondNodes[k];
         slots[m] = parts[0];
         slots[m + 1] = parts[1];
         joined->SetCount(m + 2);
-        joined->SetData(FJoinedRecords[e]);
-        const TClusterPoint* f = first[k];
-        const TClusterPoint* s = two ? second[k] : &none;
-        offer.Reset(m + 2, {(((0.0 + f->X) + s->X) + pa->X) + pb->X,
-                            (((0.0 + f->Y) + s->Y) + pa->Y) + pb->Y,
-                            (((0.0 + f->Z) + s->Z) + pa->Z) + pb->Z});
-        provider->CalcCenter(joined);
+        sums[e] = sum;
     }
-    joined->SetCount(0);
-    joined->SetData(nullptr);
-
     const std::size_t count = static_cast<std::size_t>(nodes);
+    if (!divide)
+        provider->CalcCenters({joinedNodes, count}, sums);
+
     const PClusterPoint* centres = FJoinedRecords.data();
     From(parts[0]->Data(), centres, count, FFromA.data());
     From(parts[1]->Data(), centres, count, FFromB.data());
@@ -785,8 +1120,149 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
                     ownSecond + after, two + after, FSums.data(), sumC, P, FWardBefore.data());
 }
 
+void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values, int Count,
+                                              bool Unordered)
+{
+    TCandidates& c = FCandidates[static_cast<std::size_t>(FLive[Position])];
+    const int* Slots = FLive.data() + Position + 1;
+    // The Kept smallest in order of value, the earlier entry first on a tie; the bound is
+    // the largest kept once all are taken (an entry left out is not below it).
+    float value[Kept];
+    int slot[Kept];
+    int kept = 0;
+    float worst = VornNoDistance;
+    int e = 0;
+    if (Unordered)
+        e = Count;
+#if defined(__SSE2__)
+    // A first bound from the minima of eight lanes (the fourth smallest of them: at least
+    // three entries lie below it, and seldom many), so that the pass below takes few.
+    if (Count >= 64) {
+        __m128 m0 = _mm_set1_ps(VornNoDistance);
+        __m128 m1 = m0;
+        for (int i = 0; i + 8 <= Count; i += 8) {
+            m0 = _mm_min_ps(m0, _mm_loadu_ps(Values + i));
+            m1 = _mm_min_ps(m1, _mm_loadu_ps(Values + i + 4));
+        }
+        float lanes[8];
+        _mm_storeu_ps(lanes, m0);
+        _mm_storeu_ps(lanes + 4, m1);
+        std::nth_element(lanes, lanes + 3, lanes + 8);
+        worst = std::min(lanes[3], VornNoDistance);
+    }
+#endif
+    auto take = [&](int E) {
+        const float v = Values[E];
+        if (!(v < worst))
+            return;
+        int i = kept < Kept ? kept++ : Kept - 1;
+        for (; i > 0 && v < value[i - 1]; --i) {
+            value[i] = value[i - 1];
+            slot[i] = slot[i - 1];
+        }
+        value[i] = v;
+        slot[i] = Slots[E];
+        if (kept == Kept)
+            worst = value[Kept - 1];
+    };
+#if defined(__SSE2__)
+    // Soon almost no entry is below the worst kept: eight at a time are passed over.
+    for (; e + 8 <= Count; e += 8) {
+        const __m128 bound = _mm_set1_ps(worst);
+        const __m128 below = _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(Values + e), bound),
+                                       _mm_cmplt_ps(_mm_loadu_ps(Values + e + 4), bound));
+        if (_mm_movemask_ps(below) == 0)
+            continue;
+        for (int i = e; i < e + 8; ++i)
+            take(i);
+    }
+#endif
+    for (; e < Count; ++e)
+        take(e);
+    FBound[static_cast<std::size_t>(Position)] =
+        Unordered ? -std::numeric_limits<float>::infinity() : worst;
+    for (int i = 0; i < Kept; ++i) {
+        if (i < kept) {
+            c.Value[i] = value[i];
+            c.Slot[i] = slot[i];
+            c.Stamp[i] = FStamp[static_cast<std::size_t>(slot[i])];
+        } else {
+            c.Value[i] = VornNoDistance;
+            c.Slot[i] = 0;
+            c.Stamp[i] = NoNode;
+        }
+    }
+}
+
+void THierarchicalClustering::TMergeRun::Insert(TCandidates& C, float D, int Target, float& Bound)
+{
+    // In place of a candidate that is no longer current, else of the largest; what leaves
+    // lowers the bound to itself.
+    const std::uint32_t* stamps = FStamp.data();
+    int victim = -1;
+    float largest = D;
+    for (int i = 0; i < Kept; ++i) {
+        if (stamps[C.Slot[i]] != C.Stamp[i]) {
+            victim = i;
+            largest = VornNoDistance;
+            break;
+        }
+        if (C.Value[i] > largest) {
+            largest = C.Value[i];
+            victim = i;
+        }
+    }
+    if (largest < Bound)
+        Bound = largest;
+    if (victim < 0)
+        return; // D itself is the largest: it stays out, and the bound is now D
+    C.Value[victim] = D;
+    C.Slot[victim] = Target;
+    C.Stamp[victim] = stamps[Target];
+}
+
+bool THierarchicalClustering::TMergeRun::Recall(int Position, float& Value, int& Target) const
+{
+    const TCandidates& c = FCandidates[static_cast<std::size_t>(FLive[Position])];
+    const std::uint32_t* stamps = FStamp.data();
+    float best = FBound[static_cast<std::size_t>(Position)]; // nothing is below −∞
+    int bestSlot = -1;
+    for (int i = 0; i < Kept; ++i) {
+        if (stamps[c.Slot[i]] != c.Stamp[i])
+            continue;
+        const float v = c.Value[i];
+        if (v < best) {
+            best = v;
+            bestSlot = c.Slot[i];
+        } else if (v == best && bestSlot >= 0 && c.Slot[i] < bestSlot) {
+            bestSlot = c.Slot[i];
+        }
+    }
+    if (bestSlot < 0)
+        return false;
+    Value = best;
+    Target = bestSlot;
+    return true;
+}
+
 void THierarchicalClustering::TMergeRun::Rescan(int Position)
 {
+    if (FNearest) {
+        FDirty[Position] = 0;
+        if (FKeep && Recall(Position, FMinValue[Position], FMinTarget[Position]))
+            return;
+        MeasureRow(Position);
+        const int entries = static_cast<int>(FLive.size()) - Position - 1;
+        const int* slots = FLive.data() + Position + 1;
+        float minValue;
+        bool unordered;
+        const int minEntry = RowMinimum(FDistances.data(), entries, minValue, unordered);
+        if (FKeep)
+            Keep(Position, FDistances.data(), entries, unordered);
+        FMinValue[Position] = minValue;
+        FMinTarget[Position] = minEntry < 0 ? -1 : slots[minEntry];
+        return;
+    }
     const float* const triangle = FTriangle.get();
     const std::size_t row = RowBase(FLive[Position]);
     const int* live = FLive.data() + Position + 1;
@@ -829,6 +1305,11 @@ bool THierarchicalClustering::TMergeRun::Merge()
     FRoot->Delete(q);
     provider->CalcCenter(c);
 
+    if (FNearest) {
+        FStamp[static_cast<std::size_t>(slotQ)] = DeadNode;
+        FStamp[static_cast<std::size_t>(slotP)] = ++FStamps;
+    }
+
     // Slot Q dies: rows above whose minimum it was must be rescanned.
     {
         const int* targets = FMinTarget.data();
@@ -840,6 +1321,8 @@ bool THierarchicalClustering::TMergeRun::Merge()
     Erase(FMinValue, q);
     Erase(FMinTarget, q);
     Erase(FDirty, q);
+    if (FKeep)
+        Erase(FBound, q);
     Erase(FOwn, q);
     Erase(FFirst, q);
     Erase(FSecond, q);
@@ -864,10 +1347,14 @@ bool THierarchicalClustering::TMergeRun::Merge()
         const float* distances = FDistances.data();
         const int* slots = FLive.data() + p + 1;
         const int entries = live - p - 1;
-        for (int e = 0; e < entries; ++e)
-            triangle[row + slots[e]] = distances[e];
+        if (triangle != nullptr)
+            for (int e = 0; e < entries; ++e)
+                triangle[row + slots[e]] = distances[e];
         float rowMin;
-        const int rowEntry = RowMinimum(distances, entries, rowMin);
+        bool unordered;
+        const int rowEntry = RowMinimum(distances, entries, rowMin, unordered);
+        if (FKeep)
+            Keep(p, distances, entries, unordered);
         FMinValue[p] = rowMin;
         FMinTarget[p] = rowEntry < 0 ? -1 : slots[rowEntry];
         FDirty[p] = 0;
@@ -881,18 +1368,46 @@ bool THierarchicalClustering::TMergeRun::Merge()
         float* minValues = FMinValue.data();
         int* minTargets = FMinTarget.data();
         std::uint8_t* dirty = FDirty.data();
-        for (int k = 0; k < p; ++k) {
+        auto update = [&](int k) {
             const float d = distances[k];
-            triangle[RowBase(slots[k]) + slotP] = d;
+            if (triangle != nullptr)
+                triangle[RowBase(slots[k]) + slotP] = d;
+            else if (FKeep)
+                Offer(k, d, slotP);
             if (dirty[k])
-                continue;
+                return;
             if (!(d >= minValues[k])) {
                 minValues[k] = d;
                 minTargets[k] = slotP;
             } else if (minTargets[k] == slotP) {
                 dirty[k] = 1; // the minimum was overwritten by a larger value
             }
+        };
+        int k = 0;
+#if defined(__SSE2__)
+        if (triangle == nullptr) {
+            // Without the triangle most rows need nothing: four at a time are passed over
+            // unless one takes the new entry as its minimum or candidate, lost its minimum to
+            // it, or met NaN (the bound is −∞ without candidates: never below it).
+            const float* bounds = FKeep ? FBound.data() : FMinValue.data();
+            const __m128i target = _mm_set1_epi32(slotP);
+            for (; k + 4 <= p; k += 4) {
+                const __m128 d = _mm_loadu_ps(distances + k);
+                const __m128 hit =
+                    _mm_or_ps(_mm_or_ps(_mm_cmpnge_ps(d, _mm_loadu_ps(minValues + k)),
+                                        _mm_cmpnge_ps(d, _mm_loadu_ps(bounds + k))),
+                              _mm_castsi128_ps(_mm_cmpeq_epi32(
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(minTargets + k)),
+                                  target)));
+                if (_mm_movemask_ps(hit) == 0)
+                    continue;
+                for (int i = k; i < k + 4; ++i)
+                    update(i);
+            }
         }
+#endif
+        for (; k < p; ++k)
+            update(k);
     }
 
     // Few rows are dirty: their flags are looked at sixteen at a time.
@@ -913,7 +1428,7 @@ bool THierarchicalClustering::TMergeRun::Merge()
         if (FDirty[i])
             Rescan(i);
 
-    if (2 * live < FSlots)
+    if (triangle != nullptr && 2 * live < FSlots)
         Compact();
     return true;
 }
@@ -953,15 +1468,26 @@ TCluster* THierarchicalClustering::Execute()
 void THierarchicalClustering::Run()
 {
     const double n = FCount;
-    CheckWorkingMemory(n * (n - 1) / 2 + 40.0 * n, sizeof(float));
+    // The triangle where it is wanted and fits in memory, with room left for the rest.
+    const double triangleBytes = n * (n - 1) / 2 * sizeof(float);
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    const double physical = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * pageSize : 0;
+    const bool triangle =
+        FCount <= FTrianglePoints && (physical == 0 || triangleBytes < 0.75 * physical);
+    // Per point about 400 bytes of working data at most (Ward without the triangle).
+    CheckWorkingMemory((triangle ? n * (n - 1) / 2 : 0) + 100.0 * n, sizeof(float));
     TCluster* root = FRoot.get();
     for (int p = 0; p < FCount; ++p)
         root->AddCluster(FProvider->PointData(p), false);
     {
         // The triangle lives only inside the run, also when the run fails.
-        TMergeRun run(*this);
+        TMergeRun run(*this, triangle);
+        const int points = FCount;
+        Progress(0, points - 1);
         run.Fill();
         do {
+            Progress(points - FCount, points - 1);
             if (!run.Merge())
                 break;
         } while (FCount > FNumClusters);

@@ -1,6 +1,6 @@
 // Agglomerative clustering: one node per point, then the two closest top-level nodes merge
-// into a new cluster until no more than NumClusters remain. The distances between top-level
-// nodes live in a triangle whose rows cache their minima.
+// into a new cluster until no more than NumClusters remain. Each top-level node keeps its
+// row's minimum (the distances to the nodes after it), measured again where it is lost.
 #pragma once
 
 #include "engine/VornBaseClustering.h"
@@ -26,6 +26,16 @@ public:
     int NumClusters() const { return FNumClusters; }
     void SetNumClusters(int Value) { FNumClusters = Value; }
 
+    // Runs of more points than this keep no triangle of distances, only each top-level
+    // node's nearest candidates, and measure a row again where they cannot tell its next
+    // minimum: memory O(n) and the same trees. The triangle is also left out where it would
+    // not fit in memory. By default it is never kept: with batched distances the rows
+    // measured again cost less than the triangle's memory traffic at every size. Not a
+    // published property: a tuning of the run, not of its result.
+    static constexpr int DefaultTrianglePoints = 0;
+    int TrianglePoints() const { return FTrianglePoints; }
+    void SetTrianglePoints(int Value) { FTrianglePoints = Value; }
+
     // Where Linkage is measured: between the direct members of two nodes (the engine's own
     // linkages, the default) or between all the points below them (the textbook linkages,
     // which add weighted, centroid and median; Ward, centroid and median need a provider
@@ -40,6 +50,7 @@ public:
     const std::vector<TMergeStep>& Merges() const { return FMerges; }
 
 private:
+    friend class TClusteringSession; // adopts a run made elsewhere
     class TMergeRun;
     void Run();
     // Raises, before anything is cleared, when Linkage cannot be measured as LinkagePoints
@@ -48,6 +59,7 @@ private:
     void RunOverAllPoints();
 
     int FNumClusters = DefaultNumClusters;
+    int FTrianglePoints = DefaultTrianglePoints;
     TLinkagePoints FLinkagePoints = DefaultLinkagePoints;
     std::vector<TMergeStep> FMerges;
 };

@@ -13,6 +13,11 @@
 #include <omp.h>
 #endif
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "engine/VornProcessor.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 
@@ -35,6 +40,7 @@ TKMeansClustering::TKMeansClustering(TClusterProvider* AProvider) : TBaseCluster
 TCluster* TKMeansClustering::Execute()
 {
     FPasses = 0;
+    FMoves = 0;
     FConverged = false;
     return ExecuteRun([this] { Run(); });
 }
@@ -204,6 +210,8 @@ bool TKMeansClustering::RunPasses(bool Capped)
         MoveLeaves(run, FPasses == 0);
         MoveCentres(run);
         ++FPasses;
+        FMoves = moves;
+        Progress(FPasses, FMaxIterations);
     } while (moves > 0 && FPasses < FMaxIterations);
     FConverged = moves == 0;
     RemoveEmptyClusters();
@@ -281,19 +289,34 @@ void TKMeansClustering::FindRecords(TRun& Run)
     Run.Flat = flat;
 }
 
-// The working space of one thread for one block of points.
+// The working space of one thread for one block of points: the distances, the nearest centres
+// found and the records; on squared doubles also the coordinates and the two least squares.
 struct TKMeansClustering::TBlock {
     std::vector<float> Distances;
     std::vector<float> Bests;
     std::vector<int> Nearest;
     std::vector<PClusterPoint> Records;
+    std::vector<double> X, Y, Z, Least, Second, NearestLane, OddLane, CentreCoordinates;
+    std::vector<std::uint8_t> Odd;
     bool SawNaN = false;
 
-    TBlock(int Centres, int Size, bool ByCentre)
-        : Distances(static_cast<std::size_t>(Centres) * (ByCentre ? Size : 1)),
+    TBlock(int Centres, int Size, bool ByCentre, bool Squares)
+        : Distances(static_cast<std::size_t>(Centres) * (ByCentre && !Squares ? Size : 1)),
           Bests(static_cast<std::size_t>(Size)), Nearest(static_cast<std::size_t>(Size)),
           Records(static_cast<std::size_t>(Size))
     {
+        if (!Squares)
+            return;
+        const auto size = static_cast<std::size_t>(Size) + 1; // an even number of lanes
+        X.resize(size);
+        Y.resize(size);
+        Z.resize(size);
+        Least.resize(size);
+        Second.resize(size);
+        NearestLane.resize(size);
+        OddLane.resize(size);
+        Odd.resize(size);
+        CentreCoordinates.resize(3 * static_cast<std::size_t>(Centres));
     }
 };
 
@@ -319,6 +342,16 @@ const PClusterPoint* TKMeansClustering::BlockRecords(const TRun& Run, int First,
 void TKMeansClustering::FindNearest(const TRun& Run, int Count, TBlock& Block,
                                     const PClusterPoint* Records) const
 {
+    switch (FProvider->SquaredOrder()) {
+    case sqPlanar:
+        FindNearestBySquares<false>(Run, Count, Block, Records);
+        return;
+    case sqSpatial:
+        FindNearestBySquares<true>(Run, Count, Block, Records);
+        return;
+    case sqNone:
+        break;
+    }
     TClusterProvider* provider = FProvider;
     const int k = Run.K;
     const std::span<const PClusterPoint> centres(Run.Centres);
@@ -350,20 +383,199 @@ void TKMeansClustering::FindNearest(const TRun& Run, int Count, TBlock& Block,
         return;
     }
     // Many centres: point by point over the centres.
-    const float* const d = Block.Distances.data();
-    for (int i = 0; i < Count; ++i) {
-        provider->PointDistances(Records[i], centres, Block.Distances.data());
-        if (Run.Capped)
-            Block.SawNaN |= AnyNaN(d, k);
-        float best = VornNoDistance;
-        int near = -1;
-        for (int c = 0; c < k; ++c) {
-            if (!(d[c] >= best)) { // the lower position keeps a tie
-                best = d[c];
-                near = c;
-            }
+    for (int i = 0; i < Count; ++i)
+        nearest[i] = NearestByDistances(Run, Records[i], Block);
+}
+
+int TKMeansClustering::NearestByDistances(const TRun& Run, PClusterPoint Record,
+                                          TBlock& Block) const
+{
+    float* const d = Block.Distances.data();
+    FProvider->PointDistances(Record, Run.Centres, d);
+    if (Run.Capped)
+        Block.SawNaN |= AnyNaN(d, Run.K);
+    float best = VornNoDistance;
+    int near = -1;
+    for (int c = 0; c < Run.K; ++c) {
+        if (!(d[c] >= best)) { // the lower position keeps a tie
+            best = d[c];
+            near = c;
         }
-        nearest[i] = near;
+    }
+    return near;
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// The least and second least squares of each lane over the centres (X, Y, Z of each in
+// Centres), the centre of the least (the first on a tie) and whether any square was not
+// finite, two lanes at a time without branches.
+template <bool Spatial>
+void LeastSquaresSSE2(const double* X, const double* Y, const double* Z, const double* Centres,
+                      int K, int Lanes, double* Least, double* Second, double* Nearest, double* Odd)
+{
+    const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+    const auto blend = [](__m128d Mask, __m128d A, __m128d B) {
+        return _mm_or_pd(_mm_and_pd(Mask, A), _mm_andnot_pd(Mask, B));
+    };
+    for (int i = 0; i < Lanes; i += 2) {
+        const __m128d x = _mm_loadu_pd(X + i);
+        const __m128d y = _mm_loadu_pd(Y + i);
+        const __m128d z = Spatial ? _mm_loadu_pd(Z + i) : _mm_setzero_pd();
+        __m128d least = _mm_set1_pd(std::numeric_limits<double>::infinity());
+        __m128d second = least;
+        __m128d nearest = _mm_set1_pd(-1);
+        __m128d odd = _mm_setzero_pd();
+        for (int c = 0; c < K; ++c) {
+            const __m128d dx = _mm_sub_pd(x, _mm_set1_pd(Centres[3 * c]));
+            const __m128d dy = _mm_sub_pd(y, _mm_set1_pd(Centres[3 * c + 1]));
+            __m128d q = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+            if constexpr (Spatial) {
+                const __m128d dz = _mm_sub_pd(z, _mm_set1_pd(Centres[3 * c + 2]));
+                q = _mm_add_pd(q, _mm_mul_pd(dz, dz));
+            }
+            const __m128d closer = _mm_cmplt_pd(q, least);
+            second = blend(closer, least, _mm_min_pd(q, second)); // min keeps second for NaN
+            least = blend(closer, q, least);
+            nearest = blend(closer, _mm_set1_pd(c), nearest);
+            odd = _mm_or_pd(odd, _mm_cmpnle_pd(q, largest)); // above the largest, or NaN
+        }
+        _mm_storeu_pd(Least + i, least);
+        _mm_storeu_pd(Second + i, second);
+        _mm_storeu_pd(Nearest + i, nearest);
+        _mm_storeu_pd(Odd + i, odd);
+    }
+}
+
+// The same four lanes at a time; the last pair of lanes takes the two-lane form.
+template <bool Spatial>
+[[gnu::target("avx2")]] void
+LeastSquaresAVX2(const double* X, const double* Y, const double* Z, const double* Centres, int K,
+                 int Lanes, double* Least, double* Second, double* Nearest, double* Odd)
+{
+    const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    int i = 0;
+    for (; i + 4 <= Lanes; i += 4) {
+        const __m256d x = _mm256_loadu_pd(X + i);
+        const __m256d y = _mm256_loadu_pd(Y + i);
+        const __m256d z = Spatial ? _mm256_loadu_pd(Z + i) : _mm256_setzero_pd();
+        __m256d least = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+        __m256d second = least;
+        __m256d nearest = _mm256_set1_pd(-1);
+        __m256d odd = _mm256_setzero_pd();
+        for (int c = 0; c < K; ++c) {
+            const __m256d dx = _mm256_sub_pd(x, _mm256_broadcast_sd(Centres + 3 * c));
+            const __m256d dy = _mm256_sub_pd(y, _mm256_broadcast_sd(Centres + 3 * c + 1));
+            __m256d q = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+            if constexpr (Spatial) {
+                const __m256d dz = _mm256_sub_pd(z, _mm256_broadcast_sd(Centres + 3 * c + 2));
+                q = _mm256_add_pd(q, _mm256_mul_pd(dz, dz));
+            }
+            const __m256d closer = _mm256_cmp_pd(q, least, _CMP_LT_OQ);
+            second = _mm256_blendv_pd(_mm256_min_pd(q, second), least, closer);
+            least = _mm256_blendv_pd(least, q, closer);
+            nearest = _mm256_blendv_pd(nearest, _mm256_set1_pd(c), closer);
+            odd = _mm256_or_pd(odd, _mm256_cmp_pd(q, largest, _CMP_NLE_UQ));
+        }
+        _mm256_storeu_pd(Least + i, least);
+        _mm256_storeu_pd(Second + i, second);
+        _mm256_storeu_pd(Nearest + i, nearest);
+        _mm256_storeu_pd(Odd + i, odd);
+    }
+    if (i < Lanes)
+        LeastSquaresSSE2<Spatial>(X + i, Y + i, Z + i, Centres, K, Lanes - i, Least + i, Second + i,
+                                  Nearest + i, Odd + i);
+}
+#endif
+
+} // namespace
+
+// The least and second least squared distance of each point over the centres, in double, then
+// one test per point: when the second exceeds the least by a factor of 1 + 2^-20, the two
+// Singles the provider would give differ (a Single rounds within 2^-24 of its value, and the
+// double squares lie within 2^-50 of theirs), so the centre of the least square is the only
+// nearest one, and the choice is the one the distances make. Where the test fails (a tie or
+// near-tie, a value outside the range where Singles are normal and below VornNoDistance, or a
+// square that is not finite) the point takes its distances from the provider as before.
+template <bool Spatial>
+void TKMeansClustering::FindNearestBySquares(const TRun& Run, int Count, TBlock& Block,
+                                             const PClusterPoint* Records) const
+{
+    double* const x = Block.X.data();
+    double* const y = Block.Y.data();
+    double* const z = Block.Z.data();
+    double* const least = Block.Least.data();
+    double* const second = Block.Second.data();
+    std::uint8_t* const odd = Block.Odd.data();
+    int* const nearest = Block.Nearest.data();
+    for (int i = 0; i < Count; ++i) {
+        x[i] = Records[i]->X;
+        y[i] = Records[i]->Y;
+        if constexpr (Spatial)
+            z[i] = Records[i]->Z;
+    }
+    if (Count & 1) { // the unused lane
+        x[Count] = 0;
+        y[Count] = 0;
+        z[Count] = 0;
+    }
+    const double* const centres = Block.CentreCoordinates.data();
+    for (int c = 0; c < Run.K; ++c) {
+        const TClusterPoint& centre = *Run.Centres[static_cast<std::size_t>(c)];
+        Block.CentreCoordinates[3 * static_cast<std::size_t>(c)] = centre.X;
+        Block.CentreCoordinates[3 * static_cast<std::size_t>(c) + 1] = centre.Y;
+        Block.CentreCoordinates[3 * static_cast<std::size_t>(c) + 2] = centre.Z;
+    }
+    // Even lanes: the block's buffers have room for a last, unused one.
+    const int lanes = (Count + 1) & ~1;
+#if defined(__SSE2__)
+    if (ProcessorHasAVX2())
+        LeastSquaresAVX2<Spatial>(x, y, z, centres, Run.K, lanes, least, second,
+                                  Block.NearestLane.data(), Block.OddLane.data());
+    else
+        LeastSquaresSSE2<Spatial>(x, y, z, centres, Run.K, lanes, least, second,
+                                  Block.NearestLane.data(), Block.OddLane.data());
+    for (int i = 0; i < Count; ++i) {
+        nearest[i] = static_cast<int>(Block.NearestLane[i]);
+        odd[i] = Block.OddLane[i] != 0;
+    }
+#else
+    for (int i = 0; i < Count; ++i) {
+        least[i] = std::numeric_limits<double>::infinity();
+        second[i] = std::numeric_limits<double>::infinity();
+        odd[i] = 0;
+        nearest[i] = -1;
+    }
+    for (int c = 0; c < Run.K; ++c) {
+        const double cx = centres[3 * c];
+        const double cy = centres[3 * c + 1];
+        const double cz = centres[3 * c + 2];
+        for (int i = 0; i < Count; ++i) {
+            const double dx = x[i] - cx;
+            const double dy = y[i] - cy;
+            double q = dx * dx + dy * dy;
+            if constexpr (Spatial) {
+                const double dz = z[i] - cz;
+                q += dz * dz;
+            }
+            const bool closer = q < least[i];
+            const double runnerUp = q < second[i] ? q : second[i];
+            second[i] = closer ? least[i] : runnerUp;
+            least[i] = closer ? q : least[i];
+            nearest[i] = closer ? c : nearest[i];
+            odd[i] |= static_cast<std::uint8_t>(!(q <= std::numeric_limits<double>::max()));
+        }
+    }
+#endif
+    constexpr double apart = 1 + 0x1p-20;
+    constexpr double low = 0x1p-100;  // the second's distance is then a normal Single
+    constexpr double high = 0x1p+120; // the least's distance stays below VornNoDistance
+    for (int i = 0; i < Count; ++i) {
+        const bool clear =
+            odd[i] == 0 && second[i] > least[i] * apart && second[i] >= low && least[i] < high;
+        if (!clear) [[unlikely]]
+            nearest[i] = NearestByDistances(Run, Records[i], Block);
     }
 }
 
@@ -373,15 +585,16 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
     const int k = Run.K;
     std::fill(Run.Leading.begin(), Run.Leading.end(), TLeadingSums{});
     Run.Moves = 0;
+    const bool squares = FProvider->SquaredOrder() != sqNone;
     const bool byCentre = k < ManyCentres;
-    const int block = byCentre ? 512 : 64;
+    const int block = byCentre || squares ? 512 : 64;
     const int blocks = (n + block - 1) / block;
     const bool parallel = FProvider->ConcurrentDistances() && blocks > 1 &&
                           static_cast<double>(n) * k > 20000.0 && MaxThreads() > 1;
     if (!parallel) {
         // Block by block: the moves and sums of a block follow its distances while its
         // records are at hand.
-        TBlock work(k, block, byCentre);
+        TBlock work(k, block, byCentre, squares);
         for (int first = 0; first < n; first += block) {
             const int count = std::min(block, n - first);
             const PClusterPoint* records = BlockRecords(Run, first, count, work);
@@ -405,7 +618,7 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
     {
         std::unique_ptr<TBlock> work;
         try {
-            work = std::make_unique<TBlock>(k, block, byCentre);
+            work = std::make_unique<TBlock>(k, block, byCentre, squares);
         } catch (const std::bad_alloc&) {
 #pragma omp atomic write
             failed = true;
@@ -430,7 +643,7 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
     if (failed)
         throw std::bad_alloc();
     Run.SawNaN = sawNaN;
-    TBlock work(0, block, byCentre);
+    TBlock work(0, block, byCentre, false);
     for (int first = 0; first < n; first += block) {
         const int count = std::min(block, n - first);
         const int* nearest = work.Nearest.data();
@@ -643,9 +856,10 @@ void TKMeansClustering::NearestCentres(TClusterProvider* Provider,
     run.K = static_cast<int>(Centres.size());
     run.Centres.assign(Centres.begin(), Centres.end());
     // The blocks of a pass on one thread.
+    const bool squares = Provider->SquaredOrder() != sqNone;
     const bool byCentre = run.K < ManyCentres;
-    const std::size_t block = byCentre ? 512 : 64;
-    TBlock work(run.K, static_cast<int>(block), byCentre);
+    const std::size_t block = byCentre || squares ? 512 : 64;
+    TBlock work(run.K, static_cast<int>(block), byCentre, squares);
     for (std::size_t first = 0; first < Records.size(); first += block) {
         const int count = static_cast<int>(std::min(block, Records.size() - first));
         kmeans.FindNearest(run, count, work, Records.data() + first);

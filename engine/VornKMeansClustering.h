@@ -33,6 +33,8 @@ public:
     // The number of passes the last run made, the last one (which moved nothing, unless
     // MaxIterations stopped the run) included; 0 before any run and for a run without points.
     int Passes() const { return FPasses; }
+    // The points the last pass moved (so far, during a run: read from its progress callback).
+    int Moves() const { return FMoves; }
     // Point positions to start from, one per cluster, instead of drawing NumClusters of them
     // at random (a caller's own seeding: k-means++, distinct points, a restart's best); empty,
     // as it starts, for the draws. Not a published setting.
@@ -51,6 +53,7 @@ public:
                                std::span<const PClusterPoint> Centres, int* Nearest);
 
 private:
+    friend class TClusteringSession; // adopts a run made elsewhere
     struct TRun;
     struct TBlock;
     // From this many centres on, a block's points are measured point by point.
@@ -71,6 +74,13 @@ private:
     static const PClusterPoint* BlockRecords(const TRun& Run, int First, int Count, TBlock& Block);
     // The nearest centre of each point of a block (−1: none reached), into Block.
     void FindNearest(const TRun& Run, int Count, TBlock& Block, const PClusterPoint* Records) const;
+    // The same on squared doubles, for a provider whose distances follow them.
+    template <bool Spatial>
+    void FindNearestBySquares(const TRun& Run, int Count, TBlock& Block,
+                              const PClusterPoint* Records) const;
+    // The nearest centre of one point from its distances, as the provider gives them (into
+    // Block's distances; a NaN among them noted in Block on a capped run).
+    int NearestByDistances(const TRun& Run, PClusterPoint Record, TBlock& Block) const;
     // The moves of one block of points and the sums of its leading members, in point order.
     void SettleBlock(TRun& Run, int First, int Count, const int* Nearest,
                      const PClusterPoint* Records, bool FirstPass);
@@ -84,6 +94,7 @@ private:
     int FNumClusters = DefaultNumClusters;
     int FMaxIterations = DefaultMaxIterations;
     int FPasses = 0;
+    int FMoves = 0;
     bool FConverged = false;
     std::vector<int> FStartPoints;
 };

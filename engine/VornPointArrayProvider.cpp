@@ -36,6 +36,13 @@ void TPointArrayProvider::PointDistancePairs(std::span<const PClusterPoint> A,
     FForms.Pairs(A.data(), B.data(), std::min(A.size(), B.size()), Result, FParameters);
 }
 
+TSquaredOrder TPointArrayProvider::SquaredOrder() const
+{
+    if (FDistanceMethod != dmEuclidean && FDistanceMethod != dmSquaredEuclidean)
+        return sqNone;
+    return FIs3D ? sqSpatial : sqPlanar;
+}
+
 void TPointArrayProvider::SetDistanceMethod(TDistanceMethod Value)
 {
     FDistanceMethod = Value;

@@ -19,7 +19,13 @@ public:
     TPointArrayProvider& operator=(const TPointArrayProvider&) = delete;
 
     // NewData and CalcCenter are the provider base's: a copy of the source with Index −1, and
-    // the unweighted mean of the direct children's records.
+    // the unweighted mean of the direct children's records; so a batch of centres divides the
+    // sums it is given.
+    bool CentresAreMeans() const override { return true; }
+    void CalcCenters(std::span<TCluster* const> Clusters, const TChildSums* Sums) override
+    {
+        MeanCentres(Clusters, Sums);
+    }
 
     // The distance of two records under DistanceMethod.
     float PointDistance(PClusterPoint A, PClusterPoint B) override
@@ -35,6 +41,8 @@ public:
                             float* Result) override;
     // The batches only read the records, so a run may spread them over threads.
     bool ConcurrentDistances() const override { return true; }
+    // Euclidean and squared Euclidean follow the squared distance; the others do not.
+    TSquaredOrder SquaredOrder() const override;
     int EuclideanDimensions() const override
     {
         return FDistanceMethod == dmEuclidean ? (FIs3D ? 3 : 2) : 0;

@@ -103,6 +103,7 @@ void TQTClustering::Run()
         return;
     // The triangle, the point records, and a few numbers per point.
     CheckWorkingMemory(static_cast<double>(n) * (n - 1) / 2 + 4.0 * n, sizeof(float));
+    Progress(0, n);
     TTriangle distances(n);
     {
         std::vector<PClusterPoint> records(size);
@@ -122,6 +123,7 @@ void TQTClustering::Run()
     const double maxDiameter = FMaxDiameter;
     std::vector<std::uint8_t> taken(size, 0);
     TCluster* root = FRoot.get();
+    int placed = 0; // points in clusters so far, for the progress
     // A seed's neighbours join its cluster in its list's order, up to the first that is not
     // closer than MaxDiameter; a NaN distance never stops the walk.
     std::vector<TDistanceEntry> list(size);
@@ -142,6 +144,7 @@ void TQTClustering::Run()
     if (distances.AnyNaN()) {
         // A NaN leaves a list only partly in order, so each free point's count is its walk.
         for (;;) {
+            Progress(placed, n);
             int best = 0;
             int seed = -1;
             for (int i = 0; i < n; ++i) {
@@ -170,6 +173,7 @@ void TQTClustering::Run()
             cluster->AddCluster(FProvider->PointData(seed), false);
             join(cluster, seed, [](int) {});
             FProvider->CalcCenter(cluster);
+            placed += cluster->Count();
         }
     } else {
         // Without NaN every list is in order, so a point's free neighbours are exactly the
@@ -200,6 +204,7 @@ void TQTClustering::Run()
             }
         };
         for (;;) {
+            Progress(placed, n);
             int best = 0;
             int seed = -1;
             for (int i = 0; i < n; ++i)
@@ -218,6 +223,7 @@ void TQTClustering::Run()
             // Only now, with the whole cluster taken, the others' counts drop.
             leave(gone);
             FProvider->CalcCenter(cluster);
+            placed += cluster->Count();
         }
     }
 

@@ -23,6 +23,7 @@
 #include "chart/tree/VornTree.h"
 #include "chart/widgets/VornCommander.h"
 #include "dialogs/VornClusteringToolEditor.h"
+#include "example/BackgroundWork.h"
 #include "example/ExampleApplication.h"
 #include "example/MainFormEditor.h"
 #include "example/MainFormView.h"
@@ -69,15 +70,6 @@ void ReadStored(TPersistent& Object, const char* Name)
     ReadProperties(Object, f.readAll().toStdString());
 }
 
-// The wait cursor for the lifetime of a long step.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 } // namespace
 
 const char* const TForm1::NoToolText =
@@ -101,6 +93,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent), ui(std::make_unique<Ui::T
     InitFormResources();
     ui->setupUi(this);
     CreateComponents();
+    CreateWorkDisplay();
     ConnectHandlers();
     ArrangeControls();
     setWindowIcon(ExampleIcon());
@@ -115,6 +108,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent), ui(std::make_unique<Ui::T
 TForm1::~TForm1()
 {
     FDestroying = true;
+    // A run in progress stops first: nothing of it reaches the window any more.
+    FWork.reset();
     TClusteringToolEditor::OnRecalculated() = nullptr;
     try {
         FormDestroy();
@@ -214,6 +209,7 @@ void TForm1::ConnectHandlers()
     };
     Tree1->OnClickShape = [this](TTreeNodeShape* Sender, TMouseButton Button, TShiftState Shift,
                                  int X, int Y) { Tree1ClickShape(Sender, Button, Shift, X, Y); };
+    Tree1->OnFillChildren = [this](TTreeNodeShape* Node) { Tree1FillChildren(Node); };
     Tree1->OnClickBackground = [this](TCustomTree* Sender, TMouseButton Button, TShiftState Shift,
                                       int X,
                                       int Y) { Tree1ClickBackground(Sender, Button, Shift, X, Y); };
@@ -388,28 +384,6 @@ std::string TForm1::IndicesText() const
            " Dunn index: " + FormatFloat("0.000", indices.Dunn);
 }
 
-void TForm1::Button4Click()
-{
-    if (!ClusteringTool1)
-        throw Exception(NoToolText);
-    if (!ClusteringTool1->Series())
-        throw Exception(NoSeriesText);
-    std::uint32_t elapsed = 0;
-    try {
-        TWaitCursor wait;
-        const std::uint32_t t0 = GetTickCount();
-        ClusteringTool1->Execute();
-        // Unsigned: a wrap of the counter still gives the small difference.
-        elapsed = GetTickCount() - t0;
-    } catch (...) {
-        // A run that failed part way may have freed the clusters the tree showed.
-        RefreshClusterTree();
-        throw;
-    }
-    ShowStatus(IntToStr(elapsed) + " msec. " + IndicesText());
-    RefreshClusterTree();
-}
-
 void TForm1::Button1Click()
 {
     RunChartEditor(Chart1, ClusteringTool1);
@@ -417,6 +391,8 @@ void TForm1::Button1Click()
 
 void TForm1::RunChartEditor(TCustomAxisPanel* Chart, TVornCustomTool* Tool)
 {
+    // The editor may change the data, the series and the tool.
+    CancelWork();
     if (Tree1)
         Tree1->ClearNodes();
     TEditorStart start;
@@ -486,6 +462,7 @@ void TForm1::LBMethodClick()
 
 void TForm1::CB3DClick()
 {
+    CancelWork(); // its points are the other series'
     const bool checked = ui->CB3D->isChecked();
     if (Series1)
         Series1->SetActive(!checked);

@@ -4,15 +4,23 @@
 
 #include <QMainWindow>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/VornClusteringSession.h"
 #include "platform/core/Classes.h"
 #include "platform/graphics/Types.h"
 
+class QAction;
 class QDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QShortcut;
+class QTimer;
 
 namespace Ui {
 class TForm1;
@@ -20,12 +28,14 @@ class TForm1;
 
 namespace vorn {
 
+class TBackgroundWork;
 class TChart;
 class TChartSeries;
 class TCluster;
 class TClusteringTool;
 class TCustomAxisPanel;
 class TCustomTree;
+struct TClusterIndices;
 class TPoint3DSeries;
 class TPointSeries;
 class TTree;
@@ -88,6 +98,14 @@ public:
     void ResetView();
     TViewMenu* ViewMenu() const { return FViewMenu.get(); }
 
+    // Long work on the worker thread ("&Execute !", the exact indices): whether some runs,
+    // and its cancel (the status bar's Cancel button and Esc), which leaves the result and
+    // the settings as they were.
+    bool Working() const;
+    void CancelWork();
+    // The exact indices of a result whose status gives them on a sample.
+    void ExactIndicesClick();
+
     // The status text while the chart has no clustering tool, and while the tool has no series.
     static const char* const NoToolText;
     static const char* const NoSeriesText;
@@ -101,6 +119,11 @@ public:
     void RefreshClusterTree();
     void FillClusterTree(const TCluster* Root, bool CountPrefix);
     void AddClusterNodes(TTreeNodeShape* Node, const TCluster* Cluster);
+    // Above this many points the tree makes a cluster's nodes when it is opened.
+    static constexpr std::size_t LazyTreePoints = 10000;
+    // A node whose children come when it opens (Tree1FillChildren).
+    void AddPendingNode(TTreeNodeShape* Node, const TCluster* Cluster);
+    void Tree1FillChildren(TTreeNodeShape* Node);
     std::string ClusterNodeText(const TCluster* Cluster) const;
     void Tree1ClickShape(TTreeNodeShape* Sender, TMouseButton Button, TShiftState Shift, int X,
                          int Y);
@@ -143,11 +166,27 @@ private:
     void RunChartEditor(TCustomAxisPanel* Chart, TVornCustomTool* Tool);
     // Empties the tree and the tool's result, which refer to the points just replaced.
     void ClearClusters();
+    // The same without cancelling the worker's current work.
+    void DiscardClusters();
     // After the chart editor closed (or failed): the window follows the series the user chose
     // or left shown there, the controls follow the tool, the tree its result.
     void EditorClosed(const TEditorStart& Start);
     // The count of random points in ERandom; raises before anything changed.
     int RandomCount() const;
+    // "&Randomize" above this many points draws the clouds on the worker.
+    static constexpr int BackgroundRandomPoints = 200000;
+    void StartRandomData(int Count);
+
+    // The run of "&Execute !" (MainFormRun.cpp).
+    struct TRunStart;
+    void CreateWorkDisplay();
+    void ShowWorking(bool Working);
+    void ShowProgress();
+    void WorkIdle();
+    void AdoptRun(const TRunStart& Start, int Run, TCluster& Result,
+                  TClusteringSession::TRunFigures Figures, std::uint32_t Clustering,
+                  std::uint32_t SeedAfter);
+    void ShowIndices(const TClusterIndices& Indices, int Sample, std::uint32_t Measuring);
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TFormComponents> FComponents;
@@ -159,6 +198,17 @@ private:
     bool FCountPrefix = false;
     bool FDestroying = false;
     bool FFirstActivation = true;
+    std::unique_ptr<TBackgroundWork> FWork;
+    QLabel* FProgressText = nullptr;
+    QProgressBar* FProgressBar = nullptr;
+    QPushButton* FCancelButton = nullptr;
+    QShortcut* FEscape = nullptr;
+    QTimer* FProgressTimer = nullptr;
+    QAction* FExactIndices = nullptr;
+    int FRunNumber = 0;
+    // The run whose result the tool shows (0: none of the worker's) and its time.
+    int FShownRun = 0;
+    std::string FShownClustering;
 };
 
 } // namespace vorn

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "chart/series/VornSeries.h"
 #include "chart/tree/VornTree.h"
 #include "data/VornDataSets.h"
+#include "example/BackgroundWork.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 #include "tool/VornClusteringTool.h"
@@ -144,6 +146,13 @@ void TForm1::LoadRandomData()
 
 void TForm1::ClearClusters()
 {
+    CancelWork(); // a run on the points replaced now
+    DiscardClusters();
+}
+
+void TForm1::DiscardClusters()
+{
+    FShownRun = 0;
     // The tree first: its nodes point into the tool's result.
     if (Tree1)
         Tree1->ClearNodes();
@@ -167,11 +176,60 @@ void TForm1::CBDataChange()
         LoadIrisData(ui->CBData->currentIndex());
 }
 
+void TForm1::StartRandomData(int Count)
+{
+    // The clusters of the points about to go, now; the old points stay shown until the new
+    // ones are drawn.
+    ClearClusters();
+    const std::uint32_t seed = GetRandSeed();
+    const bool ascending = Series1 && Series1->XValues().Order() == loAscending;
+    FWork->Start([this, Count, seed, ascending](TWorkContext& Context) {
+        RandSeed(seed); // the clouds the window's own draws would give
+        auto flat = std::make_shared<std::vector<std::pair<double, double>>>();
+        auto deep = std::make_shared<std::vector<TClusterPoint>>();
+        flat->reserve(static_cast<std::size_t>(Count));
+        deep->reserve(static_cast<std::size_t>(Count));
+        Context.Report(Count, 0, "Drawing %1 random points");
+        DrawRandomClouds(
+            Count, [&](double X, double Y) { flat->emplace_back(X, Y); },
+            [&](double X, double Y, double Z) {
+                deep->push_back(TClusterPoint{X, Y, Z, -1});
+            });
+        if (Context.Cancelled())
+            return;
+        if (ascending)
+            std::stable_sort(flat->begin(), flat->end(),
+                             [](const auto& A, const auto& B) { return A.first < B.first; });
+        const std::uint32_t seedAfter = GetRandSeed();
+        Context.Deliver([this, flat, deep, seed, seedAfter] {
+            DiscardClusters(); // this work is the current one: nothing else to cancel
+            if (Series1)
+                Series1->ClearPoints();
+            if (Series2)
+                Series2->ClearPoints();
+            const TBatch batch(Series1, Series2);
+            if (Series1)
+                for (const auto& p : *flat)
+                    Series1->AddPoint(p.first, p.second, std::string(), clDefault);
+            if (Series2)
+                for (const TClusterPoint& p : *deep)
+                    Series2->AddPoint3D(p.X, p.Y, p.Z);
+            if (GetRandSeed() == seed)
+                RandSeed(seedAfter);
+        });
+    });
+    ShowWorking(true);
+}
+
 void TForm1::BRandomClick()
 {
     // A refused count raises before anything changed. Past it the series are cleared first,
     // so the clusters go in the same step whatever happens.
-    RandomCount();
+    const int n = RandomCount();
+    if (n > BackgroundRandomPoints) {
+        StartRandomData(n);
+        return;
+    }
     try {
         LoadRandomData();
     } catch (...) {

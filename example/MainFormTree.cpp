@@ -25,10 +25,18 @@ void TForm1::FillClusterTree(const TCluster* Root, bool CountPrefix)
         return;
     Tree1->ClearNodes();
     FCountPrefix = CountPrefix;
+    // A large result gets its nodes as the user opens them: a node per point of a million
+    // would take seconds to make and memory the tree does not need.
+    const bool lazy =
+        ClusteringTool1 && ClusteringTool1->Provider()->Points().size() > LazyTreePoints;
     try {
         for (int i = 0; i < Root->Count(); ++i) {
             const TCluster* c = Root->Clusters(i);
-            AddClusterNodes(Tree1->AddRootNode(ClusterNodeText(c)), c);
+            TTreeNodeShape* node = Tree1->AddRootNode(ClusterNodeText(c));
+            if (lazy)
+                AddPendingNode(node, c);
+            else
+                AddClusterNodes(node, c);
         }
     } catch (...) {
         // Out of memory part way: no half-built tree stays.
@@ -43,6 +51,23 @@ void TForm1::AddClusterNodes(TTreeNodeShape* Node, const TCluster* Cluster)
     for (int i = 0; i < Cluster->Count(); ++i) {
         const TCluster* c = Cluster->Clusters(i);
         AddClusterNodes(Node->AddChildNode(ClusterNodeText(c)), c);
+    }
+}
+
+void TForm1::AddPendingNode(TTreeNodeShape* Node, const TCluster* Cluster)
+{
+    Node->SetData(Cluster);
+    Node->SetChildrenPending(Cluster->Count() > 0);
+}
+
+void TForm1::Tree1FillChildren(TTreeNodeShape* Node)
+{
+    const TCluster* cluster = Node->Data<TCluster>();
+    if (!cluster || !ClusteringTool1)
+        return;
+    for (int i = 0; i < cluster->Count(); ++i) {
+        const TCluster* c = cluster->Clusters(i);
+        AddPendingNode(Node->AddChildNode(ClusterNodeText(c)), c);
     }
 }
 

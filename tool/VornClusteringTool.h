@@ -58,6 +58,9 @@ public:
     void ClusterData(const TCluster* Cluster, TClusterPoint& Point) const;
     // Appends the current screen positions of the series points under the node.
     void ClusterPoints(const TCluster* Cluster, TPointArray& Target) const;
+    // The convex hull of the cluster's screen positions (ConvexHull of ClusterPoints); a large
+    // cluster's positions are first cut to each screen column's extremes, the same polygon.
+    void ClusterHull(const TCluster* Cluster, TPointArray& Target) const;
     // Every point of the series back to clDefault.
     void ResetColors();
     // ResetColors, then the points of top-level cluster i in the chart's cluster colour i,

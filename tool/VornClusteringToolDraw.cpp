@@ -90,10 +90,9 @@ void TClusteringTool::DrawCluster2D(const TCluster* Cluster, const TClusterDrawS
     if (!Style.Centroids && !Style.Bounds)
         return;
     TPointArray pts;
-    ClusterPoints(Cluster, pts);
+    ClusterHull(Cluster, pts);
     if (pts.empty())
         return; // no point of the series left under the node
-    TVornCanvas::ConvexHull(pts);
     if (Style.Centroids) {
         const TSinglePoint cg = PolygonCentroid(pts);
         // Rounded and capped like any screen position: the centroid of a hull far off the
@@ -110,6 +109,16 @@ void TClusteringTool::DrawCluster2D(const TCluster* Cluster, const TClusterDrawS
         canvas.PolygonZ(pts, high, 0);
         canvas.EndTransparency(std::move(blend));
     }
+}
+
+void TClusteringTool::ClusterHull(const TCluster* Cluster, TPointArray& Target) const
+{
+    ClusterPoints(Cluster, Target);
+    // Small clusters go whole, as they always did (the corner the hull starts from may differ
+    // when collinear points are dropped first).
+    if (Target.size() > 1000)
+        TVornCanvas::KeepColumnExtremes(Target);
+    TVornCanvas::ConvexHull(Target);
 }
 
 bool TClusteringTool::ClusterRange(const TCluster* Cluster, TClusterRange& Range) const

@@ -116,7 +116,10 @@ void TClusteringTool::OutlineCluster(const TCluster* Cluster)
         const TPoint p = points.front();
         canvas.Ellipse(p.X - 4, p.Y - 4, p.X + 4, p.Y + 4);
     } else {
-        // Screen positions already projected: the outline is drawn flat over the chart.
+        // Screen positions already projected: the outline is drawn flat over the chart. A
+        // large cluster's positions are cut to each column's extremes first (the same hull).
+        if (points.size() > 1000)
+            TVornCanvas::KeepColumnExtremes(points);
         TVornCanvas::ConvexHull(points);
         canvas.Polygon(points.data(), static_cast<int>(points.size()));
     }

@@ -63,8 +63,7 @@ void TClusteringTool::CalcStats(const TCluster* Cluster, TClusterStats& Stats) c
 TSinglePoint TClusteringTool::ClusterCentroid(const TCluster* Cluster) const
 {
     TPointArray pts;
-    ClusterPoints(Cluster, pts);
-    TVornCanvas::ConvexHull(pts);
+    ClusterHull(Cluster, pts);
     return PolygonCentroid(pts);
 }
 

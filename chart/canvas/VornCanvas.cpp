@@ -392,6 +392,17 @@ const QImage* TVornCanvas::DrawImage() const
     return FBuffering ? &FBuffer : FTarget;
 }
 
+const QImage* TVornCanvas::PaintedPixels() const
+{
+    const QImage* image = DrawImage();
+    if (!image || FMetafiling || FMonochrome)
+        return nullptr;
+    const QImage::Format f = image->format();
+    const bool wide = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                      f == QImage::Format_ARGB32_Premultiplied;
+    return wide ? image : nullptr;
+}
+
 QImage* TVornCanvas::Buffer()
 {
     return FTarget && FBuffering ? &FBuffer : nullptr;

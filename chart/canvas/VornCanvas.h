@@ -215,6 +215,10 @@ public:
     // The off-screen buffer when painting buffered, else null.
     QImage* Buffer();
     const QImage* Buffer() const;
+    // The image that already shows every shape drawn so far in this painting, for a caller
+    // that skips shapes which would change no pixel; null where drawing lands elsewhere first
+    // (OpenGL, a vector picture), is recoloured (monochrome) or outside painting.
+    virtual const QImage* PaintedPixels() const;
 
     // Chart states the canvas needs to know about.
     bool Monochrome() const { return FMonochrome; }
@@ -253,6 +257,10 @@ public:
 
     // Convex hull in place (see the .cpp for the method); False and unchanged below 3 points.
     static bool ConvexHull(TPointArray& Points);
+    // Keeps of Points the lowest and the highest of each screen column, columns in ascending
+    // X: the convex hull of what is left is that of all the points, and it is found in time
+    // for each column rather than for each point.
+    static void KeepColumnExtremes(TPointArray& Points);
 
     // 2D drawing with the current pen and brush.
     virtual void MoveTo(int X, int Y);

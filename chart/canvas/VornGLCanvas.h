@@ -47,6 +47,8 @@ public:
     // Its picture is rendered by OpenGL into an image.
     bool PaintsOnDevices() const override { return false; }
     void EndPainting() override;
+    // Shapes reach the image only when the painting ends.
+    const QImage* PaintedPixels() const override { return nullptr; }
     void SetProjection(const TProjectionView& View, const TRect& ChartRect, int Width3D) override;
 
     // Lights used when no component is bound (or it is gone).

@@ -204,4 +204,49 @@ bool TVornCanvas::ConvexHull(TPointArray& Points)
     return true;
 }
 
+void TVornCanvas::KeepColumnExtremes(TPointArray& Points)
+{
+    if (Points.size() < 3)
+        return;
+    auto [lo, hi] = std::minmax_element(Points.begin(), Points.end(),
+                                        [](const TPoint& A, const TPoint& B) { return A.X < B.X; });
+    const long long first = lo->X;
+    const long long columns = static_cast<long long>(hi->X) - first + 1;
+    TPointArray kept;
+    if (columns <= 4 * static_cast<long long>(Points.size())) {
+        // One slot per column: its lowest and highest Y (Y of a column not seen stays inverted).
+        std::vector<std::pair<int, int>> ys(
+            static_cast<std::size_t>(columns),
+            {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()});
+        for (const TPoint& p : Points) {
+            auto& c = ys[static_cast<std::size_t>(p.X - first)];
+            c.first = std::min(c.first, p.Y);
+            c.second = std::max(c.second, p.Y);
+        }
+        for (std::size_t i = 0; i < ys.size(); ++i) {
+            if (ys[i].first > ys[i].second)
+                continue;
+            const int x = static_cast<int>(first + static_cast<long long>(i));
+            kept.push_back(TPoint{x, ys[i].first});
+            if (ys[i].second != ys[i].first)
+                kept.push_back(TPoint{x, ys[i].second});
+        }
+    } else {
+        // Columns spread far apart (positions off the image): sort instead.
+        std::sort(Points.begin(), Points.end(), [](const TPoint& A, const TPoint& B) {
+            return A.X < B.X || (A.X == B.X && A.Y < B.Y);
+        });
+        for (std::size_t i = 0; i < Points.size();) {
+            std::size_t j = i;
+            while (j + 1 < Points.size() && Points[j + 1].X == Points[i].X)
+                ++j;
+            kept.push_back(Points[i]);
+            if (Points[j].Y != Points[i].Y)
+                kept.push_back(Points[j]);
+            i = j + 1;
+        }
+    }
+    Points = std::move(kept);
+}
+
 } // namespace vorn

@@ -1,6 +1,7 @@
 #include "chart/series/VornPointer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "chart/chart/VornChart.h"
@@ -342,6 +343,22 @@ void TSeriesPointer::ApplyToCanvas(TCanvas3D& Canvas, TColor Color) const
     if (c == clDefault)
         c = brush.Style() == bsSolid ? Color : brush.BackColor();
     Canvas.ApplyBrushColors(brush, c, Color);
+}
+
+bool TSeriesPointer::Flat() const
+{
+    const bool copies = (FShadow->Visible() && FShadow->Size() != 0) ||
+                        (FEmboss->Visible() && FEmboss->Size() != 0);
+    const bool gradient = Brush().HasGradient() && Brush().Gradient()->Visible();
+    return FTransparency == 0 && !copies && !gradient && !Brush().Image();
+}
+
+int PointerSizeFor(int Count, int Width, int Height, int DefaultSize)
+{
+    if (Count <= 1000)
+        return DefaultSize;
+    const double side = std::sqrt(static_cast<double>(Width) * Height / Count);
+    return std::clamp(static_cast<int>(std::lrint(side / 4)), 1, std::max(DefaultSize, 1));
 }
 
 void TSeriesPointer::DrawAt(int X, int Y)

@@ -133,6 +133,12 @@ extern const TEnumInfo SeriesPointerStyleInfo;
 // The labels the options dialog shows for the styles, in style order.
 const char* SeriesPointerStyleLabel(TSeriesPointerStyle Style);
 
+// The half size a pointer of DefaultSize is drawn with when Count points share a Width ×
+// Height picture: DefaultSize up to 1000 points, then about a quarter of the side of the
+// square each point would have on its own, at least 1. A pointer drawn smaller than its own
+// size also goes without its outline, so that the colours of a dense cloud show.
+int PointerSizeFor(int Count, int Width, int Height, int DefaultSize);
+
 class TSeriesPointer : public TVornCustomShapeBrushPen {
 public:
     // AOwner: the series the pointer draws for (its chart becomes the parent), or null for a
@@ -197,6 +203,9 @@ public:
 
     // Canvas pen and brush for this pointer drawn in Color.
     void ApplyToCanvas(TCanvas3D& Canvas, TColor Color) const;
+    // Whether the shape is drawn as one opaque fill and outline (no transparency, shadow,
+    // emboss or gradient), so that drawing it over pixels of its own colour changes none.
+    bool Flat() const;
     // Draws at (X, Y) on the parent chart's canvas with the brush colour; needs the parent.
     void DrawAt(int X, int Y);
     // The drawing itself.

@@ -97,6 +97,13 @@ public:
     // not repaint. Raises an Exception for a node that belongs to no tree.
     TTreeNodeShape* AddChildNode(const std::string& Text);
 
+    // A node whose children are made when it first opens (OnFillChildren of the tree): it
+    // shows an expand box until then. Setting it on a node with children changes nothing.
+    bool ChildrenPending() const { return FChildrenPending; }
+    void SetChildrenPending(bool Value);
+    // Whether the node has children, or will have when it opens.
+    bool HasChildren() const { return !FChildren.empty() || FChildrenPending; }
+
     // Whether the children are shown.
     bool Expanded() const { return FExpanded; }
     void SetExpanded(bool Value);
@@ -177,6 +184,7 @@ private:
     int FTextWidth = 0, FTextHeight = 0;
     bool FAutoSize = DefaultAutoSize;
     bool FExpanded = DefaultExpanded;
+    bool FChildrenPending = false;
     bool FVisible = true;
     bool FSelected = false;
     TTreeShowCross FShowCross = DefaultShowCross;
@@ -474,6 +482,9 @@ public:
     TTreeShapeEvent OnSelectShape;
     TTreeShapeEvent OnUnSelectShape;
     TTreeShapeEvent OnExpandedChanged;
+    // A node with ChildrenPending is opening: add its children now (they are shown as it
+    // opens).
+    TTreeShapeEvent OnFillChildren;
 
     // Input (client pixels).
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

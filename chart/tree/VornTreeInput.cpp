@@ -230,7 +230,7 @@ void TCustomTree::KeyDown(int Key, TShiftState Shift)
     case Qt::Key_Right:
         if (!node)
             SetFocusedShape(shown.front());
-        else if (node->Count() > 0 && !node->Expanded())
+        else if (node->HasChildren() && !node->Expanded())
             node->SetExpanded(true);
         else if (node->Count() > 0)
             SetFocusedShape(node->Children().front());

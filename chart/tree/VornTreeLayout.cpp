@@ -99,7 +99,7 @@ bool TCustomTree::ShowsCross(const TTreeNodeShape& Node) const
     case scAuto:
         break;
     }
-    return Node.Count() > 0;
+    return Node.HasChildren();
 }
 
 TRect TCustomTree::CrossBoxRect(const TTreeNodeShape& Node) const

@@ -133,8 +133,21 @@ TTreeNodeShape* TTreeNodeShape::AddChildNode(const std::string& Text)
     return FTree->AddNode(Text, FX0 + TTreeExplorerAlignChild::Indent, 1, this);
 }
 
+void TTreeNodeShape::SetChildrenPending(bool Value)
+{
+    if (FChildrenPending == Value || (Value && !FChildren.empty()))
+        return;
+    FChildrenPending = Value;
+    Repaint(); // the expand box
+}
+
 void TTreeNodeShape::SetExpanded(bool Value)
 {
+    if (Value && FChildrenPending) {
+        FChildrenPending = false;
+        if (FTree && FTree->OnFillChildren)
+            FTree->OnFillChildren(this);
+    }
     if (!StoreChanged(FExpanded, Value))
         return;
     // Children follow: shown exactly while every ancestor is visible and expanded. Only

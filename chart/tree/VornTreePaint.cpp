@@ -96,6 +96,8 @@ void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int Origin
     if (focusFrame && !focusFrame->Visible())
         focusFrame = nullptr;
 
+    int cutX = 0, cutTop = 0, cutBottom = 0, cutWidth = -1;
+    TColor cutColor = clNone;
     for (const auto& c : FConnections) {
         const TTreeNodeShape& from = *c->FromShape();
         const TTreeNodeShape& to = *c->ToShape();
@@ -107,9 +109,26 @@ void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int Origin
         if (!Intersects(TRect{x, from.Y1(), to.X0() + 1, y + 1}, view))
             continue;
         SetPenTo(Canvas.Pen(), pen);
-        Canvas.MoveTo(x - OriginX, from.Y1() - OriginY);
-        Canvas.LineTo(x - OriginX, y - OriginY);
-        Canvas.LineTo(to.X0() - OriginX, y - OriginY);
+        // A solid line is cut to the view (a node of many children has lines running far
+        // below it); a patterned one keeps its start, which sets its pattern's phase.
+        int top = from.Y1();
+        int bottom = y;
+        if (pen.Style() == psSolid && !pen.SmallDots()) {
+            top = std::max(top, view.Top - pen.Width() - 1);
+            bottom = std::min(bottom, view.Bottom + pen.Width() + 1);
+        }
+        if (bottom != y) {
+            // Cut short: every later child below the view would draw this very line again.
+            const TPen& p = Canvas.Pen();
+            if (x == cutX && top == cutTop && bottom == cutBottom && p.Color() == cutColor &&
+                p.Width() == cutWidth && p.Mode() == pmCopy)
+                continue;
+            cutX = x, cutTop = top, cutBottom = bottom, cutColor = p.Color(), cutWidth = p.Width();
+        }
+        Canvas.MoveTo(x - OriginX, top - OriginY);
+        Canvas.LineTo(x - OriginX, bottom - OriginY);
+        if (bottom == y)
+            Canvas.LineTo(to.X0() - OriginX, y - OriginY);
     }
 
     Canvas.SetBackMode(bkTransparent);

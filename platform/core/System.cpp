@@ -8,13 +8,16 @@ namespace vorn {
 
 namespace {
 // A 32-bit linear congruential generator; a draw below N takes the high half of seed × N,
-// so every N gets a uniform spread without a modulo bias worth mentioning.
+// so every N gets a uniform spread without a modulo bias worth mentioning. Each thread draws
+// from its own: a worker that runs a clustering for the window starts from the window's
+// state (RandSeed), so its run draws what the window's own run would, and no two threads
+// ever share the state.
 constexpr std::uint32_t Multiplier = 134775813u;
 constexpr std::uint32_t Increment = 1u;
 
 std::uint32_t& Seed()
 {
-    static std::uint32_t seed = 0;
+    thread_local std::uint32_t seed = 0;
     return seed;
 }
 } // namespace

@@ -6,7 +6,8 @@
 
 namespace vorn {
 
-// Uniform integer in 0 … N − 1 (0 when N ≤ 0) from the process-wide generator.
+// Uniform integer in 0 … N − 1 (0 when N ≤ 0) from the generator (one per thread; the
+// program draws on its main thread).
 int Random(int N);
 // Seeds the generator from the clock. The program calls it once at start-up.
 void Randomize();

@@ -173,17 +173,4 @@ TEST_F(ClusterPicture, UnplacedPointsAreGrey)
     EXPECT_GT(CountColour(Picture(qt), grey), CountColour(Picture(km), grey) + 30);
 }
 
-TEST(ClusterPictureSize, ManyPointsGetASmallerPointer)
-{
-    struct Case {
-        int Count, Width, Height, Expected;
-    };
-    const Case cases[] = {
-        {1000, 800, 600, 4},   {1001, 800, 600, 4},     {10000, 800, 600, 2},
-        {100000, 800, 600, 1}, {17000000, 800, 600, 1}, {10000, 4000, 3000, 4},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PointerSizeFor(c.Count, c.Width, c.Height, 4), c.Expected) << c.Count;
-}
-
 } // namespace

@@ -131,10 +131,6 @@ TEST_F(ClusterRun, BadInputFailsWithOneMessageAndNoOutput)
          "",
          "Minkowski Lambda cannot be zero"},
         {"help with a value", {"--help=1"}, "", "--help takes no value"},
-        {"hierarchical beyond memory",
-         {"--random", "300000", "--method", "hierarchical"},
-         "",
-         "Not enough memory to cluster 300000 points"},
         {"qt beyond memory",
          {"--random", "300000", "--method", "qt"},
          "",
@@ -416,3 +412,38 @@ TEST_F(ClusterRun, NoIndicesLeavesTheQualityIndicesOut)
 }
 
 } // namespace
+
+namespace vorn::clitest {
+namespace {
+
+TEST(ClusterProgress, AForcedLineShowsTheRunAndIsWipedAtTheEnd)
+{
+    const TRun quiet = RunCli({"--random", "400", "--method", "hierarchical", "--seed", "3"});
+    const TRun shown =
+        RunCli({"--random", "400", "--method", "hierarchical", "--seed", "3", "--progress"});
+    ASSERT_EQ(shown.Status, 0) << shown.Err;
+    auto withoutTime = [](const std::string& Report) {
+        std::string kept;
+        for (const std::string& line : Lines(Report))
+            if (line.rfind("elapsed:", 0) != 0)
+                kept += line + "\n";
+        return kept;
+    };
+    EXPECT_EQ(withoutTime(shown.Out), withoutTime(quiet.Out)); // the report is the same
+    EXPECT_EQ(quiet.Err, ""); // not a terminal: no line unless forced
+    EXPECT_NE(shown.Err.find("\rvorncluster: hierarchical: 0 of 399 merges"), std::string::npos)
+        << shown.Err;
+    // Wiped: the last thing written is a return over blanks.
+    ASSERT_FALSE(shown.Err.empty());
+    EXPECT_EQ(shown.Err.back(), '\r');
+    EXPECT_EQ(shown.Err.find('\n'), std::string::npos);
+
+    const TRun silenced = RunCli(
+        {"--random", "400", "--method", "hierarchical", "--seed", "3", "--progress", "--quiet"});
+    EXPECT_EQ(silenced.Err, "");
+    const TRun kmeans = RunCli({"--random", "400", "--seed", "3", "--progress"});
+    EXPECT_NE(kmeans.Err.find("vorncluster: k-means pass 1, "), std::string::npos) << kmeans.Err;
+}
+
+} // namespace
+} // namespace vorn::clitest

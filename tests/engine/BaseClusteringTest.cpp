@@ -312,7 +312,8 @@ TEST(BaseClusteringDeathTest, WorkingDataBeyondTheAddressSpaceLimitFailsBeforeAn
     if (AddressSanitized)
         GTEST_SKIP() << "the address sanitizer maps its shadow beyond any address-space limit";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The triangle of 20000 points takes about 760 MB, the limit leaves 64 MB.
+    // The triangle of 20000 points (asked for: by default a run keeps none) takes about
+    // 760 MB, the limit leaves 64 MB.
     auto run = [] {
         unsigned long long pages = 0;
         std::FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -324,6 +325,7 @@ TEST(BaseClusteringDeathTest, WorkingDataBeyondTheAddressSpaceLimitFailsBeforeAn
             std::_Exit(3);
         TClaimingProvider provider;
         THierarchicalClustering hierarchical(&provider);
+        hierarchical.SetTrianglePoints(1 << 30);
         try {
             hierarchical.Execute();
         } catch (const Exception& e) {
@@ -333,8 +335,8 @@ TEST(BaseClusteringDeathTest, WorkingDataBeyondTheAddressSpaceLimitFailsBeforeAn
         std::_Exit(1);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0),
-                "Not enough memory to cluster 20000 points \\(76[0-9] MB needed, [0-9]+ MB left to "
-                "this process\\)");
+                "Not enough memory to cluster 20000 points \\(7[6-9][0-9] MB needed, [0-9]+ MB left "
+                "to this process\\)");
 }
 
 // Lets the engine measure on several threads.

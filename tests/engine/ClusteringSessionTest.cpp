@@ -276,6 +276,10 @@ TEST(ClusteringSession, ScoresAreComputedOnceAndOnlyWhenAsked)
     const long once = p.Distances;
     s.Indices();
     s.Silhouette();
+    const TClusteringSession::TQuality quality = s.Quality();
+    EXPECT_EQ(quality.DaviesBouldin, want.DaviesBouldin);
+    EXPECT_EQ(quality.Dunn, want.Dunn);
+    EXPECT_EQ(quality.Silhouette, silhouette);
     EXPECT_EQ(p.Distances, once);
 
     s.SetDistance(dmManhattan);

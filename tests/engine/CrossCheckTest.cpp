@@ -81,6 +81,9 @@ public:
         Cluster->Data()->Z = m.Z;
     }
 
+    // Without centres of its own, runs may divide the child sums themselves.
+    bool CentresAreMeans() const override { return !OwnCentres; }
+
     TMetric Metric = RefEuclidean;
     // False: the engine's own mean, so its trees also check the provider base.
     bool OwnCentres = true;
@@ -293,6 +296,8 @@ TEST(CrossCheck, HierarchicalTreesAndIndices)
         provider.SetPoints(c.Points);
         provider.Metric = c.Metric;
         provider.OwnCentres = number % 2 == 0;
+        // Every other pair of cases with the triangle, the others measure rows again instead.
+        engine.SetTrianglePoints(number / 2 % 2 ? 1 << 30 : 0);
         std::mt19937 g(static_cast<std::uint32_t>(number) + 77);
         const int n = static_cast<int>(c.Points.size());
         for (int linkage = lmNone; linkage <= lmWard; ++linkage) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/VornPointArrayProvider.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/LiteralEngine.h"
 
@@ -423,6 +424,122 @@ TEST(KMeans, FarMoreClustersThanPointsMatchTheLiteralPasses)
         placed += root->Clusters(c)->Count();
     EXPECT_EQ(placed, 150);
     EXPECT_LE(root->Count(), 150);
+}
+
+// The session's provider, measuring the same, that does not offer its order of squares: the
+// run then takes every distance from it.
+class TDistancesOnly : public TPointArrayProvider {
+public:
+    TDistancesOnly(const std::vector<TClusterPoint>& Points, bool Is3D, bool Concurrent)
+        : FConcurrent(Concurrent)
+    {
+        BeginPoints(Is3D, Points.size());
+        for (const TClusterPoint& p : Points)
+            AddPoint(p.X, p.Y, p.Z);
+    }
+    TSquaredOrder SquaredOrder() const override { return sqNone; }
+    bool ConcurrentDistances() const override { return FConcurrent; }
+
+private:
+    bool FConcurrent;
+};
+
+class TSquares : public TDistancesOnly {
+public:
+    using TDistancesOnly::TDistancesOnly;
+    TSquaredOrder SquaredOrder() const override { return TPointArrayProvider::SquaredOrder(); }
+};
+
+// The nearest centre found on squared doubles is the one the Singles choose: on coarse grids
+// (ties and near-ties everywhere), with few and many centres, in 2D and 3D, with values whose
+// squares overflow or underflow, NaN among them, under both metrics that offer the order, on
+// one thread and several; checked against the literal passes and the provider's distances.
+TEST(KMeans, SquaresChooseAsTheDistancesDo)
+{
+    struct TSetup {
+        int N;
+        double Grid;
+        int K;
+        bool Depth;
+        bool Odd;
+    };
+    static const TSetup setups[] = {{3000, 0.25, 7, false, false}, {2000, 0, 5, true, false},
+                                    {2500, 0.5, 20, false, false}, {1500, 0.25, 50, true, false},
+                                    {800, 0, 6, false, true},      {800, 0.5, 9, true, true}};
+    for (const TDistanceMethod method : {dmEuclidean, dmSquaredEuclidean})
+        for (const TSetup& setup : setups) {
+            RandSeed(static_cast<std::uint32_t>(setup.N + setup.K));
+            std::vector<TClusterPoint> points = test::RandomPoints(setup.N, setup.Grid);
+            for (TClusterPoint& p : points) {
+                if (setup.Depth)
+                    p.Z = Random(40) * 0.25;
+                if (setup.Odd && Random(50) == 0) {
+                    static const double odd[] = {1e200,  -3e180,
+                                                 1e-200, 5e-160,
+                                                 1e30,   std::numeric_limits<double>::quiet_NaN()};
+                    p.X = odd[Random(6)];
+                    if (Random(2) == 0)
+                        p.Y = odd[Random(5)];
+                }
+            }
+            const std::string where = std::string(method == dmEuclidean ? "Euclidean" : "squared") +
+                                      ", n " + std::to_string(setup.N) + ", k " +
+                                      std::to_string(setup.K) + (setup.Depth ? ", 3D" : "") +
+                                      (setup.Odd ? ", odd values" : "");
+            TDistancesOnly distances(points, setup.Depth, false);
+            distances.SetDistanceMethod(method);
+            literal::TLiteralKMeans reference(&distances);
+            reference.NumClusters = setup.K;
+            RandSeed(5);
+            reference.Execute();
+            for (const bool concurrent : {false, true}) {
+                TSquares squares(points, setup.Depth, concurrent);
+                squares.SetDistanceMethod(method);
+                ASSERT_NE(squares.SquaredOrder(), sqNone);
+                for (TClusterProvider* provider : {static_cast<TClusterProvider*>(&squares),
+                                                   static_cast<TClusterProvider*>(&distances)}) {
+                    TKMeansClustering kmeans(provider);
+                    kmeans.SetNumClusters(setup.K);
+                    RandSeed(5);
+                    kmeans.Execute();
+                    const std::string how = where + (provider == &squares ? ", squares" : "") +
+                                            (concurrent ? ", several threads" : "");
+                    EXPECT_EQ(ResultDiff(kmeans.Root(), reference.Root()), "") << how;
+                    EXPECT_EQ(kmeans.Passes(), reference.Passes) << how;
+                }
+            }
+        }
+}
+
+TEST(KMeans, SquaresThatDifferBelowASingleStepTieAsTheirDistances)
+{
+    // Point 0 lies 1 + 2^-30 from seed point 1 and 1 from seed point 2: both distances are the
+    // Single 1, so the lower centre takes it, though its square is the larger.
+    for (const TDistanceMethod method : {dmEuclidean, dmSquaredEuclidean}) {
+        TSquares provider({{0, 0, 0, 0}, {1 + 0x1p-30, 0, 0, 1}, {-1, 0, 0, 2}}, false, false);
+        provider.SetDistanceMethod(method);
+        TKMeansClustering kmeans(&provider);
+        kmeans.SetNumClusters(2);
+        kmeans.SetMaxIterations(1);
+        SeedFor({1, 2}, 3);
+        kmeans.Execute();
+        ASSERT_EQ(kmeans.Root()->Count(), 2);
+        EXPECT_EQ(ChildIndices(kmeans.Root()->Clusters(0)), (std::vector<int>{0, 1}));
+    }
+}
+
+TEST(KMeans, OnlyEuclideanMetricsOfferTheOrderOfSquares)
+{
+    TPointArrayProvider provider;
+    for (const TDistanceMetric& m : DistanceMetrics())
+        for (const bool depth : {false, true}) {
+            provider.BeginPoints(depth);
+            provider.SetDistanceMethod(m.Method);
+            const TSquaredOrder expected = m.Method == dmEuclidean || m.Method == dmSquaredEuclidean
+                                               ? (depth ? sqSpatial : sqPlanar)
+                                               : sqNone;
+            EXPECT_EQ(provider.SquaredOrder(), expected) << m.Name;
+        }
 }
 
 } // namespace

@@ -175,10 +175,13 @@ struct TMismatches {
     }
 };
 
-TEST(LiteralCrossCheck, HierarchicalEveryLinkageAndClusterCount)
+// Without the triangle (Triangle false) rows are measured again where the triangle would be
+// read, so only the trees and the centres are compared there, not the distances asked for.
+void CheckHierarchical(bool Triangle)
 {
     TRecordingProvider fastProvider, literalProvider;
     THierarchicalClustering fast(&fastProvider);
+    fast.SetTrianglePoints(Triangle ? 1 << 30 : 0);
     TLiteralHierarchical literal(&literalProvider);
     TMismatches bad;
     int runs = 0;
@@ -210,14 +213,28 @@ TEST(LiteralCrossCheck, HierarchicalEveryLinkageAndClusterCount)
             std::string diff = TreeDiff(fast.Root(), literal.Root(), "root");
             if (diff.empty() && fast.Count() != literal.Count())
                 diff = "Count " + std::to_string(fast.Count());
-            if (diff.empty() && linkage != lmWard && !fastProvider.SameCalls(literalProvider))
+            if (diff.empty() && linkage != lmWard && Triangle &&
+                !fastProvider.SameCalls(literalProvider))
                 diff = "other calls to the provider (" + std::to_string(fastProvider.Distances) +
                        " distances against " + std::to_string(literalProvider.Distances) + ")";
+            if (diff.empty() && linkage != lmWard && !Triangle &&
+                fastProvider.CentreHash != literalProvider.CentreHash)
+                diff = "other centres asked for";
             if (!diff.empty())
                 bad.Add(where.str() + ": " + diff);
         }
     }
     EXPECT_EQ(bad.Count, 0) << "of " << runs << " runs";
+}
+
+TEST(LiteralCrossCheck, HierarchicalEveryLinkageAndClusterCount)
+{
+    CheckHierarchical(true);
+}
+
+TEST(LiteralCrossCheck, HierarchicalWithoutTheTriangle)
+{
+    CheckHierarchical(false);
 }
 
 TEST(LiteralCrossCheck, KMeansEveryClusterCount)

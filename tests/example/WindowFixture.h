@@ -81,9 +81,17 @@ protected:
         while (combo->currentIndex() > Index)
             QTest::keyClick(combo, Qt::Key_Up);
     }
+    // "&Execute !", then the run's clustering and indices on the worker to their end.
     void Execute()
     {
         Click("Button4");
+        WaitForWork();
+    }
+    void WaitForWork()
+    {
+        QApplication::processEvents();
+        for (int i = 0; i < 60000 && Form->Working(); ++i)
+            QTest::qWait(1);
         QApplication::processEvents();
     }
     // Clicks a tree node (the tree lays itself out first) with the given button.

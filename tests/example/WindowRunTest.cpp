@@ -78,7 +78,7 @@ TEST_F(WindowTest, ExecuteFillsTheStatusAndOneRootPerCluster)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(WindowTest, OneRunIsOneRepaintUnderTheWaitCursor)
+TEST_F(WindowTest, OneRunIsOneRepaintAndTheWindowStaysUsable)
 {
     // Every invalidation during the run is seen, with the cursor it met.
     std::set<Qt::CursorShape> cursors;
@@ -106,7 +106,8 @@ TEST_F(WindowTest, OneRunIsOneRepaintUnderTheWaitCursor)
     ChartHost()->removeEventFilter(&paints);
     Form->Chart1->OnInvalidate = host;
     EXPECT_GE(invalidations, 1);
-    EXPECT_EQ(cursors, std::set<Qt::CursorShape>{Qt::WaitCursor});
+    // The run works on a thread of its own: no wait cursor.
+    EXPECT_EQ(cursors, std::set<Qt::CursorShape>{Qt::ArrowCursor});
     EXPECT_EQ(paints.Count, 1);
 }
 
@@ -361,13 +362,15 @@ TEST_F(GLWindowTest, AFailedOpenGLSwitchIsShownAndUnticked)
     EXPECT_EQ(Messages.size(), 1);
 }
 
-TEST_F(WindowTest, AHierarchicalRunTooLargeForMemoryIsReported)
+// Quality threshold keeps every pair's distance (hierarchical clustering no longer does).
+TEST_F(WindowTest, ARunTooLargeForMemoryIsReported)
 {
     PickDataSet(5);
     Control<QLineEdit>("ERandom")->setText("300000");
     Click("BRandom");
+    WaitForWork(); // so many points are drawn on the worker
     ASSERT_EQ(Form->Series1->PointCount(), 300000);
-    PickMethod(1);
+    PickMethod(2);
     Execute();
     ASSERT_EQ(Messages.size(), 1);
     EXPECT_TRUE(Messages[0].startsWith("Not enough memory to cluster 300000 points"))
@@ -377,6 +380,7 @@ TEST_F(WindowTest, AHierarchicalRunTooLargeForMemoryIsReported)
     // The window goes on.
     Control<QLineEdit>("ERandom")->setText("50");
     Click("BRandom");
+    PickMethod(1);
     Execute();
     EXPECT_FALSE(Form->Tree1->Shapes().empty());
     EXPECT_EQ(Messages.size(), 1);
@@ -505,7 +509,8 @@ TEST_F(WindowTest, AfterTheEditorTheBoxTheToolsSeriesAndTheTreeAgree)
     EXPECT_FALSE(Form->Series2->Active());
     EXPECT_EQ(Form->ClusteringTool1->Series(), Form->Series1);
     ASSERT_FALSE(Form->Tree1->Roots().empty());
-    EXPECT_EQ(Form->Tree1->Roots()[0]->Data<TCluster>(), Form->ClusteringTool1->CurrentRoot()->Clusters(0));
+    EXPECT_EQ(Form->Tree1->Roots()[0]->Data<TCluster>(),
+              Form->ClusteringTool1->CurrentRoot()->Clusters(0));
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
 }
 

@@ -34,6 +34,11 @@ int Shot = 0;
 
 void Save(QWidget* W, const QString& Name)
 {
+    // A run or a large cloud works on the window's worker: the picture shows its end.
+    if (auto* form = qobject_cast<QMainWindow*>(W))
+        if (auto* window = dynamic_cast<vorn::TForm1*>(form))
+            while (window->Working())
+                QTest::qWait(5);
     QApplication::processEvents();
     const QString file =
         QDir(OutDir).filePath(QStringLiteral("%1-%2.png").arg(++Shot, 2, 10, QChar('0')).arg(Name));
