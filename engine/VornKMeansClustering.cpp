@@ -847,4 +847,24 @@ void TKMeansClustering::RemoveEmptyClusters()
     FRoot->FreeWhere([](const TCluster* Cluster) { return Cluster->Count() == 0; });
 }
 
+void TKMeansClustering::NearestCentres(TClusterProvider* Provider,
+                                       std::span<const PClusterPoint> Records,
+                                       std::span<const PClusterPoint> Centres, int* Nearest)
+{
+    const TKMeansClustering kmeans(Provider);
+    TRun run;
+    run.K = static_cast<int>(Centres.size());
+    run.Centres.assign(Centres.begin(), Centres.end());
+    // The blocks of a pass on one thread.
+    const bool squares = Provider->SquaredOrder() != sqNone;
+    const bool byCentre = run.K < ManyCentres;
+    const std::size_t block = byCentre || squares ? 512 : 64;
+    TBlock work(run.K, static_cast<int>(block), byCentre, squares);
+    for (std::size_t first = 0; first < Records.size(); first += block) {
+        const int count = static_cast<int>(std::min(block, Records.size() - first));
+        kmeans.FindNearest(run, count, work, Records.data() + first);
+        std::copy_n(work.Nearest.data(), count, Nearest + first);
+    }
+}
+
 } // namespace vorn

@@ -2,6 +2,7 @@
 // points, in whole passes, until a pass moves no point or MaxIterations passes have run.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "engine/VornBaseClustering.h"
@@ -42,6 +43,14 @@ public:
     // Whether the last run ended on a pass that moved no point (a fixed point), rather than
     // being stopped by MaxIterations; false before any run.
     bool Converged() const { return FConverged; }
+
+    // A pass's nearest-centre rule, for callers that run the passes themselves (over parts of
+    // a data set held elsewhere): Nearest[i] is the position of the centre nearest to
+    // Records[i] under the provider's metric, the lower position keeping a tie, −1 where no
+    // distance is below VornNoDistance. The same batches and comparisons as a pass, so the
+    // same answer for each point whatever the run of records it comes in.
+    static void NearestCentres(TClusterProvider* Provider, std::span<const PClusterPoint> Records,
+                               std::span<const PClusterPoint> Centres, int* Nearest);
 
 private:
     friend class TClusteringSession; // adopts a run made elsewhere

@@ -8,12 +8,12 @@ cd "$(dirname "$0")/.."
 
 # clang, its sanitizer and libFuzzer run-time and llvm-symbolizer build and report the fuzz
 # targets. pybind11 and Python's headers build the Python package; pytest, pandas, venv and
-# setuptools run its tests and its pip install.
+# setuptools run its tests and its pip install; Dask and dask.distributed its k-means on a cluster.
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libqt6opengl6-dev qt6-svg-dev libgl-dev fonts-dejavu-core xvfb xauth
           clang libclang-rt-14-dev llvm xdotool
           pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-pandas
-          python3-venv python3-setuptools)
+          python3-venv python3-setuptools python3-dask python3-distributed)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

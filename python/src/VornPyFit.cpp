@@ -12,16 +12,11 @@
 
 namespace vorn {
 
-namespace {
-
-// The generator is the process's: one k-means seeds and draws at a time.
 std::mutex& GeneratorLock()
 {
     static std::mutex lock;
     return lock;
 }
-
-} // namespace
 
 void CheckSettings(const TPySettings& S)
 {

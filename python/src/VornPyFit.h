@@ -5,11 +5,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "engine/VornClusteringSession.h"
 
 namespace vorn {
+
+// The generator is the process's: whoever seeds it and draws holds this lock.
+std::mutex& GeneratorLock();
 
 struct TPySettings {
     TClusteringMethod Method = cmKMeans;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/core/SysUtils.h"
+#include "python/src/VornPyDask.h"
 #include "python/src/VornPyFit.h"
 
 namespace py = pybind11;
@@ -231,4 +232,6 @@ PYBIND11_MODULE(_core, m)
         },
         py::arg("X"), py::arg("labels"), py::arg("metric"), py::arg("p"), py::arg("indices"),
         py::arg("silhouette"));
+
+    RegisterDaskSteps(m);
 }
