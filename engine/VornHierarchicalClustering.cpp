@@ -1,4 +1,5 @@
 #include "engine/VornHierarchicalClustering.h"
+#include "engine/VornLargeBlock.h"
 #include "engine/VornProcessor.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -120,28 +120,7 @@ private:
     TCluster* FRoot;
     bool FNearest;
     int FSlots = 0;
-    struct TFree {
-        void operator()(float* Block) const { std::free(Block); }
-    };
-    using TTriangle = std::unique_ptr<float[], TFree>;
-    // A block of Count Singles; a large one in huge pages where the system grants them (fewer
-    // page faults while the triangle is filled).
-    static TTriangle NewTriangle(std::size_t Count)
-    {
-        constexpr std::size_t huge = std::size_t{1} << 21;
-        const std::size_t bytes = Count * sizeof(float);
-        void* block = nullptr;
-        if (bytes >= 4 * huge) {
-            block = std::aligned_alloc(huge, (bytes + huge - 1) / huge * huge);
-            if (block != nullptr)
-                madvise(block, bytes, MADV_HUGEPAGE); // a hint: refused, it changes nothing
-        } else {
-            block = std::malloc(bytes);
-        }
-        if (block == nullptr)
-            throw std::bad_alloc();
-        return TTriangle(static_cast<float*>(block));
-    }
+    using TTriangle = TLargeBlock<float>;
     TTriangle FTriangle;
     std::vector<int> FLive;
     std::vector<float> FMinValue;
@@ -465,8 +444,8 @@ void THierarchicalClustering::TMergeRun::Fill()
     const int n = FOwner.FCount;
     FSlots = n;
     if (!FNearest)
-        FTriangle =
-            NewTriangle(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2 + 1);
+        FTriangle = NewLargeBlock<float>(
+            static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2 + 1);
     FLive.resize(static_cast<std::size_t>(n));
     FMinValue.assign(static_cast<std::size_t>(n), VornNoDistance);
     FMinTarget.assign(static_cast<std::size_t>(n), -1);

@@ -1,4 +1,5 @@
 #include "engine/VornPointLinkage.h"
+#include "engine/VornLargeBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@
 #include <span>
 #include <type_traits>
 #include <utility>
-
-#include <sys/mman.h>
 
 namespace vorn {
 
@@ -164,7 +163,7 @@ std::vector<TRawMerge> SpanningTree(TClusterProvider& Provider,
 template <class T> class TTriangle {
 public:
     TTriangle(TClusterProvider& Provider, const std::vector<PClusterPoint>& Records)
-        : FN(Records.size()), FValues(NewBlock(FN * (FN - 1) / 2))
+        : FN(Records.size()), FValues(NewLargeBlock<T>(FN * (FN - 1) / 2))
     {
         std::vector<float> row(FN);
         for (std::size_t i = 0; i + 1 < FN; ++i) {
@@ -194,29 +193,7 @@ public:
 
 private:
     std::size_t FN;
-    struct TFree {
-        void operator()(T* Block) const { std::free(Block); }
-    };
-    // Count values, not zeroed; a large block in huge pages where the system grants them:
-    // the chain reads columns, one page apart each, which small pages make a TLB miss each.
-    static std::unique_ptr<T[], TFree> NewBlock(std::size_t Count)
-    {
-        constexpr std::size_t huge = std::size_t{1} << 21;
-        const std::size_t bytes = std::max<std::size_t>(Count, 1) * sizeof(T);
-        void* block = nullptr;
-        if (bytes >= 4 * huge) {
-            block = std::aligned_alloc(huge, (bytes + huge - 1) / huge * huge);
-            if (block != nullptr)
-                madvise(block, bytes, MADV_HUGEPAGE); // a hint: refused, it changes nothing
-        } else {
-            block = std::malloc(bytes);
-        }
-        if (block == nullptr)
-            throw std::bad_alloc();
-        return std::unique_ptr<T[], TFree>(static_cast<T*>(block));
-    }
-
-    std::unique_ptr<T[], TFree> FValues;
+    TLargeBlock<T> FValues;
 };
 
 // Complete, average and weighted linkage by the nearest-neighbour chain over the triangle:

@@ -13,39 +13,13 @@
 #include "platform/core/System.h"
 #include "python/src/VornPyExactSum.h"
 #include "python/src/VornPyFit.h"
+#include "python/src/VornPyPoints.h"
 
 namespace py = pybind11;
 
 namespace vorn {
 
 namespace {
-
-// One part's points in a provider under the metric; a value that is not finite is refused,
-// named by its row in the whole data set (First is the part's first row).
-template <class T>
-void ReadPart(const py::array& A, std::int64_t First, TPointArrayProvider& Provider)
-{
-    const auto n = static_cast<std::size_t>(A.shape(0));
-    const auto columns = static_cast<std::size_t>(A.shape(1));
-    const py::ssize_t rowStride = A.strides(0), columnStride = A.strides(1);
-    const char* base = static_cast<const char*>(A.data());
-    Provider.BeginPoints(columns == 3, n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const char* row = base + static_cast<py::ssize_t>(i) * rowStride;
-        double v[3] = {0, 0, 0};
-        for (std::size_t c = 0; c < columns; ++c) {
-            T value;
-            std::memcpy(&value, row + static_cast<py::ssize_t>(c) * columnStride, sizeof value);
-            v[c] = static_cast<double>(value);
-            if (!std::isfinite(v[c]))
-                throw py::value_error(
-                    "X holds " + std::string(std::isnan(v[c]) ? "NaN" : "infinity") + " at row " +
-                    std::to_string(First + static_cast<std::int64_t>(i)) + ", column " +
-                    std::to_string(c) + ": every value must be finite");
-        }
-        Provider.AddPoint(v[0], v[1], v[2]);
-    }
-}
 
 struct TPart {
     TPointArrayProvider Provider;
@@ -74,12 +48,7 @@ void PreparePart(TPart& Part, const py::array& X, const py::array_t<double>& Cen
     // The reciprocal as a Single, as the session keeps it.
     provider.SetLambda(Lambda);
     provider.SetInvLambda(1.0f / Lambda);
-    if (X.dtype().is(py::dtype::of<double>()))
-        ReadPart<double>(X, First, provider);
-    else if (X.dtype().is(py::dtype::of<float>()))
-        ReadPart<float>(X, First, provider);
-    else
-        throw py::value_error("X must hold float64 or float32 values");
+    ReadPointRows(X, First, provider);
     const std::size_t n = provider.Points().size();
     Part.Records.resize(n);
     for (std::size_t i = 0; i < n; ++i)

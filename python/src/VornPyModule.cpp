@@ -16,38 +16,12 @@
 #include "platform/core/SysUtils.h"
 #include "python/src/VornPyDask.h"
 #include "python/src/VornPyFit.h"
+#include "python/src/VornPyPoints.h"
 
 namespace py = pybind11;
 using namespace vorn;
 
 namespace {
-
-// The points of a 2D array of 2 or 3 columns, float64 or float32, in whatever order and
-// strides it has: read in place into the provider's records, refused when a value is not
-// finite.
-template <class T> void ReadRows(const py::array& A, TPointArrayProvider& Provider)
-{
-    const auto n = static_cast<std::size_t>(A.shape(0));
-    const auto columns = static_cast<std::size_t>(A.shape(1));
-    const py::ssize_t rowStride = A.strides(0), columnStride = A.strides(1);
-    const char* base = static_cast<const char*>(A.data());
-    Provider.BeginPoints(columns == 3, n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const char* row = base + static_cast<py::ssize_t>(i) * rowStride;
-        double v[3] = {0, 0, 0};
-        for (std::size_t c = 0; c < columns; ++c) {
-            T value;
-            std::memcpy(&value, row + static_cast<py::ssize_t>(c) * columnStride, sizeof value);
-            v[c] = static_cast<double>(value);
-            if (!std::isfinite(v[c]))
-                throw py::value_error("X holds " +
-                                      std::string(std::isnan(v[c]) ? "NaN" : "infinity") +
-                                      " at row " + std::to_string(i) + ", column " +
-                                      std::to_string(c) + ": every value must be finite");
-        }
-        Provider.AddPoint(v[0], v[1], v[2]);
-    }
-}
 
 void ReadPoints(const py::array& A, TPointArrayProvider& Provider)
 {
@@ -55,12 +29,7 @@ void ReadPoints(const py::array& A, TPointArrayProvider& Provider)
         throw py::value_error("X must be a 2D array of 2 or 3 columns");
     if (A.shape(0) > std::numeric_limits<std::int32_t>::max())
         throw py::value_error("X has more rows than the engine can number");
-    if (A.dtype().is(py::dtype::of<double>()))
-        ReadRows<double>(A, Provider);
-    else if (A.dtype().is(py::dtype::of<float>()))
-        ReadRows<float>(A, Provider);
-    else
-        throw py::value_error("X must hold float64 or float32 values");
+    ReadPointRows(A, 0, Provider);
 }
 
 // Runs Work on a thread of its own while this one, without the GIL, looks for Ctrl+C every
