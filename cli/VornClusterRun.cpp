@@ -122,6 +122,18 @@ public:
         FInput.resize(FKeepInput ? static_cast<std::size_t>(Columns) : 0);
     }
 
+    void ExpectRows(std::int64_t Rows) override
+    {
+        // Room for every point at once: an array that grows copies itself, and for a moment
+        // holds the old points beside the new. Only a hint: without the room, it grows.
+        try {
+            FPoints.BeginPoints(FPoints.Is3D(), static_cast<std::size_t>(Rows));
+            for (std::vector<double>& column : FInput)
+                column.reserve(static_cast<std::size_t>(Rows));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
     void Row(const double* V, std::int64_t InputRow) override
     {
         // Rows left out for a gap: the ones after keep their input numbers apart.
