@@ -740,14 +740,16 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
 
 int TKMeansClustering::Helpers(int Points, int Centres)
 {
-    // A helper keeps up with the settling thread over about four centres, so the team grows
-    // with the centres; a pass of a few blocks or little work has none.
+    // The settling thread takes about as long for a block as a helper for its nearest
+    // centres over three of them, so the team grows with the centres; four more cover the
+    // helpers' start in each pass. More than that only contend for the blocks, and a pass of
+    // few blocks or little work has none.
     const int blocks = (Points + 511) / 512;
     if (blocks < 32 || static_cast<double>(Points) * Centres < 200000.0)
         return 0;
     StartThreadTeam();
     const int most = MaxThreads() - 1;
-    return std::min({most, 1 + (Centres + 3) / 4, blocks / 16});
+    return std::min({most, 4 + Centres / 5, blocks / 24});
 }
 
 void TKMeansClustering::Help(TRun& Run, TTeam& Team) const
