@@ -61,6 +61,41 @@ BENCHMARK(KMeansRunLeavesOnDemand)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The nearest-centre part of a pass alone: every point's nearest of k centres (the points
+// a run seeds after RandSeed(7)) through the pass's own rule, in slices of 8192 points that
+// run on every core unless OMP_NUM_THREADS=1; nothing settled. Beside KMeansRun's time per
+// pass it shows the share that runs in parallel and how far it scales.
+void KMeansNearest(benchmark::State& State)
+{
+    const int n = static_cast<int>(State.range(0));
+    const int k = static_cast<int>(State.range(1));
+    TArrayProvider provider(ExamplePoints(n));
+    RandSeed(7);
+    std::vector<PClusterPoint> centres;
+    for (int c = 0; c < k; ++c)
+        centres.push_back(provider.PointData(Random(n)));
+    std::vector<PClusterPoint> records(static_cast<std::size_t>(n));
+    for (int p = 0; p < n; ++p)
+        records[static_cast<std::size_t>(p)] = provider.PointData(p);
+    std::vector<int> nearest(static_cast<std::size_t>(n));
+    constexpr int slice = 8192;
+    const int slices = (n + slice - 1) / slice;
+    for (auto _ : State) {
+#pragma omp parallel for schedule(dynamic)
+        for (int s = 0; s < slices; ++s) {
+            const int first = s * slice;
+            const auto count = static_cast<std::size_t>(std::min(slice, n - first));
+            TKMeansClustering::NearestCentres(&provider, {records.data() + first, count}, centres,
+                                              nearest.data() + first);
+        }
+        benchmark::DoNotOptimize(nearest.data());
+    }
+}
+BENCHMARK(KMeansNearest)
+    ->ArgsProduct({{100000, 1000000}, {3, 10, 50}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // One pass alone (MaxIterations 1): seeding, every point joins a cluster, centres.
 void KMeansFirstPass(benchmark::State& State)
 {
