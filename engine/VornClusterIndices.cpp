@@ -823,9 +823,12 @@ TClusterIndices MeasureIndices(TClusterProvider* AProvider, const TCluster* ARoo
     // cluster.
     const std::int64_t parts = std::max(n - 1, 1);
     TRowProgress rows(Progress, 2 * static_cast<std::int64_t>(members.Total), parts);
-    // Threads pay off only beyond a few hundred members.
-    const bool parallel =
-        AProvider->ConcurrentDistances() && n > 1 && members.Total > 256 && TeamSize() > 1;
+    // A thread pays off only with some half a million distances of its own: a team larger
+    // than the work waits at its end for threads the machine's other work keeps from a core.
+    const double distances = static_cast<double>(members.Total) * members.Total;
+    const int team =
+        static_cast<int>(std::clamp(distances / (1 << 19), 1.0, static_cast<double>(TeamSize())));
+    const bool parallel = AProvider->ConcurrentDistances() && n > 1 && team > 1;
     TFailure failure;
 
     if (!parallel) {
@@ -845,7 +848,7 @@ TClusterIndices MeasureIndices(TClusterProvider* AProvider, const TCluster* ARoo
         for (int i = 0; i < n; ++i)
             MeasureSpread(AProvider, ARoot, members, i, d.data(), shares);
         std::vector<std::vector<int>> groups;
-        const std::vector<TTask> tasks = PlanTasks(ARoot, members, feed, TeamSize(), groups);
+        const std::vector<TTask> tasks = PlanTasks(ARoot, members, feed, team, groups);
         // The pairs' sums and closest pairs of the split form, and each within task's widest.
         const bool split = !groups.empty();
         const std::size_t table = split ? static_cast<std::size_t>(n) * n : 0;
@@ -853,7 +856,7 @@ TClusterIndices MeasureIndices(TClusterProvider* AProvider, const TCluster* ARoo
         std::vector<TNearest> pairNearest(table);
         std::vector<float> widest(tasks.size(), 0.0f);
         const int count = static_cast<int>(tasks.size());
-#pragma omp parallel
+#pragma omp parallel num_threads(team)
         {
             std::vector<float> row;
             std::vector<float> group;

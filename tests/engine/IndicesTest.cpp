@@ -208,7 +208,7 @@ TEST(Indices, EverySplitOverThreadsMatchesThePairByPairSums)
         int Clusters;
         int Size;
     };
-    for (const TShape shape : {TShape{2, 400}, TShape{3, 300}, TShape{7, 90}, TShape{30, 25}})
+    for (const TShape shape : {TShape{2, 1600}, TShape{3, 1200}, TShape{7, 500}, TShape{30, 120}})
         for (const std::uint32_t seed : {1u, 2u, 3u}) { // the provider's three kinds of table
             std::mt19937 gen(seed * 100 + static_cast<std::uint32_t>(shape.Clusters));
             const int count = 500;
@@ -298,12 +298,12 @@ TEST(Indices, RunningOutOfMemoryOnAnyThreadRaisesTheMemoryError)
         bool ConcurrentDistances() const override { return true; }
     };
     TFailing provider;
-    for (int i = 0; i < 600; ++i)
+    for (int i = 0; i < 2000; ++i)
         provider.Points.push_back({static_cast<double>(i % 7) + (i % 2) * 100, 0, 0, i});
     TCluster root(true);
     for (int c = 0; c < 2; ++c) {
         TCluster* cluster = root.AddCluster(new TClusterPoint{c * 100.0, 0, 0, -1}, true);
-        for (int i = c; i < 600; i += 2)
+        for (int i = c; i < 2000; i += 2)
             cluster->AddCluster(provider.PointData(i), false);
     }
     EXPECT_THROW(TBaseClustering::CalcIndices(&provider, &root), std::bad_alloc);

@@ -133,8 +133,8 @@ TEST(Silhouette, TheOnePassWithTheIndicesKeepsEveryBit)
         bool Wide; // coordinates over twelve orders of magnitude
         int Odd;   // 0 flat; 1 an unplaced group and NaN; 2 a lone point; 3 nested
     };
-    static const TSetup setups[] = {{40, 2, false, 0},   {300, 3, true, 1},   {2000, 5, true, 0},
-                                    {2000, 5, false, 1}, {3000, 20, true, 0}, {900, 4, false, 2},
+    static const TSetup setups[] = {{40, 2, false, 0},   {300, 3, true, 1},   {4000, 5, true, 0},
+                                    {2000, 5, false, 1}, {6000, 20, true, 0}, {900, 4, false, 2},
                                     {900, 4, true, 3}};
     for (const TSetup& setup : setups)
         for (const TDistanceMethod method : {dmEuclidean, dmManhattan, dmSorensen}) {
@@ -226,18 +226,18 @@ TEST(Silhouette, TheSessionsQualityIsItsFiguresOneByOne)
 }
 
 // Distances whose sum rounds differently in the two orders: from a row at the origin, 1 then
-// 150 times 2^-53 in row order (each tiny one lost), the tiny ones first in the tree's order.
+// 1500 times 2^-53 in row order (each tiny one lost), the tiny ones first in the tree's order.
 // Enough rows for the pass to spread over threads.
 TEST(Silhouette, SumsThatRoundAreAddedInRowOrder)
 {
     std::vector<double> x, y;
-    for (int i = 0; i < 150; ++i) { // cluster 0: the origin and (0, 0.75) in turn
+    for (int i = 0; i < 1500; ++i) { // cluster 0: the origin and (0, 0.75) in turn
         x.push_back(0);
         y.push_back(i % 2 ? 0.75 : 0);
     }
     x.push_back(1); // cluster 1: (1, 0) first, then the tiny ones
     y.push_back(0);
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         x.push_back(std::ldexp(1.0, -53));
         y.push_back(0);
     }
@@ -248,12 +248,12 @@ TEST(Silhouette, SumsThatRoundAreAddedInRowOrder)
         root.SetData(p.NewData(nullptr));
         TCluster* first = root.AddCluster(p.NewData(nullptr), true);
         TCluster* second = root.AddCluster(p.NewData(nullptr), true);
-        for (int i = 0; i < 150; ++i)
+        for (int i = 0; i < 1500; ++i)
             first->AddCluster(p.PointData(i), false);
-        for (int i = 151; i <= 300; ++i)
+        for (int i = 1501; i <= 3000; ++i)
             second->AddCluster(p.PointData(i), false);
-        second->AddCluster(p.PointData(150), false);
-        const TRowClusters rows = FindRowClusters(&root, 301);
+        second->AddCluster(p.PointData(1500), false);
+        const TRowClusters rows = FindRowClusters(&root, 3001);
         const TClusterQuality got = IndicesAndSilhouette(p, &root, rows);
         EXPECT_EQ(Bits(got.Silhouette), Bits(LiteralSilhouette(p, rows, 2)))
             << (concurrent ? "several threads" : "one thread");
