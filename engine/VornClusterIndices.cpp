@@ -826,8 +826,11 @@ TClusterIndices MeasureIndices(TClusterProvider* AProvider, const TCluster* ARoo
     // A thread pays off only with some half a million distances of its own: a team larger
     // than the work waits at its end for threads the machine's other work keeps from a core.
     const double distances = static_cast<double>(members.Total) * members.Total;
-    const int team =
-        static_cast<int>(std::clamp(distances / (1 << 19), 1.0, static_cast<double>(TeamSize())));
+    const double threads = distances / (1 << 19);
+    // The team is made first: it may shrink to the threads that can start.
+    if (AProvider->ConcurrentDistances() && n > 1 && threads >= 2)
+        StartThreadTeam();
+    const int team = static_cast<int>(std::clamp(threads, 1.0, static_cast<double>(TeamSize())));
     const bool parallel = AProvider->ConcurrentDistances() && n > 1 && team > 1;
     TFailure failure;
 
@@ -843,7 +846,6 @@ TClusterIndices MeasureIndices(TClusterProvider* AProvider, const TCluster* ARoo
         for (int g = 0; g < (n + 1) / 2 && !rows.Stopped(); ++g)
             pass.Run(g, shares, rows);
     } else {
-        StartThreadTeam();
         std::vector<float> d(members.Largest);
         for (int i = 0; i < n; ++i)
             MeasureSpread(AProvider, ARoot, members, i, d.data(), shares);
