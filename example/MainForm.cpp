@@ -464,8 +464,11 @@ void TForm1::LBMethodClick()
 
 void TForm1::CB3DClick()
 {
-    CancelWork(); // its points are the other series'
+    // A clustering run on the series the tool goes on with (the one the user chose in the
+    // options dialog before "&Recalculate") goes on; other work is of the other series.
     const bool checked = ui->CB3D->isChecked();
+    if (!FRunSeries || FRunSeries != CurrentSeries())
+        CancelWork();
     if (Series1)
         Series1->SetActive(!checked);
     if (Series2)

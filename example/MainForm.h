@@ -271,6 +271,8 @@ private:
     // The options dialog whose "&Recalculate" the current work runs (null for other work, or
     // once the dialog is gone); the chart editor that hosts it is open.
     QPointer<TClusteringToolEditor> FRunEditor;
+    // The series the current work clusters (null for other work); compared, never read.
+    const TChartSeries* FRunSeries = nullptr;
     bool FEditorOpen = false;
 };
 

@@ -131,6 +131,7 @@ void TForm1::ShowWorking(bool Working)
     if (FRunEditor)
         FRunEditor->ShowRunning(false);
     FRunEditor = nullptr;
+    FRunSeries = nullptr;
     FProgressText->setVisible(Working);
     FProgressBar->setVisible(Working);
     FCancelButton->setVisible(Working);
@@ -258,6 +259,7 @@ void TForm1::StartRun(TClusteringToolEditor* Editor)
         });
     });
     ShowWorking(true);
+    FRunSeries = start->Series;
     if (Editor) {
         FRunEditor = Editor;
         Editor->ShowRunning(true);

@@ -503,6 +503,7 @@ TEST_F(WindowTest, AfterTheEditorTheBoxTheToolsSeriesAndTheTreeAgree)
         QTest::mouseClick(editor.ToolForm()->findChild<QPushButton*>("Button4"), Qt::LeftButton);
     };
     Click("Button1");
+    WaitForWork(); // the run on the series chosen goes on when the box follows it
     EXPECT_FALSE(Control<QCheckBox>("CB3D")->isChecked());
     EXPECT_FALSE(Form->Chart1->View3D());
     EXPECT_TRUE(Form->Series1->Active());
