@@ -105,7 +105,6 @@ TClusteringToolEditor::TClusteringToolEditor(QWidget* Owner)
     FRunBar = new QProgressBar(ui->Panel2);
     FRunBar->setObjectName("PBRun");
     FRunBar->setGeometry(100, 10, 100, 21);
-    FRunBar->setTextVisible(false);
     FCancelRun = new QPushButton("Cancel", ui->Panel2);
     FCancelRun->setObjectName("BCancelRun");
     FCancelRun->setGeometry(206, 8, 75, 25);
@@ -366,7 +365,7 @@ void TClusteringToolEditor::ShowRunProgress(double Fraction, const QString& Text
         FRunBar->setRange(0, 1000);
         FRunBar->setValue(static_cast<int>(Fraction * 1000));
     }
-    FRunBar->setToolTip(Text);
+    FRunBar->setToolTip(Text); // the whole text; the window's status bar shows it too
 }
 
 void TClusteringToolEditor::CancelRunClick()
