@@ -1,8 +1,8 @@
 // What the progress callback costs: the same runs through the session without one, with one
 // that only answers "go on", the check the engine makes at each pass, merge or cluster. And
 // how soon a cancel takes effect in the hierarchical linkages over all points: the longest
-// stretch between two checks of a whole run, and the time from a stop asked half way through
-// a run to the run's end.
+// stretch between two checks of a whole run, and the time from a stop asked a quarter of the
+// way through a run to the run's end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -109,7 +109,8 @@ struct TGapWatch {
 };
 
 // One whole run (its longest stretch without a check, the start and the tree after the last
-// merge included), then one stopped half way: the manual time is the cancel's latency.
+// merge included), then one stopped a quarter of the way (the first run's time, which may
+// include the triangle's first page faults): the manual time is the cancel's latency.
 void BM_AllPointsCancel(benchmark::State& State)
 {
     const int n = static_cast<int>(State.range(0));
@@ -131,17 +132,17 @@ void BM_AllPointsCancel(benchmark::State& State)
         run = Milliseconds(t1 - t0);
         gap = std::max(gap, Milliseconds(std::max(whole.Longest, t1 - whole.Last)));
 
-        TGapWatch half;
-        half.Last = TClock::now();
-        half.StopAt = half.Last + (t1 - t0) / 2;
-        s.SetProgress({&TGapWatch::Step, &half});
+        TGapWatch part;
+        part.Last = TClock::now();
+        part.StopAt = part.Last + (t1 - t0) / 4;
+        s.SetProgress({&TGapWatch::Step, &part});
         bool cancelled = false;
         try {
             s.Execute();
         } catch (const EClusteringCancelled&) {
             cancelled = true;
         }
-        const double latency = Milliseconds(TClock::now() - half.StopAt);
+        const double latency = Milliseconds(TClock::now() - part.StopAt);
         worst = std::max(worst, latency);
         State.SetIterationTime(latency / 1000);
         if (!cancelled)
