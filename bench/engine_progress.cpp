@@ -33,51 +33,51 @@ bool GoOn(void* Calls, std::int64_t, std::int64_t)
     return true;
 }
 
+// Runs S for State, without a callback or with one that only answers "go on".
+void TimeRuns(benchmark::State& State, TClusteringSession& S, bool Callback, std::string Label)
+{
+    std::int64_t calls = 0;
+    if (Callback)
+        S.SetProgress({&GoOn, &calls});
+    for (auto _ : State) {
+        RandSeed(3);
+        benchmark::DoNotOptimize(S.Execute());
+    }
+    State.counters["calls"] = static_cast<double>(calls) / static_cast<double>(State.iterations());
+    State.SetLabel(Label + (Callback ? "with a callback" : "without"));
+}
+
 void BM_RunWithProgress(benchmark::State& State)
 {
     const int n = static_cast<int>(State.range(0));
-    const auto method = static_cast<TClusteringMethod>(State.range(1));
-    const bool callback = State.range(2) != 0;
     const std::vector<double> rows = Rows(n);
     TClusteringSession s;
     s.SetPoints(rows.data(), static_cast<std::size_t>(n), 2);
-    s.SetMethod(method);
+    s.SetMethod(static_cast<TClusteringMethod>(State.range(1)));
     s.SetMaxIterations(30);
-    std::int64_t calls = 0;
-    if (callback)
-        s.SetProgress({&GoOn, &calls});
-    for (auto _ : State) {
-        RandSeed(3);
-        benchmark::DoNotOptimize(s.Execute());
-    }
-    State.counters["calls"] = static_cast<double>(calls) / static_cast<double>(State.iterations());
-    State.SetLabel(callback ? "with a callback" : "without");
+    TimeRuns(State, s, State.range(2) != 0, "");
 }
 BENCHMARK(BM_RunWithProgress)
     ->ArgsProduct({{200000}, {cmKMeans}, {0, 1}})
     ->ArgsProduct({{4000}, {cmHierarchical}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
-// The linkages over all points, through the session, without and with a callback.
+// Hierarchical clustering of Rows under Linkage measured between all points.
+void AllPoints(TClusteringSession& S, const std::vector<double>& Rows, TLinkageMethod Linkage)
+{
+    S.SetPoints(Rows.data(), Rows.size() / 2, 2);
+    S.SetMethod(cmHierarchical);
+    S.SetLinkage(Linkage);
+    S.Hierarchical().SetLinkagePoints(lpAll);
+}
+
 void BM_AllPointsWithProgress(benchmark::State& State)
 {
-    const int n = static_cast<int>(State.range(0));
     const auto linkage = static_cast<TLinkageMethod>(State.range(1));
-    const bool callback = State.range(2) != 0;
-    const std::vector<double> rows = Rows(n);
+    const std::vector<double> rows = Rows(static_cast<int>(State.range(0)));
     TClusteringSession s;
-    s.SetPoints(rows.data(), static_cast<std::size_t>(n), 2);
-    s.SetMethod(cmHierarchical);
-    s.SetLinkage(linkage);
-    s.Hierarchical().SetLinkagePoints(lpAll);
-    std::int64_t calls = 0;
-    if (callback)
-        s.SetProgress({&GoOn, &calls});
-    for (auto _ : State)
-        benchmark::DoNotOptimize(s.Execute());
-    State.counters["calls"] = static_cast<double>(calls) / static_cast<double>(State.iterations());
-    State.SetLabel(std::string(LinkageMethodInfo.Names[linkage]) +
-                   (callback ? " with a callback" : " without"));
+    AllPoints(s, rows, linkage);
+    TimeRuns(State, s, State.range(2) != 0, std::string(LinkageMethodInfo.Names[linkage]) + " ");
 }
 BENCHMARK(BM_AllPointsWithProgress)
     ->ArgsProduct({{5000},
@@ -113,14 +113,10 @@ struct TGapWatch {
 // include the triangle's first page faults): the manual time is the cancel's latency.
 void BM_AllPointsCancel(benchmark::State& State)
 {
-    const int n = static_cast<int>(State.range(0));
     const auto linkage = static_cast<TLinkageMethod>(State.range(1));
-    const std::vector<double> rows = Rows(n);
+    const std::vector<double> rows = Rows(static_cast<int>(State.range(0)));
     TClusteringSession s;
-    s.SetPoints(rows.data(), static_cast<std::size_t>(n), 2);
-    s.SetMethod(cmHierarchical);
-    s.SetLinkage(linkage);
-    s.Hierarchical().SetLinkagePoints(lpAll);
+    AllPoints(s, rows, linkage);
     double run = 0, gap = 0, worst = 0;
     for (auto _ : State) {
         TGapWatch whole;
