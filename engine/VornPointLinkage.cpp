@@ -36,12 +36,18 @@ public:
     }
     void operator()(std::size_t Done) const
     {
-        if (FProgress &&
-            !FProgress->Step(FProgress->Context, static_cast<std::int64_t>(Done), FTotal))
-            throw EClusteringCancelled();
+        if (FProgress) [[unlikely]]
+            Tell(Done);
     }
 
 private:
+    // Out of line, so that the loops keep their registers and layout without a callback.
+    [[gnu::cold, gnu::noinline]] void Tell(std::size_t Done) const
+    {
+        if (!FProgress->Step(FProgress->Context, static_cast<std::int64_t>(Done), FTotal))
+            throw EClusteringCancelled();
+    }
+
     const TClusteringProgress* FProgress;
     std::int64_t FTotal;
 };
