@@ -34,10 +34,10 @@ namespace vorn {
 
 class TBackgroundWork;
 class TChart;
-class TClusteringToolEditor;
 class TChartSeries;
 class TCluster;
 class TClusteringTool;
+class TClusteringToolEditor;
 class TCustomAxisPanel;
 class TCustomTree;
 struct TClusterIndices;
@@ -269,10 +269,11 @@ private:
     int FShownRun = 0;
     std::string FShownClustering;
     // The options dialog whose "&Recalculate" the current work runs (null for other work, or
-    // once the dialog is gone); the chart editor that hosts it is open.
+    // once the dialog is gone).
     QPointer<TClusteringToolEditor> FRunEditor;
     // The series the current work clusters (null for other work); compared, never read.
     const TChartSeries* FRunSeries = nullptr;
+    // The chart editor is open (RunChartEditor): the tree stays empty meanwhile.
     bool FEditorOpen = false;
 };
 
