@@ -1052,14 +1052,19 @@ void TKMeansClustering::MakeLeaves()
 {
     if (!FLeavesPending)
         return;
-    for (int c = 0; c < FRoot->Count(); ++c) {
-        TCluster* cluster = FRoot->Clusters(c);
-        std::vector<int>& members = FMembers[static_cast<std::size_t>(c)];
-        cluster->SetCapacity(static_cast<int>(members.size()));
-        for (const int p : members)
-            cluster->AddCluster(FProvider->PointData(p), false);
-        // Each list goes as soon as its leaves stand, so the two never all live at once.
-        std::vector<int>().swap(members);
+    try {
+        for (int c = 0; c < FRoot->Count(); ++c) {
+            TCluster* cluster = FRoot->Clusters(c);
+            const std::vector<int>& members = FMembers[static_cast<std::size_t>(c)];
+            cluster->SetCapacity(static_cast<int>(members.size()));
+            for (const int p : members)
+                cluster->AddCluster(FProvider->PointData(p), false);
+        }
+    } catch (...) {
+        // Out of memory: the result stays as it was, its leaves still to be made.
+        for (int c = 0; c < FRoot->Count(); ++c)
+            FRoot->Clusters(c)->Clear();
+        throw;
     }
     ForgetMembers();
 }

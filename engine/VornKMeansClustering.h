@@ -58,7 +58,8 @@ public:
     // order its leaves take; empty otherwise.
     std::span<const std::vector<int>> Members() const { return FMembers; }
     // Gives a pending result its leaves: the tree a run that makes its leaves leaves, node
-    // for node. Nothing when no result is pending.
+    // for node. Nothing when no result is pending. A failed allocation leaves the result
+    // waiting, as it was.
     void MakeLeaves();
 
     // A pass's nearest-centre rule, for callers that run the passes themselves (over parts of

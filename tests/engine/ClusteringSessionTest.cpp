@@ -8,6 +8,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/VornClusterScores.h"
@@ -417,6 +419,43 @@ TEST(ClusteringSession, KMeansLeavesWaitOnlyWhereTheCentresAreMeans)
     EXPECT_FALSE(s.KMeans().LeavesPending());
     EXPECT_EQ(s.Labels().size(), 200u);
     EXPECT_EQ(s.Root()->Count(), 0);
+}
+
+// Running out of memory while the leaves are made leaves the result waiting as it was: its
+// flat views still read, and the next ask makes the whole tree.
+TEST(ClusteringSession, KMeansLeavesThatCannotBeMadeLeaveTheResultWaiting)
+{
+    class TFailingRecords final : public TPointArrayProvider {
+    public:
+        PClusterPoint PointData(int Index) override
+        {
+            if (FailFrom >= 0 && Index >= FailFrom)
+                throw std::bad_alloc();
+            return TPointArrayProvider::PointData(Index);
+        }
+        int FailFrom = -1;
+    };
+    const std::vector<double> rows = Rows(500, 2, 7);
+    auto owned = std::make_unique<TFailingRecords>();
+    TFailingRecords& failing = *owned;
+    TClusteringSession s(std::move(owned));
+    s.SetPoints(rows.data(), 500, 2);
+    s.SetLeavesOnDemand(true);
+    RandSeed(4);
+    s.Run();
+    TClusteringSession plain;
+    plain.SetPoints(rows.data(), 500, 2);
+    RandSeed(4);
+    const TCluster* want = plain.Execute();
+    failing.FailFrom = 250;
+    EXPECT_THROW(s.Root(), std::bad_alloc);
+    EXPECT_TRUE(s.KMeans().LeavesPending());
+    for (int i = 0; i < s.TopLevel()->Count(); ++i)
+        EXPECT_EQ(s.TopLevel()->Clusters(i)->Count(), 0);
+    EXPECT_EQ(s.NodeSizes(), plain.NodeSizes());
+    failing.FailFrom = -1;
+    EXPECT_EQ(s.Labels(), plain.Labels());
+    ExpectSameTree(s.Root(), want);
 }
 
 TEST(ClusteringSession, ClearingTheResultsKeepsThePoints)
