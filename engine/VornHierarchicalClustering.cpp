@@ -1,4 +1,5 @@
 #include "engine/VornHierarchicalClustering.h"
+#include "engine/VornDistanceKernelBodies.h"
 #include "engine/VornLargeBlock.h"
 #include "engine/VornProcessor.h"
 
@@ -213,6 +214,17 @@ private:
     std::uint32_t FStamps = 0;
     // Under lmNone a row is one batch from one record: measured again about as fast as kept.
     bool FKeep = false;
+    // Single linkage without the triangle where the distances grow with the squared
+    // coordinate distance: each pair of nodes is measured once, between the two records
+    // whose squares are the smallest (planar or spatial), and in full only where that cannot
+    // tell.
+    TSquaredOrder FSquares = sqNone;
+    bool FRoots = false; // and the distance is the plain Euclidean one of those coordinates
+    std::vector<PClusterPoint> FLeft, FRight; // the records of each node's closest pair
+    std::vector<int> FUnclear;                // the nodes measured in full
+    // Distances[j] := the single linkage of the node with parts A and B (B null for a leaf)
+    // and node From + j, for the Count nodes from From; Before when that node comes first.
+    void MeasureSingle(PClusterPoint A, PClusterPoint B, int From, int Count, bool Before);
     // The candidates of the row at Position from all its entries (Values, Count of them).
     void Keep(int Position, const float* Values, int Count, bool Unordered);
     // Keep's pass from a first bound Worst (no entry is NaN); the entry of the smallest kept
@@ -503,6 +515,14 @@ void THierarchicalClustering::TMergeRun::Fill()
         // Only the minima and the candidates stay; each thread measures its rows into a row
         // of its own.
         FKeep = FOwner.FLinkage != lmNone;
+        if (FOwner.FLinkage == lmSingle) {
+            FSquares = provider->SquaredOrder();
+            FRoots = FSquares != sqNone &&
+                     provider->EuclideanDimensions() == (FSquares == sqSpatial ? 3 : 2);
+            FLeft.resize(nodes);
+            FRight.resize(nodes);
+            FUnclear.resize(nodes);
+        }
         FStamp.assign(static_cast<std::size_t>(n), 0);
         FCandidates.resize(static_cast<std::size_t>(n));
         FBound.assign(static_cast<std::size_t>(n), -std::numeric_limits<float>::infinity());
@@ -850,6 +870,308 @@ void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
     MeasureParts(C->Clusters(0)->Data(), C->Clusters(1)->Data(), P);
 }
 
+namespace {
+
+// Squared coordinate distances order two pairs only where they lie this far apart (relative:
+// each is within a few roundings of its exact value) and in the range where a double holds
+// them so (no underflow below, a distance under the no-distance mark above).
+constexpr double SquaresApart = 1 + 0x1p-20;
+constexpr double SquaresLow = 0x1p-100;
+constexpr double SquaresHigh = 0x1p+120;
+
+template <bool Spatial> inline double Squares(const TClusterPoint* A, const TClusterPoint* B)
+{
+    const double dx = A->X - B->X;
+    const double dy = A->Y - B->Y;
+    double q = dx * dx + dy * dy;
+    if constexpr (Spatial) {
+        const double dz = A->Z - B->Z;
+        q += dz * dz;
+    }
+    return q;
+}
+
+// The single linkage of the node with parts A and B (B null for a leaf) and each of Count
+// nodes (first member F[j], second S[j] or null) from the pairs' squares. The closest pair by
+// its squares is the pair of the smallest distance; with Roots (the plain Euclidean distance)
+// that distance is the square's root rounded to a Single where no rounding boundary is near,
+// Result[j]; else Left[j], Right[j] := the pair's records, the part first unless Before, for
+// the provider to measure. The nodes where the squares cannot tell (two pairs too close to
+// call, a square out of range or not finite, a root near a boundary) are listed in Unclear.
+struct TClosestPairs {
+    PClusterPoint A;
+    PClusterPoint B;
+    const PClusterPoint* F;
+    const PClusterPoint* S;
+    int Count;
+    bool Before;
+    PClusterPoint* Left;
+    PClusterPoint* Right;
+    float* Result;
+    int* Unclear;
+};
+
+// From node J on, the unclear ones listed from Found on; returns their count.
+template <bool Spatial, bool Roots>
+std::size_t ClosestPairsPlain(const TClosestPairs& C, int J = 0, std::size_t Found = 0)
+{
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr double none = std::numeric_limits<double>::infinity();
+    const PClusterPoint A = C.A;
+    const PClusterPoint B = C.B;
+    std::size_t unclear = Found;
+    for (int j = J; j < C.Count; ++j) {
+        // Without branches on the comparisons: which pair is closest follows no pattern.
+        const PClusterPoint f = C.F[j];
+        const PClusterPoint s = C.S[j];
+        const bool two = s != nullptr;
+        const PClusterPoint t = two ? s : f;
+        const double af = Squares<Spatial>(A, f);
+        const double bf = B != nullptr ? Squares<Spatial>(B, f) : none;
+        const double as = two ? Squares<Spatial>(A, t) : none;
+        const double bs = two && B != nullptr ? Squares<Spatial>(B, t) : none;
+        const bool odd = !(af <= largest) || (B != nullptr && !(bf <= largest)) ||
+                         (two && !(as <= largest)) || (two && B != nullptr && !(bs <= largest));
+        const double firstLeast = af < bf ? af : bf;
+        const double firstMost = af < bf ? bf : af;
+        const double secondLeast = as < bs ? as : bs;
+        const double secondMost = as < bs ? bs : as;
+        const double least = firstLeast < secondLeast ? firstLeast : secondLeast;
+        const double runnerUp0 = firstLeast < secondLeast ? secondLeast : firstLeast;
+        const double runnerUp1 = firstMost < secondMost ? firstMost : secondMost;
+        const double runnerUp = runnerUp0 < runnerUp1 ? runnerUp0 : runnerUp1;
+        bool clear = !odd && runnerUp > least * SquaresApart && runnerUp >= SquaresLow &&
+                     least < SquaresHigh;
+        if constexpr (Roots) {
+            const double root = std::sqrt(least);
+            clear = clear && kernels::detail::RoundsAlike(root);
+            C.Result[j] = static_cast<float>(root);
+        } else {
+            const bool bySecond = secondLeast < firstLeast;
+            const PClusterPoint member = bySecond ? s : f;
+            const PClusterPoint part = (bySecond ? bs < as : bf < af) ? B : A;
+            C.Left[j] = C.Before ? member : part;
+            C.Right[j] = C.Before ? part : member;
+        }
+        C.Unclear[unclear] = j;
+        unclear += !clear;
+    }
+    return unclear;
+}
+
+#if defined(__SSE2__) && defined(__GNUC__)
+template <bool Spatial>
+[[gnu::target("avx512f,avx512vl")]] inline __m512d SquaresLanes(__m512d X, __m512d Y, __m512d Z,
+                                                                __m512d PX, __m512d PY, __m512d PZ)
+{
+    const __m512d dx = _mm512_sub_pd(PX, X);
+    const __m512d dy = _mm512_sub_pd(PY, Y);
+    __m512d q = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
+    if constexpr (Spatial) {
+        const __m512d dz = _mm512_sub_pd(PZ, Z);
+        q = _mm512_add_pd(q, _mm512_mul_pd(dz, dz));
+    }
+    return q;
+}
+
+// The lanes outside the normal range or NaN: never at most the largest double.
+[[gnu::target("avx512f,avx512vl")]] inline __mmask8 OddLanes(__m512d Q)
+{
+    return _mm512_cmp_pd_mask(Q, _mm512_set1_pd(std::numeric_limits<double>::max()), _CMP_NLE_UQ);
+}
+
+// The lanes whose root rounds to a Single as every value within 2^-41 of it does (the test of
+// the Euclidean kernels, eight lanes at once): a normal float's range, and the 29 bits below
+// the float mantissa more than 2^12 away from the halfway point 2^28.
+[[gnu::target("avx512f,avx512vl")]] inline __mmask8 RoundsAlikeLanes(__m512d Root)
+{
+    const __m512i bits = _mm512_castpd_si512(Root);
+    const __m512i exponent = _mm512_sub_epi64(
+        _mm512_and_si512(_mm512_maskz_srli_epi64(0xFF, bits, 52), _mm512_set1_epi64(0x7FF)),
+        _mm512_set1_epi64(1023 - 126));
+    constexpr long long margin = 1 << 12;
+    constexpr long long half = 1 << 28;
+    const __m512i below = _mm512_sub_epi64(_mm512_and_si512(bits, _mm512_set1_epi64(2 * half - 1)),
+                                           _mm512_set1_epi64(half - margin));
+    return _mm512_cmplt_epu64_mask(exponent, _mm512_set1_epi64(254)) &
+           _mm512_cmpgt_epu64_mask(below, _mm512_set1_epi64(2 * margin));
+}
+
+// Four records' two doubles from Offset (X and Y, or Z and the index) in the halves of four
+// 128-bit lanes: records I, J, K, L.
+[[gnu::target("avx2,avx512f,avx512vl")]] inline __m512d
+FourPairs(const PClusterPoint* P, int I, int J, int K, int L, std::size_t Offset)
+{
+    auto at = [P, Offset](int R) { return reinterpret_cast<const double*>(P[R]) + Offset; };
+    const __m256d low =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(at(I))), _mm_loadu_pd(at(J)), 1);
+    const __m256d high =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(at(K))), _mm_loadu_pd(at(L)), 1);
+    return _mm512_maskz_insertf64x4(0xFF, _mm512_castpd256_pd512(low), high, 1);
+}
+
+// X, Y and (Spatial) Z of the eight records at P, each record's X and Y in one 16-byte load:
+// records 0 2 4 6 and 1 3 5 7 side by side, so that the unpacks give them in order.
+template <bool Spatial>
+[[gnu::target("avx2,avx512f,avx512vl")]] inline void LoadLanes(const PClusterPoint* P, __m512d& X,
+                                                               __m512d& Y, __m512d& Z)
+{
+    const __m512d even = FourPairs(P, 0, 2, 4, 6, 0);
+    const __m512d odd = FourPairs(P, 1, 3, 5, 7, 0);
+    X = _mm512_maskz_unpacklo_pd(0xFF, even, odd);
+    Y = _mm512_maskz_unpackhi_pd(0xFF, even, odd);
+    if constexpr (Spatial)
+        Z = _mm512_maskz_unpacklo_pd(0xFF, FourPairs(P, 0, 2, 4, 6, 2),
+                                     FourPairs(P, 1, 3, 5, 7, 2));
+    else
+        Z = _mm512_setzero_pd();
+}
+
+// Eight nodes a step, the four squares compared in lanes, the unclear nodes packed.
+template <bool Spatial, bool Roots>
+[[gnu::target("avx2,avx512f,avx512vl")]] std::size_t ClosestPairs512(const TClosestPairs& C)
+{
+    const __m512d none = _mm512_set1_pd(std::numeric_limits<double>::infinity());
+    const __m512d apart = _mm512_set1_pd(SquaresApart);
+    const __m512d low = _mm512_set1_pd(SquaresLow);
+    const __m512d high = _mm512_set1_pd(SquaresHigh);
+    const bool hasB = C.B != nullptr;
+    const PClusterPoint a = C.A;
+    const PClusterPoint b = hasB ? C.B : a;
+    const __m512d ax = _mm512_set1_pd(a->X), ay = _mm512_set1_pd(a->Y), az = _mm512_set1_pd(a->Z);
+    const __m512d bx = _mm512_set1_pd(b->X), by = _mm512_set1_pd(b->Y), bz = _mm512_set1_pd(b->Z);
+    const __m512i pa = _mm512_set1_epi64(reinterpret_cast<long long>(a));
+    const __m512i pb = _mm512_set1_epi64(reinterpret_cast<long long>(b));
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    std::size_t unclear = 0;
+    int j = 0;
+    for (; j + 8 <= C.Count; j += 8) {
+        const __m512i f = _mm512_loadu_si512(C.F + j);
+        const __m512i s = _mm512_loadu_si512(C.S + j);
+        const __mmask8 two = _mm512_test_epi64_mask(s, s);
+        // A leaf's missing second member reads its first in its place.
+        alignas(64) PClusterPoint seconds[8];
+        _mm512_store_si512(seconds, _mm512_mask_mov_epi64(f, two, s));
+        __m512d fx, fy, fz, sx, sy, sz;
+        LoadLanes<Spatial>(C.F + j, fx, fy, fz);
+        LoadLanes<Spatial>(seconds, sx, sy, sz);
+        const __m512d af = SquaresLanes<Spatial>(fx, fy, fz, ax, ay, az);
+        __m512d bf = SquaresLanes<Spatial>(fx, fy, fz, bx, by, bz);
+        __m512d as = SquaresLanes<Spatial>(sx, sy, sz, ax, ay, az);
+        __m512d bs = SquaresLanes<Spatial>(sx, sy, sz, bx, by, bz);
+        __mmask8 unusual = OddLanes(af) | (OddLanes(as) & two);
+        if (hasB)
+            unusual |= OddLanes(bf) | (OddLanes(bs) & two);
+        bf = hasB ? bf : none;
+        as = _mm512_mask_mov_pd(none, two, as);
+        bs = hasB ? _mm512_mask_mov_pd(none, two, bs) : none;
+        const __m512d firstLeast = _mm512_maskz_min_pd(0xFF, af, bf);
+        const __m512d firstMost = _mm512_maskz_max_pd(0xFF, af, bf);
+        const __m512d secondLeast = _mm512_maskz_min_pd(0xFF, as, bs);
+        const __m512d secondMost = _mm512_maskz_max_pd(0xFF, as, bs);
+        const __m512d least = _mm512_maskz_min_pd(0xFF, firstLeast, secondLeast);
+        const __m512d runnerUp =
+            _mm512_maskz_min_pd(0xFF, _mm512_maskz_max_pd(0xFF, firstLeast, secondLeast),
+                                _mm512_maskz_min_pd(0xFF, firstMost, secondMost));
+        __mmask8 clear = static_cast<__mmask8>(
+            ~unusual & _mm512_cmp_pd_mask(runnerUp, _mm512_mul_pd(least, apart), _CMP_GT_OQ) &
+            _mm512_cmp_pd_mask(runnerUp, low, _CMP_GE_OQ) &
+            _mm512_cmp_pd_mask(least, high, _CMP_LT_OQ));
+        if constexpr (Roots) {
+            const __m512d root = _mm512_maskz_sqrt_pd(0xFF, least);
+            _mm256_storeu_ps(C.Result + j, _mm512_maskz_cvtpd_ps(0xFF, root));
+            clear &= RoundsAlikeLanes(root);
+        } else {
+            const __mmask8 bySecond = _mm512_cmp_pd_mask(secondLeast, firstLeast, _CMP_LT_OQ);
+            const __mmask8 partB = (bySecond & _mm512_cmp_pd_mask(bs, as, _CMP_LT_OQ)) |
+                                   (~bySecond & _mm512_cmp_pd_mask(bf, af, _CMP_LT_OQ));
+            const __m512i member = _mm512_mask_mov_epi64(f, bySecond, s);
+            const __m512i part = _mm512_mask_mov_epi64(pa, partB, pb);
+            _mm512_storeu_si512(C.Left + j, C.Before ? member : part);
+            _mm512_storeu_si512(C.Right + j, C.Before ? part : member);
+        }
+        const __mmask8 notClear = static_cast<__mmask8>(~clear);
+        if (notClear != 0) {
+            const __m256i places = _mm256_add_epi32(_mm256_set1_epi32(j), step);
+            _mm256_mask_compressstoreu_epi32(C.Unclear + unclear, notClear, places);
+            unclear += static_cast<std::size_t>(__builtin_popcount(notClear));
+        }
+    }
+    return ClosestPairsPlain<Spatial, Roots>(C, j, unclear);
+}
+#endif
+
+template <bool Spatial, bool Roots> std::size_t ClosestPairs(const TClosestPairs& C)
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    if (ProcessorHasAVX512())
+        return ClosestPairs512<Spatial, Roots>(C);
+#endif
+    return ClosestPairsPlain<Spatial, Roots>(C);
+}
+
+} // namespace
+
+void THierarchicalClustering::TMergeRun::MeasureSingle(PClusterPoint A, PClusterPoint B, int From,
+                                                       int Count, bool Before)
+{
+    // The distances grow with the squares, so the closest pair's distance is the smallest
+    // of the node's pairs: with no NaN among them, what the linkage's fold gives.
+    const PClusterPoint* first = FFirst.data() + From;
+    const PClusterPoint* second = FSecond.data() + From;
+    float* distances = FDistances.data();
+    const TClosestPairs pairs{A,
+                              B,
+                              first,
+                              second,
+                              Count,
+                              Before,
+                              FLeft.data(),
+                              FRight.data(),
+                              distances,
+                              FUnclear.data()};
+    const bool spatial = FSquares == sqSpatial;
+    const std::size_t unclear =
+        spatial ? (FRoots ? ClosestPairs<true, true>(pairs) : ClosestPairs<true, false>(pairs))
+                : (FRoots ? ClosestPairs<false, true>(pairs) : ClosestPairs<false, false>(pairs));
+    TClusterProvider* provider = FOwner.FProvider;
+    if (!FRoots)
+        Batched(static_cast<std::size_t>(Count), [&](std::size_t First, std::size_t N) {
+            provider->PointDistancePairs({pairs.Left + First, N}, {pairs.Right + First, N},
+                                         distances + First);
+        });
+    // The rest in full, pair by pair in the fold's order.
+    for (std::size_t u = 0; u < unclear; ++u) {
+        const int j = FUnclear[u];
+        const PClusterPoint f = first[j];
+        const PClusterPoint s = second[j];
+        TLinkageSum<lmSingle> sum;
+        if (B == nullptr) {
+            if (s == nullptr) {
+                distances[j] = provider->PointDistance(A, f);
+                continue;
+            }
+            sum.Add(provider->PointDistance(A, f));
+            sum.Add(provider->PointDistance(A, s));
+        } else if (!Before) {
+            sum.Add(provider->PointDistance(A, f));
+            if (s != nullptr)
+                sum.Add(provider->PointDistance(A, s));
+            sum.Add(provider->PointDistance(B, f));
+            if (s != nullptr)
+                sum.Add(provider->PointDistance(B, s));
+        } else {
+            sum.Add(provider->PointDistance(f, A));
+            sum.Add(provider->PointDistance(f, B));
+            if (s != nullptr) {
+                sum.Add(provider->PointDistance(s, A));
+                sum.Add(provider->PointDistance(s, B));
+            }
+        }
+        distances[j] = sum.Result(1);
+    }
+}
+
 void THierarchicalClustering::TMergeRun::MeasureParts(PClusterPoint a, PClusterPoint b, int P)
 {
     // The node's members are its two parts; each pairs with every member of node j.
@@ -857,6 +1179,10 @@ void THierarchicalClustering::TMergeRun::MeasureParts(PClusterPoint a, PClusterP
     const int nodes = last - P - 1;
     if (nodes <= 0)
         return;
+    if (FSquares != sqNone) {
+        MeasureSingle(a, b, P + 1, nodes, false);
+        return;
+    }
     const TLinkageMethod linkage = FOwner.FLinkage;
     const PClusterPoint* firsts = FFirst.data() + P + 1;
     From(a, firsts, static_cast<std::size_t>(nodes), FA0.data());
@@ -891,6 +1217,10 @@ void THierarchicalClustering::TMergeRun::MeasureRow(int K)
     // A leaf takes part with its own record: with a leaf that is the point distance, with a
     // merged node the linkage over its two parts.
     const PClusterPoint x = FFirst[K];
+    if (FSquares != sqNone) {
+        MeasureSingle(x, nullptr, K + 1, nodes, false);
+        return;
+    }
     From(x, FFirst.data() + K + 1, static_cast<std::size_t>(nodes), FA0.data());
     const std::size_t seconds = CollectSeconds(K + 1, last);
     From(x, FSeconds.data(), seconds, FFromA.data());
@@ -1009,6 +1339,10 @@ void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
     // Each member of node k (outer) pairs with the merged node's two parts (inner).
     const PClusterPoint a = C->Clusters(0)->Data();
     const PClusterPoint b = C->Clusters(1)->Data();
+    if (FSquares != sqNone) {
+        MeasureSingle(a, b, 0, P, true);
+        return;
+    }
     const std::size_t nodes = static_cast<std::size_t>(P);
     To(FFirst.data(), nodes, a, FA0.data());
     To(FFirst.data(), nodes, b, FB0.data());
