@@ -191,6 +191,17 @@ private:
     std::vector<TCluster*> FFirstNode;
     std::vector<TCluster*> FSecondNode;
     std::vector<float> FWardBefore;
+    // Ward where the centres are means and the distance is the plain Euclidean one (2 or 3
+    // coordinates, 0 otherwise): a merge's pairs are measured in registers, eight at a time,
+    // each pair's joined centre and its members' distances to it made there; the pairs near a
+    // rounding boundary go through the provider.
+    int FWardLanes = 0;
+    void MeasureWardLanes(TCluster* C, int P);
+    // One pair's increase through the provider: the merged node's parts A, B and the other
+    // node's members F, S (S null for a leaf), in the joined node's child order (After: A B F
+    // S, else F S A B).
+    float WardPair(PClusterPoint A, PClusterPoint B, PClusterPoint F, PClusterPoint S, double SumC,
+                   double SumJ, bool After);
     std::vector<PClusterPoint> FRowCentres; // a Ward row's joined centres, or the other leaf
 
     // Without the triangle, per slot: the row's smallest entries as they were measured, each
@@ -466,6 +477,9 @@ void THierarchicalClustering::TMergeRun::Fill()
     if (FWard) {
         FSums.assign(static_cast<std::size_t>(n), 0.0); // leaves have no children
         FMeans = provider->CentresAreMeans();
+        FWardLanes =
+            FMeans && FNearest && ProcessorHasAVX512() ? provider->EuclideanDimensions() : 0;
+        FUnclear.resize(static_cast<std::size_t>(n));
         // Records as NewData makes them; the pointers stay put for the whole run.
         FJoinedCentres.assign(static_cast<std::size_t>(n), TClusterPoint{});
         FJoinedRecords.resize(static_cast<std::size_t>(n));
@@ -1356,6 +1370,10 @@ void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
 
 void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
 {
+    if (FWardLanes != 0) {
+        MeasureWardLanes(C, P);
+        return;
+    }
     // Every pair's joined centre first, in the order the pairs are taken (the nodes after P
     // with C first, then those before P with C second); then each part of C to all of them
     // in two long batches, each other node's members to their own; the sums are folded in
@@ -1461,6 +1479,204 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
                    sumC, static_cast<int>(after), FDistances.data());
     WardFold<false>(FFromA.data() + after, FFromB.data() + after, ownFirst + after,
                     ownSecond + after, two + after, FSums.data(), sumC, P, FWardBefore.data());
+}
+
+namespace {
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// The Euclidean distances of eight records (X, Y, Z) to eight centres as Singles; Clear gets
+// the lanes whose root rounds as every value near it does (the others are measured again).
+template <bool Spatial>
+[[gnu::target("avx2,avx512f,avx512vl")]] inline __m512d
+DistanceLanes(__m512d X, __m512d Y, __m512d Z, __m512d CX, __m512d CY, __m512d CZ, __mmask8& Clear)
+{
+    const __m512d root = _mm512_maskz_sqrt_pd(0xFF, SquaresLanes<Spatial>(CX, CY, CZ, X, Y, Z));
+    Clear &= RoundsAlikeLanes(root);
+    // The Single, back in Double (exactly): its square is exact too.
+    return _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, root));
+}
+
+// Ward's increase of the merged node (parts A, B) with each of Count nodes (members F[j] and
+// S[j], S null for a leaf): the joined sums in child order (After: A B F S; else F S A B, a
+// missing member adding −0), the centre as the base makes it (a quarter of the sums for four
+// members, a third for three), the four members' distances to it, the sum of their squares
+// in child order rounded to a Single, less the nodes' own sums. Lanes near a rounding
+// boundary are listed in Unclear (how many it returns); whole steps of eight only, the rest
+// is listed too.
+template <bool Spatial, bool After>
+[[gnu::target("avx2,avx512f,avx512vl")]] std::size_t
+WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClusterPoint* S,
+          const double* Sums, double SumC, int Count, float* Result, int* Unclear)
+{
+    const __m512d ax = _mm512_set1_pd(A->X), ay = _mm512_set1_pd(A->Y), az = _mm512_set1_pd(A->Z);
+    const __m512d bx = _mm512_set1_pd(B->X), by = _mm512_set1_pd(B->Y), bz = _mm512_set1_pd(B->Z);
+    // After: from 0, A then B; before, A and B are added last.
+    const __m512d abx = _mm512_set1_pd((0.0 + A->X) + B->X);
+    const __m512d aby = _mm512_set1_pd((0.0 + A->Y) + B->Y);
+    const __m512d abz = _mm512_set1_pd((0.0 + A->Z) + B->Z);
+    const __m512d minusZero = _mm512_set1_pd(-0.0);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d third = _mm512_set1_pd(3.0);
+    const __m512d quarter = _mm512_set1_pd(0.25);
+    const __m512d sumC = _mm512_set1_pd(SumC);
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    std::size_t unclear = 0;
+    int j = 0;
+    for (; j + 8 <= Count; j += 8) {
+        const __m512i f = _mm512_loadu_si512(F + j);
+        const __m512i s = _mm512_loadu_si512(S + j);
+        const __mmask8 two = _mm512_test_epi64_mask(s, s);
+        alignas(64) PClusterPoint seconds[8];
+        _mm512_store_si512(seconds, _mm512_mask_mov_epi64(f, two, s));
+        __m512d fx, fy, fz, sx, sy, sz;
+        LoadLanes<Spatial>(F + j, fx, fy, fz);
+        LoadLanes<Spatial>(seconds, sx, sy, sz);
+        const __m512d tx = _mm512_mask_mov_pd(minusZero, two, sx);
+        const __m512d ty = _mm512_mask_mov_pd(minusZero, two, sy);
+        __m512d cx, cy, cz = zero;
+        if constexpr (After) {
+            cx = _mm512_add_pd(_mm512_add_pd(abx, fx), tx);
+            cy = _mm512_add_pd(_mm512_add_pd(aby, fy), ty);
+            if constexpr (Spatial)
+                cz = _mm512_add_pd(_mm512_add_pd(abz, fz), _mm512_mask_mov_pd(minusZero, two, sz));
+        } else {
+            cx = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fx), tx), ax), bx);
+            cy = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fy), ty), ay), by);
+            if constexpr (Spatial)
+                cz = _mm512_add_pd(
+                    _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fz),
+                                                _mm512_mask_mov_pd(minusZero, two, sz)),
+                                  az),
+                    bz);
+        }
+        // Divided exactly as the base divides: x / 4 is x × 0.25 (the same number). Late in
+        // a run most steps have no leaf, early most have no merged node: the divisions and
+        // the second members' roots are left out where no lane needs them.
+        if (two == 0xFF) {
+            cx = _mm512_mul_pd(cx, quarter);
+            cy = _mm512_mul_pd(cy, quarter);
+            if constexpr (Spatial)
+                cz = _mm512_mul_pd(cz, quarter);
+        } else {
+            cx = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cx, third), two, cx, quarter);
+            cy = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cy, third), two, cy, quarter);
+            if constexpr (Spatial)
+                cz = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cz, third), two, cz, quarter);
+        }
+        __mmask8 clear = 0xFF;
+        const __m512d da = DistanceLanes<Spatial>(ax, ay, az, cx, cy, cz, clear);
+        const __m512d db = DistanceLanes<Spatial>(bx, by, bz, cx, cy, cz, clear);
+        const __m512d df = DistanceLanes<Spatial>(fx, fy, fz, cx, cy, cz, clear);
+        __m512d ss = zero;
+        if (two != 0) {
+            __mmask8 secondClear = 0xFF;
+            const __m512d ds = DistanceLanes<Spatial>(sx, sy, sz, cx, cy, cz, secondClear);
+            clear &= static_cast<__mmask8>(secondClear | ~two);
+            ss = _mm512_maskz_mul_pd(two, ds, ds);
+        }
+        __m512d sum;
+        if constexpr (After)
+            sum = _mm512_add_pd(
+                _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(da, da), _mm512_mul_pd(db, db)),
+                              _mm512_mul_pd(df, df)),
+                ss);
+        else
+            sum = _mm512_add_pd(
+                _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(df, df), ss), _mm512_mul_pd(da, da)),
+                _mm512_mul_pd(db, db));
+        const __m512d joined = _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, sum));
+        const __m512d parts = _mm512_add_pd(sumC, _mm512_loadu_pd(Sums + j));
+        _mm256_storeu_ps(Result + j, _mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(joined, parts)));
+        const __mmask8 notClear = static_cast<__mmask8>(~clear);
+        if (notClear != 0) {
+            const __m256i places = _mm256_add_epi32(_mm256_set1_epi32(j), step);
+            _mm256_mask_compressstoreu_epi32(Unclear + unclear, notClear, places);
+            unclear += static_cast<std::size_t>(__builtin_popcount(notClear));
+        }
+    }
+    for (; j < Count; ++j)
+        Unclear[unclear++] = j;
+    return unclear;
+}
+#endif
+
+} // namespace
+
+float THierarchicalClustering::TMergeRun::WardPair(PClusterPoint A, PClusterPoint B,
+                                                   PClusterPoint F, PClusterPoint S, double SumC,
+                                                   double SumJ, bool After)
+{
+    TClusterProvider* provider = FOwner.FProvider;
+    TClusterPoint none{-0.0, -0.0, -0.0, -1};
+    const TClusterPoint* s = S != nullptr ? S : &none;
+    const TChildSums sum = After ? TChildSums{(((0.0 + A->X) + B->X) + F->X) + s->X,
+                                              (((0.0 + A->Y) + B->Y) + F->Y) + s->Y,
+                                              (((0.0 + A->Z) + B->Z) + F->Z) + s->Z}
+                                 : TChildSums{(((0.0 + F->X) + s->X) + A->X) + B->X,
+                                              (((0.0 + F->Y) + s->Y) + A->Y) + B->Y,
+                                              (((0.0 + F->Z) + s->Z) + A->Z) + B->Z};
+    TClusterPoint centre{};
+    SetMean(centre, sum, 3 + (S != nullptr));
+    auto square = [](float D) {
+        const double d = D;
+        return d * d;
+    };
+    const double a = square(provider->PointDistance(A, &centre));
+    const double b = square(provider->PointDistance(B, &centre));
+    const double f = square(provider->PointDistance(F, &centre));
+    const double t = S != nullptr ? square(provider->PointDistance(S, &centre)) : 0.0;
+    double total = 0;
+    if (After) {
+        total += a;
+        total += b;
+        total += f;
+        total += t;
+    } else {
+        total += f;
+        total += t;
+        total += a;
+        total += b;
+    }
+    const float joined = static_cast<float>(total);
+    return static_cast<float>(static_cast<double>(joined) - (SumC + SumJ));
+}
+
+void THierarchicalClustering::TMergeRun::MeasureWardLanes(TCluster* C, int P)
+{
+    // The nodes after P into Distances, those before into WardBefore, as MeasureWard has them.
+#if defined(__SSE2__) && defined(__GNUC__)
+    const int live = static_cast<int>(FLive.size());
+    const int after = live - P - 1;
+    const PClusterPoint a = C->Clusters(0)->Data();
+    const PClusterPoint b = C->Clusters(1)->Data();
+    const double sumC = FSums[P];
+    const PClusterPoint* first = FFirst.data();
+    const PClusterPoint* second = FSecond.data();
+    const double* sums = FSums.data();
+    int* unclear = FUnclear.data();
+    const bool spatial = FWardLanes == 3;
+    const std::size_t laterUnclear =
+        (spatial ? WardLanes<true, true>
+                 : WardLanes<false, true>)(a, b, first + P + 1, second + P + 1, sums + P + 1, sumC,
+                                           after, FDistances.data(), unclear);
+    for (std::size_t u = 0; u < laterUnclear; ++u) {
+        const int j = P + 1 + unclear[u];
+        FDistances[static_cast<std::size_t>(unclear[u])] =
+            WardPair(a, b, first[j], second[j], sumC, sums[j], true);
+    }
+    const std::size_t earlierUnclear =
+        (spatial ? WardLanes<true, false> : WardLanes<false, false>)(a, b, first, second, sums,
+                                                                     sumC, P, FWardBefore.data(),
+                                                                     unclear);
+    for (std::size_t u = 0; u < earlierUnclear; ++u) {
+        const int k = unclear[u];
+        FWardBefore[static_cast<std::size_t>(k)] =
+            WardPair(a, b, first[k], second[k], sumC, sums[k], false);
+    }
+#else
+    (void)C;
+    (void)P;
+#endif
 }
 
 void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values, int Count,

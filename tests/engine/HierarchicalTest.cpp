@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "engine/VornPointArrayProvider.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -364,7 +365,8 @@ public:
 
 // The point array provider measuring every pair of records (Mode 0: it does not say that it
 // follows the squares), choosing each pair on the squares but measuring it (Mode 1: not the
-// plain Euclidean distance either), or as it is (Mode 2: the squares' roots are the distances).
+// plain Euclidean distance either), or as it is (Mode 2: the squares' roots are the distances,
+// and Ward's joined centres and distances are made in the run).
 class TChoiceProvider : public TPointArrayProvider {
 public:
     TChoiceProvider(const std::vector<TClusterPoint>& Points, bool Spatial, int Mode) : FMode(Mode)
@@ -386,7 +388,7 @@ private:
     int FMode;
 };
 
-TEST(Hierarchical, SingleLinkageChosenOnSquaresGivesTheSameTrees)
+TEST(Hierarchical, SingleAndWardOnSquaresAndRootsGiveTheSameTrees)
 {
     // Grids full of equal distances (ties decided by the exact Singles), random data, 3D,
     // duplicates, and points so far out that their squares overflow.
@@ -406,19 +408,22 @@ TEST(Hierarchical, SingleLinkageChosenOnSquaresGivesTheSameTrees)
             if (run == 5 && g() % 3 == 0)
                 p = points[0];
         }
-        for (TDistanceMethod metric : {dmEuclidean, dmSquaredEuclidean}) {
+        for (auto [linkage, metric] :
+             {std::pair{lmSingle, dmEuclidean}, std::pair{lmSingle, dmSquaredEuclidean},
+              std::pair{lmWard, dmEuclidean}}) {
             std::vector<std::unique_ptr<TChoiceProvider>> providers;
             std::vector<std::unique_ptr<THierarchicalClustering>> runs;
             for (int mode = 0; mode < 3; ++mode) {
                 providers.push_back(std::make_unique<TChoiceProvider>(points, spatial, mode));
                 providers.back()->SetDistanceMethod(metric);
                 runs.push_back(std::make_unique<THierarchicalClustering>(providers.back().get()));
-                runs.back()->SetLinkage(lmSingle);
+                runs.back()->SetLinkage(linkage);
                 runs.back()->SetNumClusters(1 + run % 3);
                 runs.back()->Execute();
                 if (mode > 0)
                     ExpectSameTree(runs.back()->Root(), runs[0]->Root(),
-                                   "run " + std::to_string(run) + " metric " +
+                                   "run " + std::to_string(run) + " linkage " +
+                                       std::to_string(linkage) + " metric " +
                                        std::to_string(metric) + " mode " + std::to_string(mode));
             }
         }

@@ -75,6 +75,8 @@ public:
         return Squares && Metric == TMetric::Euclidean ? sqSpatial : sqNone;
     }
     int EuclideanDimensions() const override { return Roots && SquaredOrder() != sqNone ? 3 : 0; }
+    // Its centres are the base's, after the hash.
+    bool CentresAreMeans() const override { return Roots; }
     void CalcCenter(TCluster* Cluster) override
     {
         Mix(CentreHash, 2);
