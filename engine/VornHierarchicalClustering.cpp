@@ -197,6 +197,8 @@ private:
     // rounding boundary go through the provider.
     int FWardLanes = 0;
     void MeasureWardLanes(TCluster* C, int P);
+    // Distances for the nodes after P, joined with a node whose parts are A and B.
+    void MeasureWardLanesAfter(PClusterPoint A, PClusterPoint B, int P);
     // One pair's increase through the provider: the merged node's parts A, B and the other
     // node's members F, S (S null for a leaf), in the joined node's child order (After: A B F
     // S, else F S A B).
@@ -1253,6 +1255,11 @@ void THierarchicalClustering::TMergeRun::MeasureWardRow(int K)
     const int live = static_cast<int>(FLive.size());
     const std::size_t after = static_cast<std::size_t>(live - K - 1);
     const bool merged = FSecond[K] != nullptr;
+    if (merged && FWardLanes != 0) {
+        // The same joined node as a merge's pair after it: K's parts, then j's members.
+        MeasureWardLanesAfter(FFirst[K], FSecond[K], K);
+        return;
+    }
     const int m = 1 + merged;
     const PClusterPoint* first = FFirst.data();
     const PClusterPoint* second = FSecond.data();
@@ -1501,8 +1508,7 @@ DistanceLanes(__m512d X, __m512d Y, __m512d Z, __m512d CX, __m512d CY, __m512d C
 // missing member adding −0), the centre as the base makes it (a quarter of the sums for four
 // members, a third for three), the four members' distances to it, the sum of their squares
 // in child order rounded to a Single, less the nodes' own sums. Lanes near a rounding
-// boundary are listed in Unclear (how many it returns); whole steps of eight only, the rest
-// is listed too.
+// boundary are listed in Unclear (how many it returns).
 template <bool Spatial, bool After>
 [[gnu::target("avx2,avx512f,avx512vl")]] std::size_t
 WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClusterPoint* S,
@@ -1521,15 +1527,34 @@ WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClust
     const __m512d sumC = _mm512_set1_pd(SumC);
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     std::size_t unclear = 0;
-    int j = 0;
-    for (; j + 8 <= Count; j += 8) {
-        const __m512i f = _mm512_loadu_si512(F + j);
-        const __m512i s = _mm512_loadu_si512(S + j);
+    for (int j = 0; j < Count; j += 8) {
+        // The last step's missing lanes repeat its first node (not listed, not stored).
+        const int lanes = Count - j < 8 ? Count - j : 8;
+        const PClusterPoint* f8 = F + j;
+        const PClusterPoint* s8 = S + j;
+        const double* sums8 = Sums + j;
+        float* out8 = Result + j;
+        alignas(64) PClusterPoint padF[8], padS[8];
+        alignas(64) double padSums[8];
+        alignas(32) float padOut[8];
+        if (lanes < 8) {
+            for (int l = 0; l < 8; ++l) {
+                padF[l] = F[j + (l < lanes ? l : 0)];
+                padS[l] = S[j + (l < lanes ? l : 0)];
+                padSums[l] = Sums[j + (l < lanes ? l : 0)];
+            }
+            f8 = padF;
+            s8 = padS;
+            sums8 = padSums;
+            out8 = padOut;
+        }
+        const __m512i f = _mm512_loadu_si512(f8);
+        const __m512i s = _mm512_loadu_si512(s8);
         const __mmask8 two = _mm512_test_epi64_mask(s, s);
         alignas(64) PClusterPoint seconds[8];
         _mm512_store_si512(seconds, _mm512_mask_mov_epi64(f, two, s));
         __m512d fx, fy, fz, sx, sy, sz;
-        LoadLanes<Spatial>(F + j, fx, fy, fz);
+        LoadLanes<Spatial>(f8, fx, fy, fz);
         LoadLanes<Spatial>(seconds, sx, sy, sz);
         const __m512d tx = _mm512_mask_mov_pd(minusZero, two, sx);
         const __m512d ty = _mm512_mask_mov_pd(minusZero, two, sy);
@@ -1585,17 +1610,17 @@ WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClust
                 _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(df, df), ss), _mm512_mul_pd(da, da)),
                 _mm512_mul_pd(db, db));
         const __m512d joined = _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, sum));
-        const __m512d parts = _mm512_add_pd(sumC, _mm512_loadu_pd(Sums + j));
-        _mm256_storeu_ps(Result + j, _mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(joined, parts)));
-        const __mmask8 notClear = static_cast<__mmask8>(~clear);
+        const __m512d parts = _mm512_add_pd(sumC, _mm512_loadu_pd(sums8));
+        _mm256_storeu_ps(out8, _mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(joined, parts)));
+        for (int l = 0; lanes < 8 && l < lanes; ++l)
+            Result[j + l] = padOut[l];
+        const __mmask8 notClear = static_cast<__mmask8>(~clear & ((1u << lanes) - 1));
         if (notClear != 0) {
             const __m256i places = _mm256_add_epi32(_mm256_set1_epi32(j), step);
             _mm256_mask_compressstoreu_epi32(Unclear + unclear, notClear, places);
             unclear += static_cast<std::size_t>(__builtin_popcount(notClear));
         }
     }
-    for (; j < Count; ++j)
-        Unclear[unclear++] = j;
     return unclear;
 }
 #endif
@@ -1641,34 +1666,50 @@ float THierarchicalClustering::TMergeRun::WardPair(PClusterPoint A, PClusterPoin
     return static_cast<float>(static_cast<double>(joined) - (SumC + SumJ));
 }
 
-void THierarchicalClustering::TMergeRun::MeasureWardLanes(TCluster* C, int P)
+void THierarchicalClustering::TMergeRun::MeasureWardLanesAfter(PClusterPoint A, PClusterPoint B,
+                                                               int P)
 {
-    // The nodes after P into Distances, those before into WardBefore, as MeasureWard has them.
 #if defined(__SSE2__) && defined(__GNUC__)
-    const int live = static_cast<int>(FLive.size());
-    const int after = live - P - 1;
-    const PClusterPoint a = C->Clusters(0)->Data();
-    const PClusterPoint b = C->Clusters(1)->Data();
+    const int after = static_cast<int>(FLive.size()) - P - 1;
     const double sumC = FSums[P];
     const PClusterPoint* first = FFirst.data();
     const PClusterPoint* second = FSecond.data();
     const double* sums = FSums.data();
     int* unclear = FUnclear.data();
-    const bool spatial = FWardLanes == 3;
-    const std::size_t laterUnclear =
-        (spatial ? WardLanes<true, true>
-                 : WardLanes<false, true>)(a, b, first + P + 1, second + P + 1, sums + P + 1, sumC,
-                                           after, FDistances.data(), unclear);
-    for (std::size_t u = 0; u < laterUnclear; ++u) {
+    const std::size_t count =
+        (FWardLanes == 3 ? WardLanes<true, true>
+                         : WardLanes<false, true>)(A, B, first + P + 1, second + P + 1,
+                                                   sums + P + 1, sumC, after, FDistances.data(),
+                                                   unclear);
+    for (std::size_t u = 0; u < count; ++u) {
         const int j = P + 1 + unclear[u];
         FDistances[static_cast<std::size_t>(unclear[u])] =
-            WardPair(a, b, first[j], second[j], sumC, sums[j], true);
+            WardPair(A, B, first[j], second[j], sumC, sums[j], true);
     }
-    const std::size_t earlierUnclear =
-        (spatial ? WardLanes<true, false> : WardLanes<false, false>)(a, b, first, second, sums,
-                                                                     sumC, P, FWardBefore.data(),
-                                                                     unclear);
-    for (std::size_t u = 0; u < earlierUnclear; ++u) {
+#else
+    (void)A;
+    (void)B;
+    (void)P;
+#endif
+}
+
+void THierarchicalClustering::TMergeRun::MeasureWardLanes(TCluster* C, int P)
+{
+    // The nodes after P into Distances, those before into WardBefore, as MeasureWard has them.
+#if defined(__SSE2__) && defined(__GNUC__)
+    const PClusterPoint a = C->Clusters(0)->Data();
+    const PClusterPoint b = C->Clusters(1)->Data();
+    MeasureWardLanesAfter(a, b, P);
+    const double sumC = FSums[P];
+    const PClusterPoint* first = FFirst.data();
+    const PClusterPoint* second = FSecond.data();
+    const double* sums = FSums.data();
+    int* unclear = FUnclear.data();
+    const std::size_t count =
+        (FWardLanes == 3 ? WardLanes<true, false>
+                         : WardLanes<false, false>)(a, b, first, second, sums, sumC, P,
+                                                    FWardBefore.data(), unclear);
+    for (std::size_t u = 0; u < count; ++u) {
         const int k = unclear[u];
         FWardBefore[static_cast<std::size_t>(k)] =
             WardPair(a, b, first[k], second[k], sumC, sums[k], false);
