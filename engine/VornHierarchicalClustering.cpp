@@ -1495,12 +1495,31 @@ namespace {
 // the lanes whose root rounds as every value near it does (the others are measured again).
 template <bool Spatial>
 [[gnu::target("avx2,avx512f,avx512vl")]] inline __m512d
-DistanceLanes(__m512d X, __m512d Y, __m512d Z, __m512d CX, __m512d CY, __m512d CZ, __mmask8& Clear)
+DistanceLanes(__m512d X, __m512d Y, __m512d Z, __m512d CX, __m512d CY, __m512d CZ, __mmask8& Clear,
+              __m512d& Least, __m512d& Total)
 {
-    const __m512d root = _mm512_maskz_sqrt_pd(0xFF, SquaresLanes<Spatial>(CX, CY, CZ, X, Y, Z));
-    Clear &= RoundsAlikeLanes(root);
+    // RoundsAlikeLanes without its range test: the smallest square (Least) and the sum of
+    // the squares (Total, NaN or infinite with any of them) are tested once for all roots.
+    const __m512d q = SquaresLanes<Spatial>(CX, CY, CZ, X, Y, Z);
+    Least = _mm512_maskz_min_pd(0xFF, Least, q);
+    Total = _mm512_add_pd(Total, q);
+    const __m512d root = _mm512_maskz_sqrt_pd(0xFF, q);
+    constexpr long long margin = 1 << 12;
+    constexpr long long half = 1 << 28;
+    const __m512i below = _mm512_sub_epi64(
+        _mm512_and_si512(_mm512_castpd_si512(root), _mm512_set1_epi64(2 * half - 1)),
+        _mm512_set1_epi64(half - margin));
+    Clear &= _mm512_cmpgt_epu64_mask(below, _mm512_set1_epi64(2 * margin));
     // The Single, back in Double (exactly): its square is exact too.
     return _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, root));
+}
+
+// The lanes whose roots all lie in a normal Single's range, from the smallest square and the
+// sum of the squares (at least the largest).
+[[gnu::target("avx512f,avx512vl")]] inline __mmask8 InRangeLanes(__m512d Least, __m512d Total)
+{
+    return _mm512_cmp_pd_mask(Least, _mm512_set1_pd(0x1p-250), _CMP_GE_OQ) &
+           _mm512_cmp_pd_mask(Total, _mm512_set1_pd(0x1p+250), _CMP_LT_OQ);
 }
 
 // Ward's increase of the merged node (parts A, B) with each of Count nodes (members F[j] and
@@ -1551,11 +1570,17 @@ WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClust
         const __m512i f = _mm512_loadu_si512(f8);
         const __m512i s = _mm512_loadu_si512(s8);
         const __mmask8 two = _mm512_test_epi64_mask(s, s);
-        alignas(64) PClusterPoint seconds[8];
-        _mm512_store_si512(seconds, _mm512_mask_mov_epi64(f, two, s));
         __m512d fx, fy, fz, sx, sy, sz;
         LoadLanes<Spatial>(f8, fx, fy, fz);
-        LoadLanes<Spatial>(seconds, sx, sy, sz);
+        if (two != 0) {
+            alignas(64) PClusterPoint seconds[8];
+            _mm512_store_si512(seconds, _mm512_mask_mov_epi64(f, two, s));
+            LoadLanes<Spatial>(seconds, sx, sy, sz);
+        } else {
+            sx = fx;
+            sy = fy;
+            sz = fz;
+        }
         const __m512d tx = _mm512_mask_mov_pd(minusZero, two, sx);
         const __m512d ty = _mm512_mask_mov_pd(minusZero, two, sy);
         __m512d cx, cy, cz = zero;
@@ -1589,16 +1614,20 @@ WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClust
                 cz = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cz, third), two, cz, quarter);
         }
         __mmask8 clear = 0xFF;
-        const __m512d da = DistanceLanes<Spatial>(ax, ay, az, cx, cy, cz, clear);
-        const __m512d db = DistanceLanes<Spatial>(bx, by, bz, cx, cy, cz, clear);
-        const __m512d df = DistanceLanes<Spatial>(fx, fy, fz, cx, cy, cz, clear);
+        __m512d least = _mm512_set1_pd(std::numeric_limits<double>::infinity());
+        __m512d total = zero;
+        const __m512d da = DistanceLanes<Spatial>(ax, ay, az, cx, cy, cz, clear, least, total);
+        const __m512d db = DistanceLanes<Spatial>(bx, by, bz, cx, cy, cz, clear, least, total);
+        const __m512d df = DistanceLanes<Spatial>(fx, fy, fz, cx, cy, cz, clear, least, total);
         __m512d ss = zero;
         if (two != 0) {
             __mmask8 secondClear = 0xFF;
-            const __m512d ds = DistanceLanes<Spatial>(sx, sy, sz, cx, cy, cz, secondClear);
+            const __m512d ds =
+                DistanceLanes<Spatial>(sx, sy, sz, cx, cy, cz, secondClear, least, total);
             clear &= static_cast<__mmask8>(secondClear | ~two);
             ss = _mm512_maskz_mul_pd(two, ds, ds);
         }
+        clear &= InRangeLanes(least, total);
         __m512d sum;
         if constexpr (After)
             sum = _mm512_add_pd(
