@@ -197,7 +197,8 @@ private:
     // rounding boundary go through the provider.
     int FWardLanes = 0;
     void MeasureWardLanes(TCluster* C, int P);
-    // Distances for the nodes after P, joined with a node whose parts are A and B.
+    // Distances for the nodes after P, joined with a node whose parts are A and B (B null: a
+    // leaf A).
     void MeasureWardLanesAfter(PClusterPoint A, PClusterPoint B, int P);
     // One pair's increase through the provider: the merged node's parts A, B and the other
     // node's members F, S (S null for a leaf), in the joined node's child order (After: A B F
@@ -1255,8 +1256,8 @@ void THierarchicalClustering::TMergeRun::MeasureWardRow(int K)
     const int live = static_cast<int>(FLive.size());
     const std::size_t after = static_cast<std::size_t>(live - K - 1);
     const bool merged = FSecond[K] != nullptr;
-    if (merged && FWardLanes != 0) {
-        // The same joined node as a merge's pair after it: K's parts, then j's members.
+    if (FWardLanes != 0) {
+        // The same joined node as a merge's pair after it: K's parts (or K), then j's members.
         MeasureWardLanesAfter(FFirst[K], FSecond[K], K);
         return;
     }
@@ -1496,20 +1497,22 @@ namespace {
 template <bool Spatial>
 [[gnu::target("avx2,avx512f,avx512vl")]] inline __m512d
 DistanceLanes(__m512d X, __m512d Y, __m512d Z, __m512d CX, __m512d CY, __m512d CZ, __mmask8& Clear,
-              __m512d& Least, __m512d& Total)
+              __m512d& Least, __m512d& Total, __mmask8 Counted = 0xFF)
 {
     // RoundsAlikeLanes without its range test: the smallest square (Least) and the sum of
     // the squares (Total, NaN or infinite with any of them) are tested once for all roots.
+    // Only the Counted lanes take part.
     const __m512d q = SquaresLanes<Spatial>(CX, CY, CZ, X, Y, Z);
-    Least = _mm512_maskz_min_pd(0xFF, Least, q);
-    Total = _mm512_add_pd(Total, q);
+    Least = _mm512_mask_min_pd(Least, Counted, Least, q);
+    Total = _mm512_mask_add_pd(Total, Counted, Total, q);
     const __m512d root = _mm512_maskz_sqrt_pd(0xFF, q);
     constexpr long long margin = 1 << 12;
     constexpr long long half = 1 << 28;
     const __m512i below = _mm512_sub_epi64(
         _mm512_and_si512(_mm512_castpd_si512(root), _mm512_set1_epi64(2 * half - 1)),
         _mm512_set1_epi64(half - margin));
-    Clear &= _mm512_cmpgt_epu64_mask(below, _mm512_set1_epi64(2 * margin));
+    Clear &= static_cast<__mmask8>(_mm512_cmpgt_epu64_mask(below, _mm512_set1_epi64(2 * margin)) |
+                                   ~Counted);
     // The Single, back in Double (exactly): its square is exact too.
     return _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, root));
 }
@@ -1527,18 +1530,23 @@ DistanceLanes(__m512d X, __m512d Y, __m512d Z, __m512d CX, __m512d CY, __m512d C
 // missing member adding −0), the centre as the base makes it (a quarter of the sums for four
 // members, a third for three), the four members' distances to it, the sum of their squares
 // in child order rounded to a Single, less the nodes' own sums. Lanes near a rounding
-// boundary are listed in Unclear (how many it returns).
-template <bool Spatial, bool After>
+// boundary are listed in Unclear (how many it returns). Leaf: A is a leaf and B unused (only
+// after it): the joined node is A, F, S, and with a leaf F the point distance.
+template <bool Spatial, bool After, bool Leaf = false>
 [[gnu::target("avx2,avx512f,avx512vl")]] std::size_t
 WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClusterPoint* S,
           const double* Sums, double SumC, int Count, float* Result, int* Unclear)
 {
+    static_assert(After || !Leaf);
+    if constexpr (Leaf)
+        B = A;
     const __m512d ax = _mm512_set1_pd(A->X), ay = _mm512_set1_pd(A->Y), az = _mm512_set1_pd(A->Z);
     const __m512d bx = _mm512_set1_pd(B->X), by = _mm512_set1_pd(B->Y), bz = _mm512_set1_pd(B->Z);
-    // After: from 0, A then B; before, A and B are added last.
-    const __m512d abx = _mm512_set1_pd((0.0 + A->X) + B->X);
-    const __m512d aby = _mm512_set1_pd((0.0 + A->Y) + B->Y);
-    const __m512d abz = _mm512_set1_pd((0.0 + A->Z) + B->Z);
+    // After: from 0, A then B (a leaf's missing part −0); before, A and B are added last.
+    const double second[3] = {Leaf ? -0.0 : B->X, Leaf ? -0.0 : B->Y, Leaf ? -0.0 : B->Z};
+    const __m512d abx = _mm512_set1_pd((0.0 + A->X) + second[0]);
+    const __m512d aby = _mm512_set1_pd((0.0 + A->Y) + second[1]);
+    const __m512d abz = _mm512_set1_pd((0.0 + A->Z) + second[2]);
     const __m512d minusZero = _mm512_set1_pd(-0.0);
     const __m512d zero = _mm512_setzero_pd();
     const __m512d third = _mm512_set1_pd(3.0);
@@ -1602,7 +1610,20 @@ WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClust
         // Divided exactly as the base divides: x / 4 is x × 0.25 (the same number). Late in
         // a run most steps have no leaf, early most have no merged node: the divisions and
         // the second members' roots are left out where no lane needs them.
-        if (two == 0xFF) {
+        if constexpr (Leaf) {
+            // Three members, or two leaves: the "centre" is then F's own record, so that A's
+            // distance to it is the point distance.
+            if (two != 0) {
+                cx = _mm512_mask_div_pd(fx, two, cx, third);
+                cy = _mm512_mask_div_pd(fy, two, cy, third);
+                if constexpr (Spatial)
+                    cz = _mm512_mask_div_pd(fz, two, cz, third);
+            } else {
+                cx = fx;
+                cy = fy;
+                cz = fz;
+            }
+        } else if (two == 0xFF) {
             cx = _mm512_mul_pd(cx, quarter);
             cy = _mm512_mul_pd(cy, quarter);
             if constexpr (Spatial)
@@ -1617,19 +1638,23 @@ WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClust
         __m512d least = _mm512_set1_pd(std::numeric_limits<double>::infinity());
         __m512d total = zero;
         const __m512d da = DistanceLanes<Spatial>(ax, ay, az, cx, cy, cz, clear, least, total);
-        const __m512d db = DistanceLanes<Spatial>(bx, by, bz, cx, cy, cz, clear, least, total);
-        const __m512d df = DistanceLanes<Spatial>(fx, fy, fz, cx, cy, cz, clear, least, total);
+        __m512d db = zero;
+        if constexpr (!Leaf)
+            db = DistanceLanes<Spatial>(bx, by, bz, cx, cy, cz, clear, least, total);
+        // Two leaves: F is the centre, its distance 0 takes no part.
+        const __m512d df =
+            DistanceLanes<Spatial>(fx, fy, fz, cx, cy, cz, clear, least, total, Leaf ? two : 0xFF);
         __m512d ss = zero;
         if (two != 0) {
-            __mmask8 secondClear = 0xFF;
             const __m512d ds =
-                DistanceLanes<Spatial>(sx, sy, sz, cx, cy, cz, secondClear, least, total);
-            clear &= static_cast<__mmask8>(secondClear | ~two);
+                DistanceLanes<Spatial>(sx, sy, sz, cx, cy, cz, clear, least, total, two);
             ss = _mm512_maskz_mul_pd(two, ds, ds);
         }
         clear &= InRangeLanes(least, total);
         __m512d sum;
-        if constexpr (After)
+        if constexpr (Leaf)
+            sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(da, da), _mm512_mul_pd(df, df)), ss);
+        else if constexpr (After)
             sum = _mm512_add_pd(
                 _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(da, da), _mm512_mul_pd(db, db)),
                               _mm512_mul_pd(df, df)),
@@ -1640,7 +1665,10 @@ WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClust
                 _mm512_mul_pd(db, db));
         const __m512d joined = _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, sum));
         const __m512d parts = _mm512_add_pd(sumC, _mm512_loadu_pd(sums8));
-        _mm256_storeu_ps(out8, _mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(joined, parts)));
+        __m512d value = _mm512_sub_pd(joined, parts);
+        if constexpr (Leaf)
+            value = _mm512_mask_mov_pd(da, two, value);
+        _mm256_storeu_ps(out8, _mm512_maskz_cvtpd_ps(0xFF, value));
         for (int l = 0; lanes < 8 && l < lanes; ++l)
             Result[j + l] = padOut[l];
         const __mmask8 notClear = static_cast<__mmask8>(~clear & ((1u << lanes) - 1));
@@ -1661,8 +1689,13 @@ float THierarchicalClustering::TMergeRun::WardPair(PClusterPoint A, PClusterPoin
                                                    double SumJ, bool After)
 {
     TClusterProvider* provider = FOwner.FProvider;
+    if (B == nullptr && S == nullptr)
+        return provider->PointDistance(A, F); // two leaves
     TClusterPoint none{-0.0, -0.0, -0.0, -1};
     const TClusterPoint* s = S != nullptr ? S : &none;
+    const bool leaf = B == nullptr;
+    if (leaf)
+        B = &none;
     const TChildSums sum = After ? TChildSums{(((0.0 + A->X) + B->X) + F->X) + s->X,
                                               (((0.0 + A->Y) + B->Y) + F->Y) + s->Y,
                                               (((0.0 + A->Z) + B->Z) + F->Z) + s->Z}
@@ -1670,13 +1703,13 @@ float THierarchicalClustering::TMergeRun::WardPair(PClusterPoint A, PClusterPoin
                                               (((0.0 + F->Y) + s->Y) + A->Y) + B->Y,
                                               (((0.0 + F->Z) + s->Z) + A->Z) + B->Z};
     TClusterPoint centre{};
-    SetMean(centre, sum, 3 + (S != nullptr));
+    SetMean(centre, sum, 2 + !leaf + (S != nullptr));
     auto square = [](float D) {
         const double d = D;
         return d * d;
     };
     const double a = square(provider->PointDistance(A, &centre));
-    const double b = square(provider->PointDistance(B, &centre));
+    const double b = leaf ? 0.0 : square(provider->PointDistance(B, &centre));
     const double f = square(provider->PointDistance(F, &centre));
     const double t = S != nullptr ? square(provider->PointDistance(S, &centre)) : 0.0;
     double total = 0;
@@ -1705,11 +1738,12 @@ void THierarchicalClustering::TMergeRun::MeasureWardLanesAfter(PClusterPoint A, 
     const PClusterPoint* second = FSecond.data();
     const double* sums = FSums.data();
     int* unclear = FUnclear.data();
-    const std::size_t count =
-        (FWardLanes == 3 ? WardLanes<true, true>
-                         : WardLanes<false, true>)(A, B, first + P + 1, second + P + 1,
-                                                   sums + P + 1, sumC, after, FDistances.data(),
-                                                   unclear);
+    auto lanes =
+        B == nullptr
+            ? (FWardLanes == 3 ? WardLanes<true, true, true> : WardLanes<false, true, true>)
+            : (FWardLanes == 3 ? WardLanes<true, true> : WardLanes<false, true>);
+    const std::size_t count = lanes(A, B, first + P + 1, second + P + 1, sums + P + 1, sumC, after,
+                                    FDistances.data(), unclear);
     for (std::size_t u = 0; u < count; ++u) {
         const int j = P + 1 + unclear[u];
         FDistances[static_cast<std::size_t>(unclear[u])] =
