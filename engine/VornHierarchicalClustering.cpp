@@ -296,6 +296,31 @@ namespace {
 #endif
 
 #if defined(__SSE2__) && defined(__GNUC__)
+// The fourth smallest of sixteen values without NaN, equal ones counted apart (what a
+// selection gives): the smallest taken out three times, one lane at a time, without branches.
+// The smallest of sixteen lanes in every lane.
+[[gnu::target("avx512f")]] inline __m512 LeastOf16(__m512 V)
+{
+    constexpr __mmask16 all = 0xFFFF;
+    V = _mm512_maskz_min_ps(all, V, _mm512_maskz_shuffle_f32x4(all, V, V, _MM_SHUFFLE(1, 0, 3, 2)));
+    V = _mm512_maskz_min_ps(all, V, _mm512_maskz_shuffle_f32x4(all, V, V, _MM_SHUFFLE(2, 3, 0, 1)));
+    V = _mm512_maskz_min_ps(all, V, _mm512_maskz_permute_ps(all, V, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm512_maskz_min_ps(all, V, _mm512_maskz_permute_ps(all, V, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+[[gnu::target("avx512f")]] float FourthSmallest16(const float* Values)
+{
+    __m512 v = _mm512_loadu_ps(Values);
+    const __m512 none = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+    for (int i = 0; i < 3; ++i) {
+        const __mmask16 at = _mm512_cmpeq_ps_mask(v, LeastOf16(v));
+        v = _mm512_mask_mov_ps(v, static_cast<__mmask16>(at & -at), none);
+    }
+    return _mm512_cvtss_f32(LeastOf16(v));
+}
+#endif
+
+#if defined(__SSE2__) && defined(__GNUC__)
 // The first block of sixteen from E on with an entry below Worst: its start, and in Below
 // which of its entries are (0 and the first entry of no whole block when there is none).
 [[gnu::target("avx512f")]] int NextBelow512(const float* Values, int E, int Count, float Worst,
@@ -1902,9 +1927,8 @@ int THierarchicalClustering::TMergeRun::MinimumAndKeep(int Position, const float
             unordered |= Values[i] != Values[i];
         }
         if (!unordered) {
-            std::nth_element(lanes, lanes + 3, lanes + 16);
-            const int first =
-                KeepBelow(Position, Values, Count, std::min(lanes[3], VornNoDistance));
+            const int first = KeepBelow(Position, Values, Count,
+                                        std::min(FourthSmallest16(lanes), VornNoDistance));
             if (first >= 0) {
                 Value = Values[first];
                 return first;
