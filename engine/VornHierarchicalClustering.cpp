@@ -982,8 +982,15 @@ std::size_t ClosestPairsPlain(const TClosestPairs& C, int J = 0, std::size_t Fou
         const double runnerUp0 = firstLeast < secondLeast ? secondLeast : firstLeast;
         const double runnerUp1 = firstMost < secondMost ? firstMost : secondMost;
         const double runnerUp = runnerUp0 < runnerUp1 ? runnerUp0 : runnerUp1;
-        bool clear = !odd && runnerUp > least * SquaresApart && runnerUp >= SquaresLow &&
-                     least < SquaresHigh;
+        const double band = least * SquaresApart;
+        bool apartOrEqual = runnerUp > band;
+        if constexpr (Roots) {
+            const double third = runnerUp0 < runnerUp1 ? runnerUp1 : runnerUp0;
+            const double most = firstMost < secondMost ? secondMost : firstMost;
+            auto ok = [least, band](double V) { return V == least || V > band; };
+            apartOrEqual = ok(runnerUp) && ok(third) && ok(most);
+        }
+        bool clear = !odd && apartOrEqual && runnerUp >= SquaresLow && least < SquaresHigh;
         if constexpr (Roots) {
             const double root = std::sqrt(least);
             clear = clear && kernels::detail::RoundsAlike(root);
@@ -1037,6 +1044,14 @@ template <bool Spatial>
                                            _mm512_set1_epi64(half - margin));
     return _mm512_cmplt_epu64_mask(exponent, _mm512_set1_epi64(254)) &
            _mm512_cmpgt_epu64_mask(below, _mm512_set1_epi64(2 * margin));
+}
+
+// The lanes of V equal to Least or above Band.
+[[gnu::target("avx512f,avx512vl")]] inline __mmask8 EqualOrAbove(__m512d V, __m512d Least,
+                                                                 __m512d Band)
+{
+    return static_cast<__mmask8>(_mm512_cmp_pd_mask(V, Least, _CMP_EQ_OQ) |
+                                 _mm512_cmp_pd_mask(V, Band, _CMP_GT_OQ));
 }
 
 // Four records' two doubles from Offset (X and Y, or Z and the index) in the halves of four
@@ -1115,10 +1130,21 @@ template <bool Spatial, bool Roots>
         const __m512d runnerUp =
             _mm512_maskz_min_pd(0xFF, _mm512_maskz_max_pd(0xFF, firstLeast, secondLeast),
                                 _mm512_maskz_min_pd(0xFF, firstMost, secondMost));
-        __mmask8 clear = static_cast<__mmask8>(
-            ~unusual & _mm512_cmp_pd_mask(runnerUp, _mm512_mul_pd(least, apart), _CMP_GT_OQ) &
-            _mm512_cmp_pd_mask(runnerUp, low, _CMP_GE_OQ) &
-            _mm512_cmp_pd_mask(least, high, _CMP_LT_OQ));
+        const __m512d band = _mm512_mul_pd(least, apart);
+        __mmask8 apartOrEqual = _mm512_cmp_pd_mask(runnerUp, band, _CMP_GT_OQ);
+        if constexpr (Roots) {
+            // Squares equal to the least (the same double) round to the least's root: the
+            // third and the largest must then be equal or apart too.
+            const __m512d third =
+                _mm512_maskz_max_pd(0xFF, _mm512_maskz_max_pd(0xFF, firstLeast, secondLeast),
+                                    _mm512_maskz_min_pd(0xFF, firstMost, secondMost));
+            const __m512d most = _mm512_maskz_max_pd(0xFF, firstMost, secondMost);
+            apartOrEqual = EqualOrAbove(runnerUp, least, band) & EqualOrAbove(third, least, band) &
+                           EqualOrAbove(most, least, band);
+        }
+        __mmask8 clear = static_cast<__mmask8>(~unusual & apartOrEqual &
+                                               _mm512_cmp_pd_mask(runnerUp, low, _CMP_GE_OQ) &
+                                               _mm512_cmp_pd_mask(least, high, _CMP_LT_OQ));
         if constexpr (Roots) {
             const __m512d root = _mm512_maskz_sqrt_pd(0xFF, least);
             _mm256_storeu_ps(C.Result + j, _mm512_maskz_cvtpd_ps(0xFF, root));
@@ -1182,7 +1208,18 @@ void THierarchicalClustering::TMergeRun::MeasureSingle(PClusterPoint A, PCluster
             provider->PointDistancePairs({pairs.Left + First, N}, {pairs.Right + First, N},
                                          distances + First);
         });
-    // The rest in full, pair by pair in the fold's order.
+    // The rest in full, pair by pair in the fold's order; for the plain Euclidean distance a
+    // pair's root is its distance where no rounding boundary is near (most of these pairs are
+    // ties on a grid), else the provider measures it.
+    const bool roots = FRoots;
+    auto measure = [provider, roots, spatial](PClusterPoint P, PClusterPoint Q) {
+        if (roots) {
+            const double root = std::sqrt(spatial ? Squares<true>(P, Q) : Squares<false>(P, Q));
+            if (kernels::detail::RoundsAlike(root))
+                return static_cast<float>(root);
+        }
+        return provider->PointDistance(P, Q);
+    };
     for (std::size_t u = 0; u < unclear; ++u) {
         const int j = FUnclear[u];
         const PClusterPoint f = first[j];
@@ -1190,24 +1227,24 @@ void THierarchicalClustering::TMergeRun::MeasureSingle(PClusterPoint A, PCluster
         TLinkageSum<lmSingle> sum;
         if (B == nullptr) {
             if (s == nullptr) {
-                distances[j] = provider->PointDistance(A, f);
+                distances[j] = measure(A, f);
                 continue;
             }
-            sum.Add(provider->PointDistance(A, f));
-            sum.Add(provider->PointDistance(A, s));
+            sum.Add(measure(A, f));
+            sum.Add(measure(A, s));
         } else if (!Before) {
-            sum.Add(provider->PointDistance(A, f));
+            sum.Add(measure(A, f));
             if (s != nullptr)
-                sum.Add(provider->PointDistance(A, s));
-            sum.Add(provider->PointDistance(B, f));
+                sum.Add(measure(A, s));
+            sum.Add(measure(B, f));
             if (s != nullptr)
-                sum.Add(provider->PointDistance(B, s));
+                sum.Add(measure(B, s));
         } else {
-            sum.Add(provider->PointDistance(f, A));
-            sum.Add(provider->PointDistance(f, B));
+            sum.Add(measure(f, A));
+            sum.Add(measure(f, B));
             if (s != nullptr) {
-                sum.Add(provider->PointDistance(s, A));
-                sum.Add(provider->PointDistance(s, B));
+                sum.Add(measure(s, A));
+                sum.Add(measure(s, B));
             }
         }
         distances[j] = sum.Result(1);
