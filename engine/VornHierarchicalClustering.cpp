@@ -321,6 +321,31 @@ namespace {
 #endif
 
 #if defined(__SSE2__) && defined(__GNUC__)
+// The first block of sixteen rows from K on (before Last) where the new column's entry D
+// needs a look (not at or above the row's minimum or bound, or the row's minimum was the
+// column's slot): its start, and in Hit which rows (0 and the first row of no whole block
+// when there is none).
+[[gnu::target("avx512f")]] int NextColumnHit512(const float* D, const float* MinValues,
+                                                const float* Bounds, const int* MinTargets,
+                                                int Slot, int K, int Last, unsigned& Hit)
+{
+    const __m512i slot = _mm512_set1_epi32(Slot);
+    for (; K + 16 <= Last; K += 16) {
+        const __m512 d = _mm512_loadu_ps(D + K);
+        const __mmask16 hit = _mm512_cmp_ps_mask(d, _mm512_loadu_ps(MinValues + K), _CMP_NGE_UQ) |
+                              _mm512_cmp_ps_mask(d, _mm512_loadu_ps(Bounds + K), _CMP_NGE_UQ) |
+                              _mm512_cmpeq_epi32_mask(_mm512_loadu_si512(MinTargets + K), slot);
+        if (hit != 0) {
+            Hit = hit;
+            return K;
+        }
+    }
+    Hit = 0;
+    return K;
+}
+#endif
+
+#if defined(__SSE2__) && defined(__GNUC__)
 // The first block of sixteen from E on with an entry below Worst: its start, and in Below
 // which of its entries are (0 and the first entry of no whole block when there is none).
 [[gnu::target("avx512f")]] int NextBelow512(const float* Values, int E, int Count, float Worst,
@@ -2196,6 +2221,20 @@ bool THierarchicalClustering::TMergeRun::Merge()
             // unless one takes the new entry as its minimum or candidate, lost its minimum to
             // it, or met NaN (the bound is −∞ without candidates: never below it).
             const float* bounds = FKeep ? FBound.data() : FMinValue.data();
+#if defined(__GNUC__)
+            // Sixteen at a time where the processor has the lanes.
+            if (ProcessorHasAVX512())
+                for (;;) {
+                    unsigned hit = 0;
+                    k = NextColumnHit512(distances, minValues, bounds, minTargets, slotP, k, p,
+                                         hit);
+                    if (hit == 0)
+                        break;
+                    for (; hit != 0; hit &= hit - 1)
+                        update(k + __builtin_ctz(hit));
+                    k += 16;
+                }
+#endif
             const __m128i target = _mm_set1_epi32(slotP);
             for (; k + 4 <= p; k += 4) {
                 const __m128 d = _mm_loadu_ps(distances + k);
