@@ -1662,6 +1662,13 @@ WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClust
             sums8 = padSums;
             out8 = padOut;
         }
+        // The records two steps on are fetched ahead: they lie scattered in memory.
+        if (j + 24 <= Count)
+            for (int l = 16; l < 24; ++l) {
+                _mm_prefetch(reinterpret_cast<const char*>(F[j + l]), _MM_HINT_T0);
+                if (S[j + l] != nullptr)
+                    _mm_prefetch(reinterpret_cast<const char*>(S[j + l]), _MM_HINT_T0);
+            }
         const __m512i f = _mm512_loadu_si512(f8);
         const __m512i s = _mm512_loadu_si512(s8);
         const __mmask8 two = _mm512_test_epi64_mask(s, s);
