@@ -1,6 +1,7 @@
 #include "engine/VornCluster.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vorn {
 
@@ -12,7 +13,44 @@ TCluster::~TCluster()
 {
     if (FOwnsData)
         delete FData;
+    if (FCount == 0)
+        return;
+    // Without recursion: a chain of merges is as deep as it has points, deeper than a stack.
+    // Every node below with children of its own leaves its parent's list for this one, so that
+    // each delete below frees a node and its leaves only; a wide node of leaves adds nothing.
+    std::vector<TCluster*> inner;
+    try {
+        TakeInnerChildren(inner);
+        for (std::size_t i = 0; i < inner.size(); ++i)
+            inner[i]->TakeInnerChildren(inner);
+    } catch (...) {
+        // No room for the list: what is still in place goes the recursive way.
+    }
+    for (TCluster* node : inner)
+        delete node;
     TFastObjectList::Clear();
+}
+
+void TCluster::TakeInnerChildren(std::vector<TCluster*>& Inner)
+{
+    int kept = 0;
+    int i = 0;
+    try {
+        for (; i < FCount; ++i) {
+            TCluster* child = FList[i];
+            if (child->FCount > 0)
+                Inner.push_back(child);
+            else
+                FList[kept++] = child;
+        }
+    } catch (...) {
+        // The child that found no room and those after it stay in the list.
+        for (; i < FCount; ++i)
+            FList[kept++] = FList[i];
+        FCount = kept;
+        throw;
+    }
+    FCount = kept;
 }
 
 TCluster* TCluster::AddCluster(PClusterPoint AData, bool AOwnsData)

@@ -61,6 +61,10 @@ public:
     void SetUnclustered(bool Value) { FUnclustered = Value; }
 
 private:
+    // Moves the children that have children of their own from the list onto Inner, keeping
+    // the others in their order; on a failed allocation the rest stays in the list.
+    void TakeInnerChildren(std::vector<TCluster*>& Inner);
+
     bool FUnclustered = false;
     bool FOwnsData;
     PClusterPoint FData = nullptr;

@@ -53,6 +53,28 @@ TEST(Cluster, FreesItsSubtreeAndOwnedRecordsButNeverPointRecords)
     EXPECT_EQ(TCountedNode::Alive, 0);
 }
 
+// A chain of merges as deep as a million points (each node a leaf and the rest of the chain)
+// goes without a stack frame per level, and every node and owned record with it.
+TEST(Cluster, FreesAChainFarDeeperThanTheStack)
+{
+    TVectorProvider provider = TVectorProvider::Line({1});
+    {
+        TCluster root(true);
+        TCluster* node = &root;
+        for (int depth = 0; depth < 1'000'000; ++depth) {
+            auto* leaf = new TCountedNode(false);
+            leaf->SetData(provider.PointData(0));
+            node->Add(leaf);
+            auto* next = new TCountedNode(true);
+            next->SetData(provider.NewData(nullptr));
+            node->Add(next);
+            node = next;
+        }
+        EXPECT_EQ(TCountedNode::Alive, 2'000'000);
+    }
+    EXPECT_EQ(TCountedNode::Alive, 0);
+}
+
 TEST(Cluster, AddClusterAppendsANodeWithTheGivenRecord)
 {
     TVectorProvider provider = TVectorProvider::Line({5});
