@@ -111,6 +111,21 @@ BENCHMARK(BM_PaintChart3D)
     ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// The first painting after the depths changed (a new cloud, or the switch to 3D): the points
+// are put in their painting order again.
+void BM_FirstPaint3D(benchmark::State& State)
+{
+    TPaintBench b(static_cast<int>(State.range(0)), true);
+    auto& series = static_cast<TPoint3DSeries&>(*b.Series);
+    QImage image(800, 600, QImage::Format_RGB32);
+    for (auto _ : State) {
+        series.ZValues().SetValue(0, series.ZValues()[0]);
+        b.Chart.PaintTo(image);
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_FirstPaint3D)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -348,17 +348,38 @@ void TPoint3DSeries::SortByDepth(int Count)
         FOrderChanges == ZValues().Changes() && FOrderInverted == inverted)
         return;
     // Far points first, so that nearer ones cover them; a point without a depth (NaN) last,
-    // ties in the series' order.
+    // ties in the series' order. A stable radix sort on keys that order as the depths do,
+    // largest first (−0 and 0 one key, NaN the key of −∞).
     const double* zs = ZValues().ValueArray().data();
-    std::vector<std::pair<double, int>> keyed(static_cast<std::size_t>(Count));
-    for (int i = 0; i < Count; ++i)
-        keyed[static_cast<std::size_t>(i)] = {zs[i] == zs[i] ? zs[i] : -HUGE_VAL, i};
-    std::sort(keyed.begin(), keyed.end(), [](const auto& A, const auto& B) {
-        return A.first > B.first || (A.first == B.first && A.second < B.second);
-    });
+    struct TKeyed {
+        std::uint64_t Key;
+        int Index;
+    };
+    std::vector<TKeyed> keyed(static_cast<std::size_t>(Count)), other(keyed.size());
+    for (int i = 0; i < Count; ++i) {
+        const double z = zs[i] == zs[i] ? (zs[i] == 0 ? 0.0 : zs[i]) : -HUGE_VAL;
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(z);
+        // Ascending as the doubles ascend, then turned round.
+        const std::uint64_t ascending = bits >> 63 ? ~bits : bits | (1ULL << 63);
+        keyed[static_cast<std::size_t>(i)] = {~ascending, i};
+    }
+    std::vector<std::size_t> start(1 << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const TKeyed& k : keyed)
+            ++start[(k.Key >> shift) & 0xFFFF];
+        if (std::find(start.begin(), start.end(), keyed.size()) != start.end())
+            continue; // every key has this digit
+        std::size_t at = 0;
+        for (std::size_t& c : start)
+            at += std::exchange(c, at);
+        for (const TKeyed& k : keyed)
+            other[start[(k.Key >> shift) & 0xFFFF]++] = k;
+        keyed.swap(other);
+    }
     FDrawOrder.resize(static_cast<std::size_t>(Count));
     for (int k = 0; k < Count; ++k)
-        FDrawOrder[static_cast<std::size_t>(k)] = keyed[static_cast<std::size_t>(k)].second;
+        FDrawOrder[static_cast<std::size_t>(k)] = keyed[static_cast<std::size_t>(k)].Index;
     if (inverted)
         std::reverse(FDrawOrder.begin(), FDrawOrder.end());
     FOrderChanges = ZValues().Changes();

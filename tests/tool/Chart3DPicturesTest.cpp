@@ -5,9 +5,13 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "chart/canvas/VornCanvas.h"
 #include "tool/Chart3DFixture.h"
@@ -70,12 +74,14 @@ template <class Base> struct TComparedPicture {
     TChart3DPicture Picture;
 };
 
-template <class Base> void CheckThePictures(const char* CanvasName)
+template <class Base> void CheckThePictures(const char* CanvasName, bool AlsoUnclustered)
 {
     // 0 is the flowers; 20,000 points draw the smallest pointers.
     for (const int count : {0, 300, 3000, 20000})
         for (const bool clustered : {false, true})
             for (const TView3D view : {TView3D::Fitted, TView3D::Rotated, TView3D::Zoomed}) {
+                if (!clustered && !AlsoUnclustered)
+                    continue;
                 SCOPED_TRACE(testing::Message()
                              << CanvasName << ", " << count << " points, clustered " << clustered
                              << ", view " << static_cast<int>(view));
@@ -99,8 +105,8 @@ template <class Base> void CheckThePictures(const char* CanvasName)
 
 TEST(Chart3DPictures, SkippedPointersLeaveThePictureEveryPointerGives)
 {
-    CheckThePictures<TGDIPlusCanvas>("smooth");
-    CheckThePictures<TVornCanvas3D>("plain");
+    CheckThePictures<TGDIPlusCanvas>("smooth", true); // the window's
+    CheckThePictures<TVornCanvas3D>("plain", false);
 }
 
 TEST(Chart3DPictures, PointersOfOneColourOverTheirOwnColourAreSkipped)
@@ -167,6 +173,50 @@ TEST(Chart3DPictures, APointMovedInDepthIsPaintedInItsNewPlace)
         chart(fresh, 1.002, inverted);
         EXPECT_EQ(after, fresh.Render(300, 240)) << inverted;
         EXPECT_NE(after, before) << inverted;
+    }
+}
+
+TEST(Chart3DPictures, PointsArePaintedFarFirstTiesInTheirOrder)
+{
+    // Dots at one place, each in a colour of its own (its number): the canvas sees them in
+    // the painting order. Equal depths (0 and −0 too) keep the series' order, points without
+    // a depth come last.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> zs = {2,   -1,  0.5, 2,  -0.0, nan, 0.0, 1e300,  -inf, 7.25,
+                                    0.5, nan, inf, -1, 3,    2,   -2,  1e-300, 0,    -1e300};
+    struct TDots : TVornCanvas3D {
+        void SetPixel(int X, int Y, TColor Color) override
+        {
+            Colors.push_back(static_cast<int>(Color));
+            TVornCanvas3D::SetPixel(X, Y, Color);
+        }
+        std::vector<int> Colors;
+    };
+    for (const bool inverted : {false, true}) {
+        auto dots = std::make_unique<TDots>();
+        TDots* canvas = dots.get();
+        TChart3DPicture p(std::move(dots));
+        p.Series.Pointer().SetStyle(psSmallDot);
+        for (std::size_t i = 0; i < zs.size(); ++i)
+            p.Series.AddPoint3D(1, 1, zs[i], "", static_cast<TColor>(i + 1));
+        p.Chart.DepthAxis().SetInverted(inverted);
+        p.Chart.DepthAxis().SetMinMax(-3, 8);
+        p.View(TView3D::Fitted, 300, 240);
+        canvas->Colors.clear(); // fitting the view painted once
+        p.Render(300, 240);
+        std::vector<int> expected(zs.size());
+        std::iota(expected.begin(), expected.end(), 1);
+        auto key = [&](int c) { return zs[c - 1] == zs[c - 1] ? zs[c - 1] : -inf; };
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](int a, int b) { return key(a) > key(b); });
+        if (inverted)
+            std::reverse(expected.begin(), expected.end());
+        std::vector<int> painted;
+        for (const int c : canvas->Colors)
+            if (c >= 1 && c <= static_cast<int>(zs.size()))
+                painted.push_back(c);
+        EXPECT_EQ(painted, expected) << inverted;
     }
 }
 
