@@ -592,6 +592,7 @@ private:
     std::string FMetricsName;
     int FMetricsSize = -1;
     TFontStyles FMetricsStyle = 0;
+    int FMetricsHeight = 0; // asked of the metrics once: every node of a fill needs it
 
     TDrag FDrag = TDrag::None;
     TMouseButton FDragButton = mbLeft;
