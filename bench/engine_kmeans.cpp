@@ -76,7 +76,8 @@ BENCHMARK(KMeansIndices)
     ->Unit(benchmark::kMillisecond);
 
 // The silhouette of the same result (every pair of points once on one thread, from both
-// sides on several), and the three scores together as the front-end asks for them.
+// sides on several), and the three scores together as the front-end asks for them (one pass:
+// the silhouette's sums taken from the indices' distances).
 void KMeansSilhouette(benchmark::State& State)
 {
     const int n = static_cast<int>(State.range(0));
@@ -105,10 +106,8 @@ void KMeansScores(benchmark::State& State)
     RandSeed(7);
     kmeans.Execute();
     for (auto _ : State) {
-        const TClusterIndices indices = TBaseClustering::CalcIndices(&provider, kmeans.Root());
         const TRowClusters rows = FindRowClusters(kmeans.Root(), n);
-        benchmark::DoNotOptimize(indices);
-        benchmark::DoNotOptimize(Silhouette(provider, rows, kmeans.Root()->Count()));
+        benchmark::DoNotOptimize(IndicesAndSilhouette(provider, kmeans.Root(), rows));
     }
 }
 BENCHMARK(KMeansScores)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -81,11 +81,13 @@ BENCHMARK(BM_WindowEventLoopDuringARun)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
-// A run stopped while it works: the time from Cancel to the end of its thread.
+// A run stopped while it works: the time from Cancel to the end of its thread. Range 2 is a
+// hierarchical linkage measured between all points (lmNone: the engine's own).
 void BM_CancelTakesEffect(benchmark::State& State)
 {
     const int n = static_cast<int>(State.range(0));
     const auto method = static_cast<TClusteringMethod>(State.range(1));
+    const auto allPoints = static_cast<TLinkageMethod>(State.range(2));
     RandSeed(5);
     std::vector<double> rows(static_cast<std::size_t>(n) * 2);
     for (double& v : rows)
@@ -100,6 +102,10 @@ void BM_CancelTakesEffect(benchmark::State& State)
             s.SetPoints(rows.data(), static_cast<std::size_t>(n), 2);
             s.SetMethod(method);
             s.SetMaxIterations(100000);
+            if (allPoints != lmNone) {
+                s.SetLinkage(allPoints);
+                s.Hierarchical().SetLinkagePoints(lpAll);
+            }
             struct TStop {
                 static bool Step(void* C, std::int64_t D, std::int64_t T)
                 {
@@ -120,8 +126,10 @@ void BM_CancelTakesEffect(benchmark::State& State)
     State.counters["cancel_ms"] = worst;
 }
 BENCHMARK(BM_CancelTakesEffect)
-    ->Args({1000000, cmKMeans})
-    ->Args({20000, cmHierarchical})
+    ->Args({1000000, cmKMeans, lmNone})
+    ->Args({20000, cmHierarchical, lmNone})
+    ->Args({100000, cmHierarchical, lmCentroid})
+    ->Args({16000, cmHierarchical, lmComplete})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 

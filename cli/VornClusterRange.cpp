@@ -89,9 +89,10 @@ std::vector<TRangeRow> RunClusterRange(TClusteringSession& Session, const TClust
         r.Asked = k;
         r.Found = root->Count();
         r.Inertia = kmeans ? Session.Inertia() : WithinSquares(root);
-        r.DaviesBouldin = Session.DaviesBouldin();
-        r.Dunn = Session.Dunn();
-        r.Silhouette = Session.Silhouette();
+        const TClusteringSession::TQuality quality = Session.Quality();
+        r.DaviesBouldin = quality.DaviesBouldin;
+        r.Dunn = quality.Dunn;
+        r.Silhouette = quality.Silhouette;
         rows.push_back(r);
     }
     return rows;

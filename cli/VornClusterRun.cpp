@@ -429,9 +429,10 @@ void AddFigures(const TClusterOptions& O, TClusteringSession& Session, TClusterR
         return;
     if (!O.NoIndices) {
         Report.HasIndices = true;
-        Report.DaviesBouldin = Session.DaviesBouldin();
-        Report.Dunn = Session.Dunn();
-        Report.Silhouette = Session.Silhouette();
+        const TClusteringSession::TQuality quality = Session.Quality();
+        Report.DaviesBouldin = quality.DaviesBouldin;
+        Report.Dunn = quality.Dunn;
+        Report.Silhouette = quality.Silhouette;
     }
     if (Session.Method() == cmHierarchical && !Session.Hierarchical().Merges().empty())
         Report.Merges = &Session.Hierarchical().Merges();

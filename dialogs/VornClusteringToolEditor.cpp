@@ -2,6 +2,10 @@
 
 #include "ui_VornClusteringToolEditor.h"
 
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -60,6 +64,12 @@ TClusteringToolEditor::TRecalculated& TClusteringToolEditor::OnRecalculated()
     return handler;
 }
 
+TClusteringToolEditor::TRecalculateHost& TClusteringToolEditor::RecalculateHost()
+{
+    static TRecalculateHost host;
+    return host;
+}
+
 TClusteringToolEditor::TClusteringToolEditor(QWidget* Owner)
     : TSeriesToolEditor(Owner, TStoredLayout{}), ui(std::make_unique<Ui::TClusteringToolEditor>())
 {
@@ -91,6 +101,19 @@ TClusteringToolEditor::TClusteringToolEditor(QWidget* Owner)
     OnClick(ui->BCenters, this, [this] { BCentersClick(); });
     OnClick(ui->Button1, this, [this] { Button1Click(); });
     OnClick(ui->LBClusters, this, [this] { LBClustersClick(); });
+    // A window's run beside "&Recalculate": its progress and its cancel, shown while it works.
+    FRunBar = new QProgressBar(ui->Panel2);
+    FRunBar->setObjectName("PBRun");
+    FRunBar->setGeometry(100, 10, 100, 21);
+    FCancelRun = new QPushButton("Cancel", ui->Panel2);
+    FCancelRun->setObjectName("BCancelRun");
+    FCancelRun->setGeometry(206, 8, 75, 25);
+    OnClick(FCancelRun, this, [this] { CancelRunClick(); });
+    // Esc is the run's while it works; otherwise it closes the dialog as always.
+    FEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    FEscape->setContext(Qt::WindowShortcut);
+    connect(FEscape, &QShortcut::activated, this, [this] { CancelRunClick(); });
+    ShowRunning(false);
     FormCreate();
 }
 
@@ -305,6 +328,9 @@ void TClusteringToolEditor::Button4Click()
     for (QLineEdit* edit : {ui->ECount, ui->ELambda, ui->EQTMin, ui->EQTMax})
         if (edit->isEnabled() && !CheckEdit(edit))
             return;
+    // The window runs it on its worker and tells the result when it arrives.
+    if (RecalculateHost().Start && RecalculateHost().Start(*this, *tool))
+        return;
     const std::uint32_t t0 = GetTickCount();
     tool->Execute();
     const std::uint32_t elapsed = GetTickCount() - t0;
@@ -313,6 +339,40 @@ void TClusteringToolEditor::Button4Click()
     RefreshClusterList();
     if (OnRecalculated())
         OnRecalculated()(*tool, elapsed);
+}
+
+void TClusteringToolEditor::ShowRunning(bool Running)
+{
+    FRunBar->setVisible(Running);
+    FCancelRun->setVisible(Running);
+    FEscape->setEnabled(Running);
+    if (Running) {
+        FRunBar->setRange(0, 0);
+        FRunBar->setToolTip(QString());
+    }
+}
+
+bool TClusteringToolEditor::Running() const
+{
+    return FCancelRun->isVisibleTo(ui->Panel2);
+}
+
+void TClusteringToolEditor::ShowRunProgress(double Fraction, const QString& Text)
+{
+    if (Fraction < 0) {
+        FRunBar->setRange(0, 0); // busy, no known end
+    } else {
+        FRunBar->setRange(0, 1000);
+        FRunBar->setValue(static_cast<int>(Fraction * 1000));
+    }
+    FRunBar->setToolTip(Text); // the whole text; the window's status bar shows it too
+}
+
+void TClusteringToolEditor::CancelRunClick()
+{
+    if (Running() && RecalculateHost().Cancel)
+        RecalculateHost().Cancel();
+    ShowRunning(false);
 }
 
 void TClusteringToolEditor::BCentroidsClick()

@@ -7,7 +7,13 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
+
 #include "chart/editor/VornSeriesToolEditor.h"
+
+class QProgressBar;
+class QPushButton;
+class QShortcut;
 
 namespace Ui {
 class TClusteringToolEditor;
@@ -32,6 +38,23 @@ public:
     // behind the dialog can show the new run as its own "Execute" does.
     using TRecalculated = std::function<void(TClusteringTool& Tool, std::uint32_t Elapsed)>;
     static TRecalculated& OnRecalculated();
+
+    // A window behind the dialog that runs "&Recalculate" on a worker of its own. Start takes
+    // the run of Tool (true) or leaves it to the dialog's synchronous run (false); during the
+    // run the window shows it here (ShowRunning, ShowRunProgress) and refills the cluster list
+    // when the result arrives. Cancel stops the run: the dialog's "Cancel" button and Esc.
+    struct TRecalculateHost {
+        std::function<bool(TClusteringToolEditor& Editor, TClusteringTool& Tool)> Start;
+        std::function<void()> Cancel;
+    };
+    static TRecalculateHost& RecalculateHost();
+
+    // A run for this dialog works (a progress bar and "Cancel" beside "&Recalculate", and Esc
+    // cancels it instead of closing the dialog) or no longer does.
+    void ShowRunning(bool Running);
+    bool Running() const;
+    // The run's progress: Fraction 0 … 1 (negative: no known end) and its text.
+    void ShowRunProgress(double Fraction, const QString& Text);
 
 protected:
     void FormCreate() override;
@@ -62,8 +85,12 @@ private:
     void EnableMethodControls();
     void EnableDistanceControls();
     void ShowNumClusters();
+    void CancelRunClick();
 
     std::unique_ptr<Ui::TClusteringToolEditor> ui;
+    QProgressBar* FRunBar = nullptr;
+    QPushButton* FCancelRun = nullptr;
+    QShortcut* FEscape = nullptr;
 };
 
 // Registers "TClusteringToolEditor" with the forms registry (and the library's own forms);

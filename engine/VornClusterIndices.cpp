@@ -1,6 +1,9 @@
 // The quality indices of a result's top-level clusters: Davies-Bouldin and Dunn.
 #include "engine/VornBaseClustering.h"
+#include "engine/VornExtremeValue.h"
+#include "engine/VornIndicesPass.h"
 #include "engine/VornProcessor.h"
+#include "engine/VornSilhouetteSums.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,64 +25,26 @@
 namespace vorn {
 namespace {
 
-// The smallest (Largest false) or the largest of Start and Count values, NaN skipped. Equal
-// values have equal bits except the two zeros, so the value is the first extreme one unless it
-// is a zero, which a caller that cares looks up.
-template <bool Largest> float ExtremeValue(const float* D, std::size_t Count, float Start)
-{
-    std::size_t k = 0;
-    float best = Start;
-    auto better = [](float V, float Best) { return Largest ? V > Best : V < Best; };
-#if defined(__SSE2__)
-    // min(d, m) is d < m ? d : m and max(d, m) is d > m ? d : m, lane by lane, so a NaN d
-    // leaves m.
-    auto pick = [](__m128 V, __m128 Best) {
-        return Largest ? _mm_max_ps(V, Best) : _mm_min_ps(V, Best);
-    };
-    // Four vectors side by side, so that each waits on its own chain only.
-    __m128 m0 = _mm_set1_ps(best);
-    __m128 m1 = m0;
-    __m128 m2 = m0;
-    __m128 m3 = m0;
-    for (; k + 16 <= Count; k += 16) {
-        m0 = pick(_mm_loadu_ps(D + k), m0);
-        m1 = pick(_mm_loadu_ps(D + k + 4), m1);
-        m2 = pick(_mm_loadu_ps(D + k + 8), m2);
-        m3 = pick(_mm_loadu_ps(D + k + 12), m3);
-    }
-    for (; k + 4 <= Count; k += 4)
-        m0 = pick(_mm_loadu_ps(D + k), m0);
-    alignas(16) float lanes[16];
-    _mm_store_ps(lanes, m0);
-    _mm_store_ps(lanes + 4, m1);
-    _mm_store_ps(lanes + 8, m2);
-    _mm_store_ps(lanes + 12, m3);
-    for (const float v : lanes)
-        best = better(v, best) ? v : best;
-#endif
-    for (; k < Count; ++k)
-        best = better(D[k], best) ? D[k] : best;
-    return best;
-}
-
 // The closest member of other clusters seen so far by one cluster: the first smallest
 // distance in the order the pairs are visited, NaN skipped.
 struct TNearest {
     bool Any = false;
     float Value = 0;
 
-    // Takes the next run of distances.
-    void Add(const float* D, std::size_t Count)
+    // Takes the next run of distances; returns their least (NaN skipped, +infinity when
+    // there is no other).
+    float Add(const float* D, std::size_t Count)
     {
         float least = ExtremeValue<false>(D, Count, std::numeric_limits<float>::infinity());
         if (least == std::numeric_limits<float>::infinity()) {
             // Only NaN and +infinity: +infinity counts when there is one.
             if (std::all_of(D, D + Count, [](float V) { return std::isnan(V); }))
-                return;
+                return least;
         } else if (least == 0) {
             least = *std::find(D, D + Count, 0.0f); // +0 or -0, whichever comes first
         }
         Take(least);
+        return least;
     }
     // Takes a distance, or the result of a later run, that comes after those seen.
     void Take(float V)
@@ -91,17 +56,37 @@ struct TNearest {
     }
 };
 
+// Whether Sum, the sum in double of Count floats whose least is Least, took no rounding, so
+// that it is the same in any order. Every float from a normal, positive Least up is a multiple
+// of Least's last place u, and so is every partial sum; below 2^53·u each of them is a double,
+// so each addition is exact. A rounded addition would have reached 2^53·u, and a later partial
+// sum cannot fall below it (the terms are not negative and rounding keeps the order), so a sum
+// below 2^53·u had none. Zero, subnormal, negative, infinite and NaN terms fail the test.
+bool ExactInAnyOrder(float Least, double Sum)
+{
+    if (!(Least >= std::numeric_limits<float>::min()) ||
+        Least == std::numeric_limits<float>::infinity())
+        return false;
+    int exponent = 0;
+    std::frexp(Least, &exponent); // Least = f · 2^exponent, 1/2 ≤ f < 1: u = 2^(exponent − 24)
+    return Sum >= 0 && Sum < std::ldexp(1.0, exponent - 24 + 53);
+}
+
 #if defined(__SSE2__) && defined(__GNUC__)
 // Four sums side by side in the lanes of each of Vectors vectors: four distances of each run
 // are turned into one vector per step, and each lane still adds its own run's squares in
-// order.
-template <int Vectors>
+// order. With Plain, the lanes of Plains also add the distances themselves, each in order.
+template <int Vectors, bool Plain>
 [[gnu::target("avx2")]] void AddSquaresInLanes(const float* const* Rows, double* Sums,
-                                               std::size_t Count)
+                                               double* Plains, std::size_t Count)
 {
     __m256d sum[Vectors];
-    for (int v = 0; v < Vectors; ++v)
+    __m256d plain[Vectors];
+    for (int v = 0; v < Vectors; ++v) {
         sum[v] = _mm256_loadu_pd(Sums + 4 * v);
+        if constexpr (Plain)
+            plain[v] = _mm256_loadu_pd(Plains + 4 * v);
+    }
     std::size_t k = 0;
     for (; k + 4 <= Count; k += 4) {
         __m128 r[Vectors][4];
@@ -114,28 +99,39 @@ template <int Vectors>
             for (int v = 0; v < Vectors; ++v) {
                 const __m256d d = _mm256_cvtps_pd(r[v][step]);
                 sum[v] = _mm256_add_pd(sum[v], _mm256_mul_pd(d, d));
+                if constexpr (Plain)
+                    plain[v] = _mm256_add_pd(plain[v], d);
             }
     }
-    for (int v = 0; v < Vectors; ++v)
+    for (int v = 0; v < Vectors; ++v) {
         _mm256_storeu_pd(Sums + 4 * v, sum[v]);
+        if constexpr (Plain)
+            _mm256_storeu_pd(Plains + 4 * v, plain[v]);
+    }
     for (; k < Count; ++k)
-        for (int c = 0; c < 4 * Vectors; ++c)
-            Sums[c] += static_cast<double>(Rows[c][k]) * Rows[c][k];
+        for (int c = 0; c < 4 * Vectors; ++c) {
+            const double d = Rows[c][k];
+            Sums[c] += d * d;
+            if constexpr (Plain)
+                Plains[c] += d;
+        }
 }
 #endif
 
 // *Sums[c] += d² for each distance d of run c in order, up to eight sums side by side: each
 // sum is its own chain of additions in its own order, and the chains hide one another's
-// latency.
+// latency. With Plains, *Plains[c] += d as well, in the same order.
 // Runs of different lengths share their common length, then the ones left go on.
 constexpr int MaxRuns = 8;
 
+template <bool Plain>
 void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* const* Sums,
-                int Count)
+                double* const* Plains, int Count)
 {
     const float* row[MaxRuns] = {};
     std::size_t left[MaxRuns] = {};
     double sum[MaxRuns] = {};
+    double plain[MaxRuns] = {};
     int slot[MaxRuns] = {};
     int active = 0;
     for (int c = 0; c < Count; ++c)
@@ -143,39 +139,47 @@ void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* co
             row[active] = Rows[c];
             left[active] = Lengths[c];
             sum[active] = *Sums[c];
+            if constexpr (Plain)
+                plain[active] = *Plains[c];
             slot[active] = c;
             ++active;
         }
-    auto sq = [](float V) { return static_cast<double>(V) * V; };
     // Runs From … From + Runs − 1 for Length steps, one loop for each count up to four.
     auto scalar = [&](int From, int Runs, std::size_t Length) {
         const float* const* r = row + From;
         double* t = sum + From;
+        double* u = plain + From;
+        auto step = [&](int C, std::size_t K) {
+            const double d = r[C][K];
+            t[C] += d * d;
+            if constexpr (Plain)
+                u[C] += d;
+        };
         switch (Runs) {
         case 4:
             for (std::size_t k = 0; k < Length; ++k) {
-                t[0] += sq(r[0][k]);
-                t[1] += sq(r[1][k]);
-                t[2] += sq(r[2][k]);
-                t[3] += sq(r[3][k]);
+                step(0, k);
+                step(1, k);
+                step(2, k);
+                step(3, k);
             }
             break;
         case 3:
             for (std::size_t k = 0; k < Length; ++k) {
-                t[0] += sq(r[0][k]);
-                t[1] += sq(r[1][k]);
-                t[2] += sq(r[2][k]);
+                step(0, k);
+                step(1, k);
+                step(2, k);
             }
             break;
         case 2:
             for (std::size_t k = 0; k < Length; ++k) {
-                t[0] += sq(r[0][k]);
-                t[1] += sq(r[1][k]);
+                step(0, k);
+                step(1, k);
             }
             break;
         default:
             for (std::size_t k = 0; k < Length; ++k)
-                t[0] += sq(r[0][k]);
+                step(0, k);
             break;
         }
     };
@@ -186,17 +190,20 @@ void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* co
 #if defined(__SSE2__) && defined(__GNUC__)
         if (active >= 4 && ProcessorHasAVX2()) {
             if (active == 4) {
-                AddSquaresInLanes<1>(row, sum, common);
+                AddSquaresInLanes<1, Plain>(row, sum, plain, common);
             } else {
                 // Lanes beyond the runs read the first run again and are dropped.
                 const float* lanes[MaxRuns];
                 double laneSums[MaxRuns];
+                double lanePlains[MaxRuns];
                 for (int c = 0; c < MaxRuns; ++c) {
                     lanes[c] = row[c < active ? c : 0];
                     laneSums[c] = sum[c < active ? c : 0];
+                    lanePlains[c] = plain[c < active ? c : 0];
                 }
-                AddSquaresInLanes<2>(lanes, laneSums, common);
+                AddSquaresInLanes<2, Plain>(lanes, laneSums, lanePlains, common);
                 std::copy(laneSums, laneSums + active, sum);
+                std::copy(lanePlains, lanePlains + active, plain);
             }
         } else
 #endif
@@ -212,53 +219,20 @@ void AddSquares(const float* const* Rows, const std::size_t* Lengths, double* co
             left[c] -= common;
             if (left[c] == 0) {
                 *Sums[slot[c]] = sum[c];
+                if constexpr (Plain)
+                    *Plains[slot[c]] = plain[c];
                 continue;
             }
             row[kept] = row[c];
             left[kept] = left[c];
             sum[kept] = sum[c];
+            plain[kept] = plain[c];
             slot[kept] = slot[c];
             ++kept;
         }
         active = kept;
     }
 }
-
-// One cluster's separations in progress on one thread: each member a of cluster I in turn
-// measures the members of every other cluster j, one row each; the (I, j) sums take their
-// rows in pair order (a, then b), and the closest pairs are met in the same order.
-struct TSeparations {
-    int I = -1;
-    std::vector<int> Others;
-    std::vector<int> Summed; // the others with which both have children: only they add sums
-    std::vector<float*> Row;
-    std::vector<double> Sums;
-    std::vector<TNearest> Nearest;
-    std::vector<float> Rows; // Block members' rows, Total floats apart
-
-    void Begin(int Cluster, const TCluster* Root, const std::vector<std::vector<PClusterPoint>>& M,
-               std::size_t Block, std::size_t Total)
-    {
-        const int n = Root->Count();
-        I = Cluster;
-        Rows.resize(Block * Total);
-        Row.assign(static_cast<std::size_t>(n), nullptr);
-        Sums.assign(static_cast<std::size_t>(n), 0);
-        Nearest.assign(static_cast<std::size_t>(n), TNearest{});
-        Others.clear();
-        Summed.clear();
-        std::size_t offset = 0;
-        for (int j = 0; j < n; ++j) {
-            if (j == I)
-                continue;
-            Others.push_back(j);
-            Row[j] = Rows.data() + offset;
-            offset += M[j].size();
-            if (Root->Clusters(I)->Count() > 0 && Root->Clusters(j)->Count() > 0)
-                Summed.push_back(j);
-        }
-    }
-};
 
 // The records through which each cluster takes part in a pair: its children's, or its own
 // when it has none. They are measured through whole copies laid out cluster by cluster (the
@@ -297,6 +271,43 @@ void GatherMembers(const TCluster* Root, TMembers& M)
     }
 }
 
+// One cluster's separations in progress on one thread: each member a of cluster I in turn
+// measures the members of each of the given other clusters j, one row each; the (I, j) sums
+// take their rows in pair order (a, then b), and the closest pairs are met in the same order.
+struct TSeparations {
+    int I = -1;
+    std::vector<int> Others;
+    std::vector<int> Summed; // the others with which both have children: only they add sums
+    std::vector<float*> Row;
+    std::vector<double> Sums;
+    std::vector<TNearest> Nearest;
+    std::vector<float> Least; // the least distance of the latest row to each other
+    std::vector<float> Rows;  // Block members' rows, Total floats apart
+
+    void Begin(int Cluster, const TCluster* Root, const TMembers& M, std::size_t Block,
+               const int* With, int WithCount)
+    {
+        const int n = Root->Count();
+        I = Cluster;
+        Rows.resize(Block * M.Total);
+        Row.assign(static_cast<std::size_t>(n), nullptr);
+        Sums.assign(static_cast<std::size_t>(n), 0);
+        Nearest.assign(static_cast<std::size_t>(n), TNearest{});
+        Least.assign(static_cast<std::size_t>(n), 0);
+        Others.clear();
+        Summed.clear();
+        std::size_t offset = 0;
+        for (int w = 0; w < WithCount; ++w) {
+            const int j = With[w];
+            Others.push_back(j);
+            Row[j] = Rows.data() + offset;
+            offset += M.Of[j].size();
+            if (Root->Clusters(I)->Count() > 0 && Root->Clusters(j)->Count() > 0)
+                Summed.push_back(j);
+        }
+    }
+};
+
 // What each cluster contributes, measured on its own share of the work, then folded in
 // cluster order, so the result does not depend on how the clusters were spread over threads.
 struct TShares {
@@ -314,13 +325,16 @@ struct TShares {
 
 // The indices' progress in rows of distances, told to the caller's callback by whichever
 // thread gets there (one at a time), and its answer to stop. Without a callback: one test.
+// Counts are in Scale parts of a row, so that a thread may count the part of a row it
+// measured.
 class TRowProgress {
 public:
-    TRowProgress(const TClusteringProgress* Progress, std::int64_t Total)
-        : FProgress(Progress && Progress->Step ? Progress : nullptr), FTotal(Total)
+    TRowProgress(const TClusteringProgress* Progress, std::int64_t Total, std::int64_t Scale)
+        : FProgress(Progress && Progress->Step ? Progress : nullptr), FTotal(Total), FScale(Scale)
     {
     }
-    // Count more rows done; false once the run is asked to stop.
+    std::int64_t Scale() const { return FScale; }
+    // Count more parts of rows done; false once the run is asked to stop.
     bool Rows(std::int64_t Count)
     {
         if (!FProgress)
@@ -329,7 +343,8 @@ public:
             return false;
         const std::int64_t done = FDone.fetch_add(Count, std::memory_order_relaxed) + Count;
         std::unique_lock<std::mutex> lock(FTelling, std::try_to_lock);
-        if (lock.owns_lock() && !FProgress->Step(FProgress->Context, done, FTotal))
+        if (lock.owns_lock() &&
+            !FProgress->Step(FProgress->Context, std::min(done, FTotal * FScale) / FScale, FTotal))
             FStop.store(true, std::memory_order_relaxed);
         return !FStop.load(std::memory_order_relaxed);
     }
@@ -344,6 +359,7 @@ public:
 private:
     const TClusteringProgress* FProgress;
     std::int64_t FTotal;
+    std::int64_t FScale;
     std::atomic<std::int64_t> FDone{0};
     std::atomic<bool> FStop{false};
     std::mutex FTelling;
@@ -363,9 +379,10 @@ TClusterPoint UnplacedMean(const TCluster* Node)
     return TClusterPoint{x / n, y / n, z / n, -1};
 }
 
-// Cluster I's spread and its widest pair, the sums in pair order. D holds Largest floats.
+// Cluster I's spread: the root mean square of its members' distances to its centre, the
+// squares summed in child order. D holds Largest floats.
 void MeasureSpread(TClusterProvider* Provider, const TCluster* Root, const TMembers& M, int I,
-                   float* D, TShares& Shares, TRowProgress& Progress)
+                   float* D, TShares& Shares)
 {
     const TCluster* c = Root->Clusters(I);
     // The group of unplaced points keeps the record it was made with, at the origin, which is
@@ -384,54 +401,150 @@ void MeasureSpread(TClusterProvider* Provider, const TCluster* Root, const TMemb
             sum += static_cast<double>(D[k]) * D[k];
     }
     Shares.Spread[I] = std::sqrt(sum / c->Count()); // 0/0 is NaN
-    float wide = 0;
-    const int m = c->Count();
-    for (int a = 0; a + 1 < m; ++a) {
-        if ((a & 255) == 255 && !Progress.Rows(256))
-            return;
-        const std::size_t count = static_cast<std::size_t>(m - a - 1);
-        Provider->PointDistances(M.Of[I][a], {M.Of[I].data() + a + 1, count}, D);
-        wide = ExtremeValue<true>(D, count, wide);
-    }
-    Progress.Rows(m & 255);
-    Shares.Widest[I] = wide;
 }
 
+// The widest pair of cluster I's members whose first member lies in From … To − 1 (the
+// largest distance of their rows to the later members), from Wide on. D holds Largest floats.
+float WidestOfRows(TClusterProvider* Provider, const TMembers& M, int I, int From, int To, float* D,
+                   float Wide, TRowProgress& Progress)
+{
+    const int m = static_cast<int>(M.Of[I].size());
+    for (int a = From; a < To && a + 1 < m; ++a) {
+        if (((a - From) & 255) == 255 && !Progress.Rows(256 * Progress.Scale()))
+            return Wide;
+        const std::size_t count = static_cast<std::size_t>(m - a - 1);
+        Provider->PointDistances(M.Of[I][a], {M.Of[I].data() + a + 1, count}, D);
+        Wide = ExtremeValue<true>(D, count, Wide);
+    }
+    Progress.Rows(((To - From) & 255) * Progress.Scale());
+    return Wide;
+}
+
+// Where each cluster's members lie among the silhouette's positions, when the pass feeds its
+// sums: none for the unplaced group, whose rows it leaves out.
+struct TFeed {
+    TSilhouetteRows* Rows = nullptr;
+    std::vector<int> Base;                             // per cluster: its first position, or −1
+    const std::vector<std::vector<int>>* Of = nullptr; // per cluster: each member's position
+
+    TFeed(TSilhouetteRows* Feed, const TCluster* Root,
+          const std::vector<std::vector<int>>* Positions)
+        : Rows(Feed), Of(Positions)
+    {
+        if (!Feed)
+            return;
+        Base.resize(static_cast<std::size_t>(Root->Count()));
+        for (int i = 0; i < Root->Count(); ++i)
+            Base[i] = Root->Clusters(i)->Unclustered() ? -1 : Feed->Start[i];
+    }
+    bool Has(int I, int J) const { return Rows && Base[I] >= 0 && Base[J] >= 0; }
+    // Member's sum for cluster J.
+    double* Sum(int I, std::size_t Member, int J) const
+    {
+        return Rows->Sums.data() + static_cast<std::size_t>((*Of)[I][Member]) * Rows->K + J;
+    }
+};
+
 // The separations of one group of clusters (one, or two side by side on one thread, so that
-// their sums fill the vectors' lanes together). A few members at a time share each stretch of
-// the other clusters' records while it is at hand in the cache. One per thread: it keeps its
-// buffers from group to group.
+// their sums fill the vectors' lanes together), each against all others or one cluster against
+// a few. A few members at a time share each stretch of the other clusters' records while it is
+// at hand in the cache. One per thread: it keeps its buffers from group to group.
 class TSeparationPass {
 public:
-    TSeparationPass(TClusterProvider* Provider, const TCluster* Root, const TMembers& M, int Side)
-        : FProvider(Provider), FRoot(Root), FM(M), FSide(Side),
+    TSeparationPass(TClusterProvider* Provider, const TCluster* Root, const TMembers& M, int Side,
+                    const TFeed& Feed)
+        : FProvider(Provider), FRoot(Root), FM(M), FFeed(Feed), FSide(Side),
           FBlock(4 / static_cast<std::size_t>(Side))
     {
+        for (int j = 0; j < Root->Count(); ++j)
+            FAll.push_back(j);
     }
 
-    // Clusters Side × Group on: their worst ratios and closest other members into Shares.
+    // Clusters Side × Group on against all others: their worst ratios and closest other
+    // members into Shares.
     void Run(int Group, TShares& Shares, TRowProgress& Progress)
     {
         const int n = FRoot->Count();
         const int firstCluster = Group * FSide;
         const int count = std::min(FSide, n - firstCluster);
-        std::size_t steps = 0;
         for (int s = 0; s < count; ++s) {
-            FState[s].Begin(firstCluster + s, FRoot, FM.Of, FBlock, FM.Total);
-            steps = std::max(steps, FM.Of[firstCluster + s].size());
+            const int i = firstCluster + s;
+            FOthers[s].clear();
+            for (const int j : FAll)
+                if (j != i)
+                    FOthers[s].push_back(j);
         }
-        for (std::size_t first = 0; first < steps; first += FBlock) {
-            if (!Progress.Rows(static_cast<std::int64_t>(FBlock) * count))
-                return;
-            MeasureBlock(count, first);
-            FoldBlock(count, first);
-        }
+        if (!Measure(firstCluster, count, Progress, n - 1))
+            return;
         for (int s = 0; s < count; ++s)
-            Finish(FState[s], Shares);
+            Finish(FState[s].I, FState[s].Sums.data(), FState[s].Nearest.data(), Shares);
+    }
+
+    // Cluster I against the clusters With: their sums and closest pairs into row I of the
+    // tables, N entries a row. False when stopped.
+    bool RunPairs(int I, const std::vector<int>& With, double* Sums, TNearest* Nearest,
+                  TRowProgress& Progress)
+    {
+        FOthers[0] = With;
+        if (!Measure(I, 1, Progress, static_cast<std::int64_t>(With.size())))
+            return false;
+        const std::size_t row = static_cast<std::size_t>(I) * FRoot->Count();
+        for (const int j : With) {
+            Sums[row + j] = FState[0].Sums[j];
+            Nearest[row + j] = FState[0].Nearest[j];
+        }
+        return true;
+    }
+
+    // The cluster's worst ratio over the others and its closest member of another cluster,
+    // from its sums and closest pairs with each (indexed by cluster).
+    void Finish(int I, const double* Sums, const TNearest* Nearest, TShares& Shares) const
+    {
+        const TCluster* ci = FRoot->Clusters(I);
+        double worstRatio = 0;
+        TNearest near;
+        for (int j = 0; j < FRoot->Count(); ++j) {
+            if (j == I)
+                continue;
+            const TCluster* cj = FRoot->Clusters(j);
+            const bool both = ci->Count() > 0 && cj->Count() > 0;
+            if (Nearest[j].Any)
+                near.Take(Nearest[j].Value);
+            // A member-less side has no pairs: 0/0, NaN, which never becomes the worst.
+            const double pairs = static_cast<double>(ci->Count()) * cj->Count();
+            const double separation = std::sqrt((both ? Sums[j] : 0.0) / pairs);
+            const double r = (Shares.Spread[j] + Shares.Spread[I]) / separation;
+            if (r > worstRatio)
+                worstRatio = r;
+        }
+        Shares.Worst[I] = worstRatio;
+        Shares.Closest[I] = near;
     }
 
 private:
     static constexpr std::size_t Stretch = 1024;
+
+    // Clusters First … First + Count − 1 against their others (FOthers), block by block;
+    // each member's row counts Parts parts. False when stopped.
+    bool Measure(int First, int Count, TRowProgress& Progress, std::int64_t Parts)
+    {
+        std::size_t steps = 0;
+        for (int s = 0; s < Count; ++s) {
+            FState[s].Begin(First + s, FRoot, FM, FBlock, FOthers[s].data(),
+                            static_cast<int>(FOthers[s].size()));
+            steps = std::max(steps, FM.Of[First + s].size());
+        }
+        for (std::size_t first = 0; first < steps; first += FBlock) {
+            if (!Progress.Rows(static_cast<std::int64_t>(FBlock) * Count * Parts))
+                return false;
+            MeasureBlock(Count, first);
+            if (FFeed.Rows)
+                FoldBlock<true>(Count, first);
+            else
+                FoldBlock<false>(Count, first);
+        }
+        return true;
+    }
 
     // The rows of the block of members from First: their distances to every other cluster's.
     void MeasureBlock(int Count, std::size_t First)
@@ -455,64 +568,86 @@ private:
     }
 
     // Each member's rows in turn, Shift floats into its buffer: the closest pairs, then the
-    // sums in pair order, the clusters' runs together.
-    void FoldBlock(int Count, std::size_t First)
+    // sums in pair order, the clusters' runs together. With Plain, each row's own sum of its
+    // distances to each cluster too, for the silhouette.
+    template <bool Plain> void FoldBlock(int Count, std::size_t First)
     {
         for (std::size_t k = 0; k < FBlock; ++k) {
             const std::size_t shift = k * FM.Total;
             FRunRows.clear();
             FRunLengths.clear();
             FRunHomes.clear();
+            FRunPlains.clear();
             for (int s = 0; s < Count; ++s) {
                 TSeparations& st = FState[s];
                 if (First + k >= FM.Of[st.I].size())
                     continue;
                 for (const int j : st.Others)
-                    st.Nearest[j].Add(st.Row[j] + shift, FM.Of[j].size());
+                    st.Least[j] = st.Nearest[j].Add(st.Row[j] + shift, FM.Of[j].size());
                 for (const int j : st.Summed) {
                     FRunRows.push_back(st.Row[j] + shift);
                     FRunLengths.push_back(FM.Of[j].size());
                     FRunHomes.push_back(&st.Sums[j]);
+                    if constexpr (Plain)
+                        FRunPlains.push_back(FFeed.Has(st.I, j) ? FFeed.Sum(st.I, First + k, j)
+                                                                : &FUnused);
                 }
             }
             for (std::size_t r = 0; r < FRunHomes.size(); r += MaxRuns)
-                AddSquares(FRunRows.data() + r, FRunLengths.data() + r, FRunHomes.data() + r,
-                           static_cast<int>(std::min<std::size_t>(MaxRuns, FRunHomes.size() - r)));
+                AddSquares<Plain>(
+                    FRunRows.data() + r, FRunLengths.data() + r, FRunHomes.data() + r,
+                    Plain ? FRunPlains.data() + r : nullptr,
+                    static_cast<int>(std::min<std::size_t>(MaxRuns, FRunHomes.size() - r)));
+            if constexpr (Plain)
+                CheckPlainSums(Count, First + k);
         }
     }
 
-    // The cluster's worst ratio over the others and its closest member of another cluster.
-    void Finish(const TSeparations& St, TShares& Shares) const
+    // The rows' own sums were added in the members' order; the silhouette adds them in row
+    // order. Where the sum was exact it is the same; elsewhere it is measured again in row
+    // order.
+    void CheckPlainSums(int Count, std::size_t Member)
     {
-        const int i = St.I;
-        const TCluster* ci = FRoot->Clusters(i);
-        double worstRatio = 0;
-        TNearest near;
-        for (const int j : St.Others) {
-            const TCluster* cj = FRoot->Clusters(j);
-            const bool both = ci->Count() > 0 && cj->Count() > 0;
-            if (St.Nearest[j].Any)
-                near.Take(St.Nearest[j].Value);
-            // A member-less side has no pairs: 0/0, NaN, which never becomes the worst.
-            const double pairs = static_cast<double>(ci->Count()) * cj->Count();
-            const double separation = std::sqrt((both ? St.Sums[j] : 0.0) / pairs);
-            const double r = (Shares.Spread[j] + Shares.Spread[i]) / separation;
-            if (r > worstRatio)
-                worstRatio = r;
+        const TSilhouetteRows& rows = *FFeed.Rows;
+        for (int s = 0; s < Count; ++s) {
+            const TSeparations& st = FState[s];
+            if (Member >= FM.Of[st.I].size())
+                continue;
+            for (const int j : st.Summed) {
+                if (!FFeed.Has(st.I, j))
+                    continue;
+                double* const home = FFeed.Sum(st.I, Member, j);
+                if (ExactInAnyOrder(st.Least[j], *home))
+                    continue;
+                const auto size = static_cast<std::size_t>(rows.Size[j]);
+                FAgain.resize(std::max(FAgain.size(), size));
+                const int position = (*FFeed.Of)[st.I][Member];
+                FProvider->PointDistances(rows.Points[position],
+                                          {rows.Points.data() + rows.Start[j], size},
+                                          FAgain.data());
+                double sum = 0;
+                for (std::size_t b = 0; b < size; ++b)
+                    sum += FAgain[b];
+                *home = sum;
+            }
         }
-        Shares.Worst[i] = worstRatio;
-        Shares.Closest[i] = near;
     }
 
     TClusterProvider* FProvider;
     const TCluster* FRoot;
     const TMembers& FM;
+    const TFeed& FFeed;
     int FSide;
     std::size_t FBlock;
+    std::vector<int> FAll;
+    std::vector<int> FOthers[2];
     TSeparations FState[2];
     std::vector<const float*> FRunRows;
     std::vector<std::size_t> FRunLengths;
     std::vector<double*> FRunHomes;
+    std::vector<double*> FRunPlains;
+    std::vector<float> FAgain;
+    double FUnused = 0; // where the sums the silhouette has no place for go
 };
 
 // The shares folded in cluster order.
@@ -536,87 +671,257 @@ TClusterIndices FoldShares(const TShares& Shares, int N)
     return result;
 }
 
+// A failed allocation on a thread cannot leave a parallel part: the threads note it, skip
+// what is left and it is raised once they are through.
+class TFailure {
+public:
+    template <class F> void Guard(F&& Work)
+    {
+        if (Failed())
+            return;
+        try {
+            Work();
+        } catch (const std::bad_alloc&) {
+#pragma omp atomic write
+            FFailed = true;
+        }
+    }
+    bool Failed()
+    {
+        bool f;
+#pragma omp atomic read
+        f = FFailed;
+        return f;
+    }
+
+private:
+    bool FFailed = false;
+};
+
+// Cluster I's within pairs on this thread: its widest pair, and with the feed the silhouette's
+// sums of its rows among themselves (each pair measured once).
+void MeasureWithin(TClusterProvider* Provider, const TMembers& M, const TFeed& Feed, int I,
+                   float* D, TShares& Shares, TRowProgress& Progress)
+{
+    const int m = static_cast<int>(M.Of[I].size());
+    if (Feed.Rows && Feed.Base[I] >= 0) {
+        float wide = 0;
+        const std::int64_t scale = Progress.Scale();
+        SilhouetteSumsByPairs(*Provider, *Feed.Rows, Feed.Base[I], Feed.Base[I] + m, &wide,
+                              [&](int Rows) { return Progress.Rows(Rows * scale); });
+        Shares.Widest[I] = wide;
+        return;
+    }
+    Shares.Widest[I] = WidestOfRows(Provider, M, I, 0, m, D, 0, Progress);
+}
+
+// The parallel form's pieces of work: a cluster against all others or against a few, or a
+// stretch of a cluster's rows among its own members.
+struct TTask {
+    enum TKind : std::uint8_t { Separation, Pairs, Within } Kind;
+    int Cluster;
+    int From = 0; // Pairs: the group of others; Within: the first row
+    int To = 0;   // Within: past the last row
+    double Cost = 0;
+};
+
+// The pieces for a team of Team threads, the largest first. A few clusters against all others
+// would leave most of the team idle, so then each cluster's others are split into groups (two
+// or more, so that their sums still hide each other's latency); the within pairs are split into
+// stretches of rows of about equal work.
+std::vector<TTask> PlanTasks(const TCluster* Root, const TMembers& M, const TFeed& Feed, int Team,
+                             std::vector<std::vector<int>>& Groups)
+{
+    const int n = Root->Count();
+    std::vector<TTask> tasks;
+    const std::int64_t pairs = static_cast<std::int64_t>(n) * (n - 1);
+    const bool split = n > 1 && pairs <= 8 * static_cast<std::int64_t>(Team);
+    double between = 0;
+    if (split) {
+        const int size =
+            static_cast<int>(std::clamp<std::int64_t>((pairs + Team - 1) / Team, 2, MaxRuns));
+        for (int i = 0; i < n; ++i) {
+            std::vector<int> group;
+            double members = 0;
+            for (int j = 0; j < n; ++j) {
+                if (j == i)
+                    continue;
+                group.push_back(j);
+                members += static_cast<double>(M.Of[j].size());
+                if (static_cast<int>(group.size()) == size || j == n - 1 ||
+                    (j == n - 2 && i == n - 1)) {
+                    const double cost = static_cast<double>(M.Of[i].size()) * members;
+                    tasks.push_back({TTask::Pairs, i, static_cast<int>(Groups.size()), 0, cost});
+                    between += cost;
+                    Groups.push_back(std::move(group));
+                    group.clear();
+                    members = 0;
+                }
+            }
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const double cost =
+                static_cast<double>(M.Of[i].size()) * static_cast<double>(M.Total - M.Of[i].size());
+            tasks.push_back({TTask::Separation, i, 0, 0, cost});
+            between += cost;
+        }
+    }
+    // The within pairs: with the feed each row measures its whole cluster (in whole groups of
+    // the silhouette's rows), else only its later members.
+    double within = 0;
+    for (int i = 0; i < n; ++i) {
+        const double m = static_cast<double>(M.Of[i].size());
+        within += Feed.Rows && Feed.Base[i] >= 0 ? m * m : m * m / 2;
+    }
+    const double piece = std::max(65536.0, (between + within) / (16.0 * Team));
+    for (int i = 0; i < n; ++i) {
+        const int m = static_cast<int>(M.Of[i].size());
+        if (m < 2)
+            continue;
+        const bool whole = Feed.Rows && Feed.Base[i] >= 0;
+        for (int from = 0; from < m;) {
+            int to = from;
+            double cost = 0;
+            while (to < m && cost < piece) {
+                const int rows = whole ? std::min(SilhouetteGroup, m - to) : 1;
+                cost += static_cast<double>(rows) * (whole ? m : m - to - 1);
+                to += rows;
+            }
+            tasks.push_back({TTask::Within, i, from, to, cost});
+            from = to;
+        }
+    }
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const TTask& A, const TTask& B) { return A.Cost > B.Cost; });
+    return tasks;
+}
+
+int TeamSize()
+{
+#if defined(_OPENMP)
+    return omp_get_max_threads();
+#else
+    return 1;
+#endif
+}
+
 } // namespace
 
-TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot,
-                                             const TClusteringProgress* Progress)
+TClusterIndices MeasureIndices(TClusterProvider* AProvider, const TCluster* ARoot,
+                               const TClusteringProgress* Progress, TSilhouetteRows* Feed,
+                               const std::vector<std::vector<int>>* Positions)
 {
     const int n = ARoot->Count();
     if (n == 0)
         return {};
     TMembers members;
     GatherMembers(ARoot, members);
+    const TFeed feed(Feed, ARoot, Positions);
     TShares shares(n);
-    // Rows: each member's spread row and its separation row.
-    TRowProgress rows(Progress, 2 * static_cast<std::int64_t>(members.Total));
-    // Threads pay off only beyond a few hundred members.
-    [[maybe_unused]] const bool parallel =
-        AProvider->ConcurrentDistances() && n > 1 && members.Total > 256;
-
-    if (parallel)
+    // Rows: each member's within row and its separation row, in parts of one per other
+    // cluster.
+    const std::int64_t parts = std::max(n - 1, 1);
+    TRowProgress rows(Progress, 2 * static_cast<std::int64_t>(members.Total), parts);
+    // A thread pays off only with some half a million distances of its own: a team larger
+    // than the work waits at its end for threads the machine's other work keeps from a core.
+    const double distances = static_cast<double>(members.Total) * members.Total;
+    const double threads = distances / (1 << 19);
+    // The team is made first: it may shrink to the threads that can start.
+    if (AProvider->ConcurrentDistances() && n > 1 && threads >= 2)
         StartThreadTeam();
+    const int team = static_cast<int>(std::clamp(threads, 1.0, static_cast<double>(TeamSize())));
+    const bool parallel = AProvider->ConcurrentDistances() && n > 1 && team > 1;
+    TFailure failure;
 
-    // A failed allocation on a thread cannot leave the parallel part: the threads note it,
-    // skip what is left and it is raised once they are through.
-    bool failed = false;
-    auto fail = [&failed] {
-#pragma omp atomic write
-        failed = true;
-    };
-    auto hasFailed = [&failed] {
-        bool f;
-#pragma omp atomic read
-        f = failed;
-        return f;
-    };
-#pragma omp parallel if (parallel)
-    {
-        std::vector<float> d;
-        try {
-            d.resize(members.Largest);
-        } catch (const std::bad_alloc&) {
-            fail();
+    if (!parallel) {
+        // One thread: each cluster's within pairs, then the clusters two by two against all
+        // others, so that eight sums fill the lanes.
+        std::vector<float> d(members.Largest);
+        for (int i = 0; i < n && !rows.Stopped(); ++i) {
+            MeasureSpread(AProvider, ARoot, members, i, d.data(), shares);
+            MeasureWithin(AProvider, members, feed, i, d.data(), shares, rows);
         }
+        TSeparationPass pass(AProvider, ARoot, members, 2, feed);
+        for (int g = 0; g < (n + 1) / 2 && !rows.Stopped(); ++g)
+            pass.Run(g, shares, rows);
+    } else {
+        std::vector<float> d(members.Largest);
+        for (int i = 0; i < n; ++i)
+            MeasureSpread(AProvider, ARoot, members, i, d.data(), shares);
+        std::vector<std::vector<int>> groups;
+        const std::vector<TTask> tasks = PlanTasks(ARoot, members, feed, team, groups);
+        // The pairs' sums and closest pairs of the split form, and each within task's widest.
+        const bool split = !groups.empty();
+        const std::size_t table = split ? static_cast<std::size_t>(n) * n : 0;
+        std::vector<double> pairSums(table);
+        std::vector<TNearest> pairNearest(table);
+        std::vector<float> widest(tasks.size(), 0.0f);
+        const int count = static_cast<int>(tasks.size());
+#pragma omp parallel num_threads(team)
+        {
+            std::vector<float> row;
+            std::vector<float> group;
+            std::unique_ptr<TSeparationPass> pass;
+            failure.Guard([&] {
+                row.resize(members.Largest);
+                group.resize(static_cast<std::size_t>(SilhouetteGroup) * SilhouetteStretch);
+                pass = std::make_unique<TSeparationPass>(AProvider, ARoot, members, 1, feed);
+            });
 #pragma omp for schedule(dynamic, 1)
-        for (int i = 0; i < n; ++i) {
-            if (hasFailed())
-                continue;
-            try {
-                MeasureSpread(AProvider, ARoot, members, i, d.data(), shares, rows);
-            } catch (const std::bad_alloc&) {
-                fail();
+            for (int t = 0; t < count; ++t) {
+                if (rows.Stopped())
+                    continue;
+                const TTask& task = tasks[t];
+                failure.Guard([&] {
+                    const int i = task.Cluster;
+                    if (task.Kind == TTask::Separation) {
+                        pass->Run(i, shares, rows);
+                    } else if (task.Kind == TTask::Pairs) {
+                        pass->RunPairs(i, groups[task.From], pairSums.data(), pairNearest.data(),
+                                       rows);
+                    } else if (feed.Rows && feed.Base[i] >= 0) {
+                        const int base = feed.Base[i];
+                        const int m = static_cast<int>(members.Of[i].size());
+                        float wide = 0;
+                        for (int first = task.From; first < task.To; first += SilhouetteGroup) {
+                            SilhouetteSumsOfGroup(*AProvider, *feed.Rows, base, base + m,
+                                                  base + first, group.data(), &wide);
+                            if (!rows.Rows(std::min(SilhouetteGroup, task.To - first) * parts))
+                                break;
+                        }
+                        widest[t] = wide;
+                    } else {
+                        widest[t] = WidestOfRows(AProvider, members, i, task.From, task.To,
+                                                 row.data(), 0, rows);
+                    }
+                });
             }
         }
-
-        int team = 1;
-#if defined(_OPENMP)
-        team = omp_get_num_threads();
-#endif
-        const int side = team == 1 && n > 1 ? 2 : 1;
-        std::unique_ptr<TSeparationPass> pass;
-        try {
-            pass = std::make_unique<TSeparationPass>(AProvider, ARoot, members, side);
-        } catch (const std::bad_alloc&) {
-            fail();
-        }
-        const int groups = (n + side - 1) / side;
-#pragma omp for schedule(dynamic, 1)
-        for (int g = 0; g < groups; ++g) {
-            if (hasFailed())
-                continue;
-            try {
-                pass->Run(g, shares, rows);
-            } catch (const std::bad_alloc&) {
-                fail();
+        if (!failure.Failed() && !rows.Stopped()) {
+            for (int t = 0; t < count; ++t)
+                if (tasks[t].Kind == TTask::Within && widest[t] > shares.Widest[tasks[t].Cluster])
+                    shares.Widest[tasks[t].Cluster] = widest[t];
+            if (split) {
+                const TSeparationPass pass(AProvider, ARoot, members, 1, feed);
+                for (int i = 0; i < n; ++i)
+                    pass.Finish(i, pairSums.data() + static_cast<std::size_t>(i) * n,
+                                pairNearest.data() + static_cast<std::size_t>(i) * n, shares);
             }
         }
     }
-    if (failed)
+    if (failure.Failed())
         throw std::bad_alloc();
     if (rows.Stopped())
         throw EClusteringCancelled();
     rows.Finish();
     return FoldShares(shares, n);
+}
+
+TClusterIndices TBaseClustering::CalcIndices(TClusterProvider* AProvider, const TCluster* ARoot,
+                                             const TClusteringProgress* Progress)
+{
+    return MeasureIndices(AProvider, ARoot, Progress, nullptr, nullptr);
 }
 
 } // namespace vorn

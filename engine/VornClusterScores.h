@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/VornBaseClustering.h"
 #include "engine/VornCluster.h"
 
 namespace vorn {
@@ -26,6 +27,20 @@ TRowClusters FindRowClusters(const TCluster* Root, int PointCount);
 // alone in its cluster scores 0, and so does one with a = b = 0. Distances are the provider's.
 // NaN when fewer than two clusters hold rows.
 double Silhouette(TClusterProvider& Provider, const TRowClusters& Rows, int Clusters);
+
+// The Davies-Bouldin and Dunn indices of Root's top-level clusters and the silhouette of Rows
+// (Root's rows, as FindRowClusters finds them), each bit for bit what CalcIndices and
+// Silhouette give. Where every cluster's members are its rows (a flat result, such as
+// k-means'), one pass measures both: the rows' sums for the other clusters come from the
+// indices' distances between clusters, those for their own from the widest pair's. Progress
+// as CalcIndices takes it.
+struct TClusterQuality {
+    TClusterIndices Indices;
+    double Silhouette = 0;
+};
+TClusterQuality IndicesAndSilhouette(TClusterProvider& Provider, const TCluster* Root,
+                                     const TRowClusters& Rows,
+                                     const TClusteringProgress* Progress = nullptr);
 
 // Sum over the top-level clusters (the unplaced group left out) of the squared Euclidean
 // distances of their points from the cluster's centre record.

@@ -299,6 +299,11 @@ double TClusteringSession::Silhouette()
 
 TClusteringSession::TQuality TClusteringSession::Quality()
 {
+    if (!FIndices && !FSilhouette) {
+        const TClusterQuality q = IndicesAndSilhouette(*FProvider, Root(), Rows(), &FProgress);
+        FIndices = q.Indices;
+        FSilhouette = q.Silhouette;
+    }
     const TClusterIndices& indices = Indices();
     return {indices.DaviesBouldin, indices.Dunn, Silhouette()};
 }

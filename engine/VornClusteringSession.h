@@ -206,8 +206,9 @@ public:
     double Dunn() { return Indices().Dunn; }
     // The mean silhouette of the clustered rows; NaN with fewer than two clusters.
     double Silhouette();
-    // The three figures that measure pairs of points, together: those not kept yet are
-    // computed one after the other, each on every core the provider allows, and kept.
+    // The three figures that measure pairs of points, together: when neither is kept yet, in
+    // one pass where the result allows (IndicesAndSilhouette), else those not kept one after
+    // the other; each on every core the provider allows, and kept.
     struct TQuality {
         double DaviesBouldin = 0;
         double Dunn = 0;

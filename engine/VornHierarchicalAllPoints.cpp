@@ -43,11 +43,12 @@ void THierarchicalClustering::RunOverAllPoints()
         CheckWorkingMemory(points * (points - 1) / 2 + 8 * points, sizeof(double));
     else
         CheckWorkingMemory(24 * points, sizeof(double));
-    Progress(0, n - 1); // the linkage over all points tells nothing more until it ends
     std::vector<PClusterPoint> records(static_cast<std::size_t>(n));
     for (int p = 0; p < n; ++p)
         records[p] = FProvider->PointData(p);
-    FMerges = PointLinkage(*FProvider, records, FLinkage, FProvider->EuclideanDimensions());
+    // The linkage tells its merges and stops at a cancel itself.
+    FMerges =
+        PointLinkage(*FProvider, records, FLinkage, FProvider->EuclideanDimensions(), FProgress);
     // As between members: merging stops at NumClusters, after at least one merge.
     const int merges = std::min(std::max(n - FNumClusters, 1), static_cast<int>(FMerges.size()));
     FCount = BuildMergeTree(*FProvider, records, FMerges, merges, *FRoot);

@@ -25,6 +25,33 @@ namespace {
 
 constexpr double NoDistance = std::numeric_limits<double>::infinity();
 
+// The merges done told to a run's progress callback at the algorithms' loop heads, each at
+// least a row of work; without a callback one test of a pointer.
+class TMergeProgress {
+public:
+    TMergeProgress(const TClusteringProgress* Progress, std::size_t Points)
+        : FProgress(Progress && Progress->Step ? Progress : nullptr),
+          FTotal(static_cast<std::int64_t>(Points) - 1)
+    {
+    }
+    void operator()(std::size_t Done) const
+    {
+        if (FProgress) [[unlikely]]
+            Tell(Done);
+    }
+
+private:
+    // Out of line, so that the loops keep their registers and layout without a callback.
+    [[gnu::cold, gnu::noinline]] void Tell(std::size_t Done) const
+    {
+        if (!FProgress->Step(FProgress->Context, static_cast<std::int64_t>(Done), FTotal))
+            throw EClusteringCancelled();
+    }
+
+    const TClusteringProgress* FProgress;
+    std::int64_t FTotal;
+};
+
 // A merge as an algorithm finds it: one point of each cluster and the height.
 struct TRawMerge {
     int P;
@@ -123,7 +150,8 @@ KeepNearer(const float* D, int Current, std::size_t Count, float* Best, int* Fro
 // memory): the points outside the tree keep their distance to it and the tree point it is
 // measured from. Points without a usable distance to the tree start a tree of their own.
 std::vector<TRawMerge> SpanningTree(TClusterProvider& Provider,
-                                    const std::vector<PClusterPoint>& Records)
+                                    const std::vector<PClusterPoint>& Records,
+                                    const TMergeProgress& Progress)
 {
     const int n = static_cast<int>(Records.size());
     std::vector<PClusterPoint> outside(Records.begin() + 1, Records.end());
@@ -136,6 +164,7 @@ std::vector<TRawMerge> SpanningTree(TClusterProvider& Provider,
     raw.reserve(static_cast<std::size_t>(n - 1));
     int current = 0;
     for (std::size_t left = outside.size(); left > 0; --left) {
+        Progress(raw.size());
         Provider.PointDistances(Records[current], std::span(outside.data(), left), d.data());
         KeepNearer(d.data(), current, left, best.data(), from.data());
         int found = 0;
@@ -162,11 +191,13 @@ std::vector<TRawMerge> SpanningTree(TClusterProvider& Provider,
 // Row(i) + j. Unusable distances are stored as infinity, which every update keeps.
 template <class T> class TTriangle {
 public:
-    TTriangle(TClusterProvider& Provider, const std::vector<PClusterPoint>& Records)
+    TTriangle(TClusterProvider& Provider, const std::vector<PClusterPoint>& Records,
+              const TMergeProgress& Progress)
         : FN(Records.size()), FValues(NewLargeBlock<T>(FN * (FN - 1) / 2))
     {
         std::vector<float> row(FN);
         for (std::size_t i = 0; i + 1 < FN; ++i) {
+            Progress(0);
             const std::size_t count = FN - i - 1;
             Provider.PointDistances(Records[i], std::span(Records.data() + i + 1, count),
                                     row.data());
@@ -203,10 +234,10 @@ private:
 template <class T>
 std::vector<TRawMerge> MatrixChain(TClusterProvider& Provider,
                                    const std::vector<PClusterPoint>& Records,
-                                   TLinkageMethod Linkage)
+                                   TLinkageMethod Linkage, const TMergeProgress& Progress)
 {
     const int n = static_cast<int>(Records.size());
-    TTriangle<T> d(Provider, Records);
+    TTriangle<T> d(Provider, Records, Progress);
     std::vector<int> active(static_cast<std::size_t>(n));
     std::iota(active.begin(), active.end(), 0);
     std::vector<double> size(static_cast<std::size_t>(n), 1.0);
@@ -218,6 +249,7 @@ std::vector<TRawMerge> MatrixChain(TClusterProvider& Provider,
         active.erase(std::lower_bound(active.begin(), active.end(), Slot));
     };
     while (active.size() > 1) {
+        Progress(raw.size());
         if (chain.empty())
             chain.push_back(active.front());
         int a = chain.back();
@@ -360,7 +392,8 @@ SquaredDistances(double XA, double YA, double ZA, const double* X, const double*
 // times the squared distance of their centroids; the height is the root of twice that, which
 // is the Lance–Williams Ward distance. The live clusters sit in positions 0 … m − 1, in the
 // order of their points; a merge keeps the lower position and closes up the higher one.
-std::vector<TRawMerge> WardChain(const std::vector<PClusterPoint>& Records, int Dimensions)
+std::vector<TRawMerge> WardChain(const std::vector<PClusterPoint>& Records, int Dimensions,
+                                 const TMergeProgress& Progress)
 {
     const std::size_t n = Records.size();
     TCentres c(Records, Dimensions);
@@ -372,6 +405,7 @@ std::vector<TRawMerge> WardChain(const std::vector<PClusterPoint>& Records, int 
     raw.reserve(n - 1);
     std::size_t m = n;
     while (m > 1) {
+        Progress(raw.size());
         if (chain.empty())
             chain.push_back(0);
         const std::size_t a = chain.back();
@@ -508,7 +542,7 @@ private:
 // comparison picks, so a scan runs over a plain range of slots. When half the slots are dead
 // the live ones close up, in order. Distances are compared squared.
 std::vector<TRawMerge> GenericCentres(const std::vector<PClusterPoint>& Records, int Dimensions,
-                                      bool Median)
+                                      bool Median, const TMergeProgress& Progress)
 {
     int n = static_cast<int>(Records.size());
     TCentres c(Records, Dimensions);
@@ -539,16 +573,20 @@ std::vector<TRawMerge> GenericCentres(const std::vector<PClusterPoint>& Records,
         stale[A] = 0;
         return value;
     };
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        Progress(0);
         key[i] = scan(i);
+    }
     auto heap = std::make_unique<TSlotHeap>(key);
     int live = n;
     std::vector<TRawMerge> raw;
     raw.reserve(static_cast<std::size_t>(n - 1));
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     while (!heap->Empty()) {
+        Progress(raw.size());
         int a = heap->Top();
         while (stale[a]) {
+            Progress(raw.size()); // one merge may renew many candidates
             heap->Set(a, scan(a));
             a = heap->Top();
         }
@@ -603,29 +641,31 @@ std::vector<TRawMerge> GenericCentres(const std::vector<PClusterPoint>& Records,
 
 std::vector<TMergeStep> PointLinkage(TClusterProvider& Provider,
                                      const std::vector<PClusterPoint>& Records,
-                                     TLinkageMethod Linkage, int Dimensions)
+                                     TLinkageMethod Linkage, int Dimensions,
+                                     const TClusteringProgress* Progress)
 {
     const int n = static_cast<int>(Records.size());
     if (n < 2)
         return {};
+    const TMergeProgress progress(Progress, Records.size());
     std::vector<TRawMerge> raw;
     switch (Linkage) {
     case lmSingle:
-        raw = SpanningTree(Provider, Records);
+        raw = SpanningTree(Provider, Records, progress);
         break;
     case lmComplete: // a maximum is exact in Singles
-        raw = MatrixChain<float>(Provider, Records, Linkage);
+        raw = MatrixChain<float>(Provider, Records, Linkage, progress);
         break;
     case lmAverage:
     case lmWeighted:
-        raw = MatrixChain<double>(Provider, Records, Linkage);
+        raw = MatrixChain<double>(Provider, Records, Linkage, progress);
         break;
     case lmWard:
-        raw = WardChain(Records, Dimensions);
+        raw = WardChain(Records, Dimensions, progress);
         break;
     case lmCentroid:
     case lmMedian:
-        raw = GenericCentres(Records, Dimensions, Linkage == lmMedian);
+        raw = GenericCentres(Records, Dimensions, Linkage == lmMedian, progress);
         break;
     case lmNone:
         break;

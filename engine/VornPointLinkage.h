@@ -36,10 +36,13 @@ struct TMergeStep {
 // (NaN, or not below the no-distance mark) never join, so the history may be shorter than
 // Records − 1. Distances come from Provider, except for Ward, centroid and median, which
 // measure the Euclidean geometry of the records' X, Y (and Z when Dimensions is 3) in Double.
-// lmNone is not a linkage over points.
+// lmNone is not a linkage over points. Progress, when given, hears the merges done of
+// Records − 1 at every merge (and at every row while the distances are measured) and may stop
+// the run: EClusteringCancelled.
 std::vector<TMergeStep> PointLinkage(TClusterProvider& Provider,
                                      const std::vector<PClusterPoint>& Records,
-                                     TLinkageMethod Linkage, int Dimensions);
+                                     TLinkageMethod Linkage, int Dimensions,
+                                     const TClusteringProgress* Progress = nullptr);
 
 // Whether Linkage needs Euclidean geometry (Ward, centroid, median).
 bool LinkageNeedsEuclidean(TLinkageMethod Linkage);

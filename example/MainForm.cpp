@@ -114,7 +114,7 @@ TForm1::~TForm1()
     FDestroying = true;
     // A run in progress stops first: nothing of it reaches the window any more.
     FWork.reset();
-    TClusteringToolEditor::OnRecalculated() = nullptr;
+    TClusteringToolEditor::RecalculateHost() = {};
     try {
         FormDestroy();
     } catch (...) {
@@ -253,11 +253,13 @@ void TForm1::ArrangeControls()
     // active, changeEvent).
     ui->CBData->setFocus(Qt::TabFocusReason);
 
-    // A run from the options dialog shows in the status bar as one from "Execute !".
-    TClusteringToolEditor::OnRecalculated() = [this](TClusteringTool& Tool, std::uint32_t Elapsed) {
-        if (&Tool == ClusteringTool1)
-            ShowStatus(IntToStr(Elapsed) + " msec. " + IndicesText());
-    };
+    // The options dialog's "&Recalculate" of the window's tool runs on the worker as
+    // "Execute !" does, and shows in the status bar the same way.
+    TClusteringToolEditor::RecalculateHost() = {
+        [this](TClusteringToolEditor& Editor, TClusteringTool& Tool) {
+            return StartRecalculate(Editor, Tool);
+        },
+        [this] { CancelWork(); }};
 }
 
 void TForm1::changeEvent(QEvent* Event)
@@ -381,14 +383,6 @@ TChartSeries* TForm1::CurrentSeries() const
     return Series1;
 }
 
-std::string TForm1::IndicesText() const
-{
-    const TClusterIndices indices = TBaseClustering::CalcIndices(
-        ClusteringTool1->Hierarchical()->Provider(), ClusteringTool1->CurrentRoot());
-    return "Davies-Bouldin index: " + FormatFloat("0.000", indices.DaviesBouldin) +
-           " Dunn index: " + FormatFloat("0.000", indices.Dunn);
-}
-
 void TForm1::Button1Click()
 {
     RunChartEditor(Chart1, ClusteringTool1);
@@ -404,15 +398,19 @@ void TForm1::RunChartEditor(TCustomAxisPanel* Chart, TVornCustomTool* Tool)
     start.Series1Active = Series1 && Series1->Active();
     start.Series2Active = Series2 && Series2->Active();
     start.ToolSeries = ClusteringTool1 ? ClusteringTool1->Series() : nullptr;
+    // A run the editor starts leaves the tree empty until the editor closes.
+    FEditorOpen = true;
     try {
         if (Chart) {
             std::unique_ptr<QDialog> editor = CreateChartEditor(*Chart, Tool, this);
             EditorRunner()(*editor);
         }
     } catch (...) {
+        FEditorOpen = false;
         EditorClosed(start);
         throw;
     }
+    FEditorOpen = false;
     EditorClosed(start);
 }
 
@@ -467,8 +465,11 @@ void TForm1::LBMethodClick()
 
 void TForm1::CB3DClick()
 {
-    CancelWork(); // its points are the other series'
+    // A clustering run on the series the tool goes on with (the one the user chose in the
+    // options dialog before "&Recalculate") goes on; other work is of the other series.
     const bool checked = ui->CB3D->isChecked();
+    if (!FRunSeries || FRunSeries != CurrentSeries())
+        CancelWork();
     if (Series1)
         Series1->SetActive(!checked);
     if (Series2)

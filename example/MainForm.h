@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <cstddef>
@@ -36,6 +37,7 @@ class TChart;
 class TChartSeries;
 class TCluster;
 class TClusteringTool;
+class TClusteringToolEditor;
 class TCustomAxisPanel;
 class TCustomTree;
 struct TClusterIndices;
@@ -117,8 +119,6 @@ public:
 
     // The series the tool is bound to: the 3D one while "3D" is ticked.
     TChartSeries* CurrentSeries() const;
-    // "Davies-Bouldin index: …  Dunn index: …" of the current result.
-    std::string IndicesText() const;
 
     // The cluster tree.
     void RefreshClusterTree();
@@ -224,8 +224,12 @@ private:
     static constexpr int BackgroundRandomPoints = 200000;
     void StartRandomData(int Count);
 
-    // The run of "&Execute !" (MainFormRun.cpp).
+    // The run of "&Execute !" and of the options dialog's "&Recalculate" (MainFormRun.cpp):
+    // Editor, when given, is the dialog that asked for it and shows the run too.
     struct TRunStart;
+    void StartRun(TClusteringToolEditor* Editor);
+    // The options dialog's "&Recalculate" of Tool: true when the worker took the run.
+    bool StartRecalculate(TClusteringToolEditor& Editor, TClusteringTool& Tool);
     void CreateWorkDisplay();
     void ShowWorking(bool Working);
     void ShowProgress();
@@ -265,6 +269,13 @@ private:
     // The run whose result the tool shows (0: none of the worker's) and its time.
     int FShownRun = 0;
     std::string FShownClustering;
+    // The options dialog whose "&Recalculate" the current work runs (null for other work, or
+    // once the dialog is gone).
+    QPointer<TClusteringToolEditor> FRunEditor;
+    // The series the current work clusters (null for other work); compared, never read.
+    const TChartSeries* FRunSeries = nullptr;
+    // The chart editor is open (RunChartEditor): the tree stays empty meanwhile.
+    bool FEditorOpen = false;
 };
 
 } // namespace vorn

@@ -248,9 +248,10 @@ void TForm1::SaveResults(const std::string& Path)
         // for minutes.
         report.HasIndices = count <= 50000;
         if (report.HasIndices) {
-            report.DaviesBouldin = session.DaviesBouldin();
-            report.Dunn = session.Dunn();
-            report.Silhouette = session.Silhouette();
+            const TClusteringSession::TQuality quality = session.Quality();
+            report.DaviesBouldin = quality.DaviesBouldin;
+            report.Dunn = quality.Dunn;
+            report.Silhouette = quality.Silhouette;
         }
         if (session.Method() == cmHierarchical && !session.Hierarchical().Merges().empty())
             report.Merges = &session.Hierarchical().Merges();

@@ -1,7 +1,8 @@
-// "&Execute !" on a worker thread: the points and settings are copied when the button is
-// pressed, the clustering and then the indices run on the copy, the result goes into the tool
-// in one step on the window's thread as soon as the clustering ends, the indices follow in the
-// status bar. Progress, Cancel and Esc in the status bar.
+// "&Execute !" and the options dialog's "&Recalculate" on a worker thread: the points and
+// settings are copied when the button is pressed, the clustering and then the indices run on
+// the copy, the result goes into the tool in one step on the window's thread as soon as the
+// clustering ends, the indices follow in the status bar. Progress, Cancel and Esc in the
+// status bar, and in the dialog for its own run.
 #include "example/MainForm.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 
 #include "chart/chart/VornChart.h"
 #include "chart/tree/VornTree.h"
+#include "dialogs/VornClusteringToolEditor.h"
 #include "engine/VornSampledIndices.h"
 #include "example/BackgroundWork.h"
 #include "platform/core/SysUtils.h"
@@ -124,6 +126,12 @@ void TForm1::CreateWorkDisplay()
 
 void TForm1::ShowWorking(bool Working)
 {
+    // Every new piece of work, and the end of one, ends the dialog's display of its run; a
+    // run for the dialog shows there again once it started.
+    if (FRunEditor)
+        FRunEditor->ShowRunning(false);
+    FRunEditor = nullptr;
+    FRunSeries = nullptr;
     FProgressText->setVisible(Working);
     FProgressBar->setVisible(Working);
     FCancelButton->setVisible(Working);
@@ -151,6 +159,8 @@ void TForm1::ShowProgress()
         FProgressBar->setRange(0, 1000);
         FProgressBar->setValue(static_cast<int>(fraction * 1000));
     }
+    if (FRunEditor)
+        FRunEditor->ShowRunProgress(fraction, FProgressText->text());
 }
 
 bool TForm1::Working() const
@@ -172,6 +182,20 @@ void TForm1::WorkIdle()
 }
 
 void TForm1::Button4Click()
+{
+    StartRun(nullptr);
+}
+
+bool TForm1::StartRecalculate(TClusteringToolEditor& Editor, TClusteringTool& Tool)
+{
+    // Another tool of the chart, or one without a series, runs in the dialog as before.
+    if (&Tool != ClusteringTool1 || !Tool.Series())
+        return false;
+    StartRun(&Editor);
+    return true;
+}
+
+void TForm1::StartRun(TClusteringToolEditor* Editor)
 {
     if (!ClusteringTool1)
         throw Exception(NoToolText);
@@ -235,6 +259,11 @@ void TForm1::Button4Click()
         });
     });
     ShowWorking(true);
+    FRunSeries = start->Series;
+    if (Editor) {
+        FRunEditor = Editor;
+        Editor->ShowRunning(true);
+    }
 }
 
 void TForm1::AdoptRun(const TRunStart& Start, int Run, TCluster& Result,
@@ -265,7 +294,12 @@ void TForm1::AdoptRun(const TRunStart& Start, int Run, TCluster& Result,
     FShownSeed = Start.Method == cmKMeans ? " Seed: " + std::to_string(Start.Seed) : std::string();
     FExactIndices->setEnabled(false);
     ShowStatus(FShownClustering + "Computing the indices...");
-    RefreshClusterTree();
+    // While the chart editor is open the tree stays empty (the editor may drop the result);
+    // the dialog that asked for the run lists the new clusters.
+    if (!FEditorOpen)
+        RefreshClusterTree();
+    if (FRunEditor && FRunEditor->ClusteringTool() == tool)
+        FRunEditor->RefreshClusterList();
 }
 
 void TForm1::ShowIndices(const TClusterIndices& Indices, int Sample, std::uint32_t Measuring)

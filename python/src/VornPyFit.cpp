@@ -231,6 +231,12 @@ TPyLabelScores ScoreLabels(TPointArrayProvider& Provider, const std::vector<std:
             unplaced->AddCluster(Provider.PointData(row), false);
     }
     TPyLabelScores scores;
+    if (Indices && Silhouette) { // one pass for both
+        const TClusterQuality q = IndicesAndSilhouette(Provider, &root, rows);
+        scores.Indices = q.Indices;
+        scores.Silhouette = q.Silhouette;
+        return scores;
+    }
     if (Indices)
         scores.Indices = TBaseClustering::CalcIndices(&Provider, &root);
     if (Silhouette)

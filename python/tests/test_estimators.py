@@ -199,6 +199,11 @@ def test_metric_functions_follow_the_engine():
     kept = labels >= 0
     assert vorngraph.silhouette_score(X, labels) == pytest.approx(
         vorngraph.silhouette_score(X[kept], labels[kept]), rel=1e-12)
+    # Both asked at once (one pass in the engine): the very figures asked one by one.
+    from vorngraph.metrics import _scores
+    both = _scores(X, labels, "euclidean", 3.0, True, True)
+    assert tuple(both) == (vorngraph.davies_bouldin_score(X, labels), vorngraph.dunn_score(X, labels),
+                    vorngraph.silhouette_score(X, labels))
     metrics = pytest.importorskip("sklearn.metrics")
     # The silhouette as scikit-learn defines it (Singles here, so close, not equal).
     assert vorngraph.silhouette_score(X, km.labels_) == pytest.approx(

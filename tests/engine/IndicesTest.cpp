@@ -200,6 +200,39 @@ TEST(Indices, LargeClustersMatchThePairByPairSums)
     }
 }
 
+// On several threads the work is split by cluster (many clusters) or by cluster and a few of
+// the others (few clusters), the within pairs by stretches of rows: the same bits either way.
+TEST(Indices, EverySplitOverThreadsMatchesThePairByPairSums)
+{
+    struct TShape {
+        int Clusters;
+        int Size;
+    };
+    for (const TShape shape : {TShape{2, 1600}, TShape{3, 1200}, TShape{7, 500}, TShape{30, 120}})
+        for (const std::uint32_t seed : {1u, 2u, 3u}) { // the provider's three kinds of table
+            std::mt19937 gen(seed * 100 + static_cast<std::uint32_t>(shape.Clusters));
+            const int count = 500;
+            TTableProvider provider(count, true, gen);
+            TCluster root(true);
+            root.SetData(provider.NewData(nullptr));
+            for (int c = 0; c < shape.Clusters; ++c) {
+                PClusterPoint centre = provider.NewData(nullptr);
+                centre->X = static_cast<double>(gen() % count);
+                TCluster* node = root.AddCluster(centre, true);
+                // Sizes from a third to the whole, one cluster without members.
+                const int size = c == 1 && shape.Clusters > 2
+                                     ? 0
+                                     : shape.Size / 3 + static_cast<int>(gen() % shape.Size);
+                for (int k = 0; k < size; ++k)
+                    node->AddCluster(provider.PointData(static_cast<int>(gen() % count)), false);
+            }
+            const TClusterIndices got = TBaseClustering::CalcIndices(&provider, &root);
+            const TClusterIndices want = PlainIndices(provider, root);
+            EXPECT_EQ(Bits(got.DaviesBouldin), Bits(want.DaviesBouldin)) << shape.Clusters;
+            EXPECT_EQ(Bits(got.Dunn), Bits(want.Dunn)) << shape.Clusters;
+        }
+}
+
 // The first of two zeros decides the sign of a zero Dunn index, wherever in a long run of
 // distances it lies and whichever cluster pair it belongs to.
 TEST(Indices, TheFirstZeroBetweenClustersGivesDunnItsSign)
@@ -265,12 +298,12 @@ TEST(Indices, RunningOutOfMemoryOnAnyThreadRaisesTheMemoryError)
         bool ConcurrentDistances() const override { return true; }
     };
     TFailing provider;
-    for (int i = 0; i < 600; ++i)
+    for (int i = 0; i < 2000; ++i)
         provider.Points.push_back({static_cast<double>(i % 7) + (i % 2) * 100, 0, 0, i});
     TCluster root(true);
     for (int c = 0; c < 2; ++c) {
         TCluster* cluster = root.AddCluster(new TClusterPoint{c * 100.0, 0, 0, -1}, true);
-        for (int i = c; i < 600; i += 2)
+        for (int i = c; i < 2000; i += 2)
             cluster->AddCluster(provider.PointData(i), false);
     }
     EXPECT_THROW(TBaseClustering::CalcIndices(&provider, &root), std::bad_alloc);

@@ -125,6 +125,73 @@ TEST(SessionProgress, AStoppedRunRaisesAndLeavesItsResultEmpty)
     EXPECT_EQ(s.DaviesBouldin(), whole.DaviesBouldin);
 }
 
+// Stops the run once Done reaches StopDone; records the largest Done it heard.
+struct TMidwayStop {
+    std::int64_t StopDone = 0;
+    std::int64_t Total = -1;
+    std::int64_t Largest = -1;
+    int Calls = 0;
+    bool Ordered = true;
+    TClusteringProgress Progress() { return {&Step, this}; }
+    static bool Step(void* Self, std::int64_t Done, std::int64_t Total)
+    {
+        auto* r = static_cast<TMidwayStop*>(Self);
+        r->Ordered = r->Ordered && Done >= r->Largest && Done <= Total;
+        r->Largest = Done;
+        r->Total = Total;
+        ++r->Calls;
+        return Done < r->StopDone;
+    }
+};
+
+TEST(SessionProgress, TheLinkagesOverAllPointsStopMidwayAndRunAgainAsBefore)
+{
+    const std::vector<double> rows = Rows(1500, 7);
+    for (const TLinkageMethod l :
+         {lmSingle, lmComplete, lmAverage, lmWeighted, lmWard, lmCentroid, lmMedian}) {
+        SCOPED_TRACE(static_cast<int>(l));
+        TClusteringSession s;
+        s.SetPoints(rows.data(), 1500, 2);
+        s.SetMethod(cmHierarchical);
+        s.SetLinkage(l);
+        s.Hierarchical().SetLinkagePoints(lpAll);
+        s.Execute();
+        const std::vector<TMergeStep> merges = s.Hierarchical().Merges();
+        const TClusterIndices indices = s.Indices();
+
+        // Half way through the merges, or while the distances are measured (a callback
+        // that stops at the first report).
+        for (const std::int64_t stop : {std::int64_t{700}, std::int64_t{0}}) {
+            SCOPED_TRACE(stop);
+            TMidwayStop r;
+            r.StopDone = stop;
+            s.SetProgress(r.Progress());
+            EXPECT_THROW(s.Execute(), EClusteringCancelled);
+            EXPECT_TRUE(r.Ordered);
+            EXPECT_EQ(r.Total, 1499);
+            EXPECT_EQ(r.Largest, stop);
+            if (stop == 0) {
+                EXPECT_EQ(r.Calls, 1); // stopped at once
+            }
+            EXPECT_EQ(s.Root()->Count(), 0);
+            EXPECT_TRUE(s.Hierarchical().Merges().empty());
+        }
+        // The settings stay: the next run is the first one again.
+        s.SetProgress({});
+        EXPECT_EQ(s.Hierarchical().LinkagePoints(), lpAll);
+        EXPECT_EQ(s.Linkage(), l);
+        s.Execute();
+        const std::vector<TMergeStep>& again = s.Hierarchical().Merges();
+        ASSERT_EQ(again.size(), merges.size());
+        for (std::size_t i = 0; i < merges.size(); ++i) {
+            ASSERT_EQ(again[i].A, merges[i].A) << i;
+            ASSERT_EQ(again[i].B, merges[i].B) << i;
+            ASSERT_EQ(again[i].Height, merges[i].Height) << i;
+        }
+        EXPECT_EQ(s.Indices().DaviesBouldin, indices.DaviesBouldin);
+    }
+}
+
 TEST(SessionProgress, AResultCopiedOntoOtherRecordsAndAdoptedIsTheOwnRun)
 {
     const std::vector<double> rows = Rows(500, 5);

@@ -503,6 +503,7 @@ TEST_F(WindowTest, AfterTheEditorTheBoxTheToolsSeriesAndTheTreeAgree)
         QTest::mouseClick(editor.ToolForm()->findChild<QPushButton*>("Button4"), Qt::LeftButton);
     };
     Click("Button1");
+    WaitForWork(); // the run on the series chosen goes on when the box follows it
     EXPECT_FALSE(Control<QCheckBox>("CB3D")->isChecked());
     EXPECT_FALSE(Form->Chart1->View3D());
     EXPECT_TRUE(Form->Series1->Active());
@@ -553,7 +554,8 @@ TEST_F(WindowTest, RecalculateInTheOptionsShowsItsRunInTheStatusBar)
         method->setCurrentIndex(0);
         emit method->activated(0);
         QTest::mouseClick(editor.ToolForm()->findChild<QPushButton*>("Button4"), Qt::LeftButton);
-        // Shown at once, behind the editor.
+        WaitForWork();
+        // Shown behind the editor.
         EXPECT_TRUE(run.match(Status()).hasMatch()) << Status().toStdString();
         EXPECT_NE(Status(), before);
     };
@@ -561,9 +563,14 @@ TEST_F(WindowTest, RecalculateInTheOptionsShowsItsRunInTheStatusBar)
     EXPECT_TRUE(run.match(Status()).hasMatch()) << Status().toStdString();
     const TClusterIndices indices = TBaseClustering::CalcIndices(
         Form->ClusteringTool1->Hierarchical()->Provider(), Form->ClusteringTool1->CurrentRoot());
-    EXPECT_TRUE(Status().endsWith(QString::fromStdString(
+    // As after "Execute !": the k-means seed follows the indices.
+    const QString figures = QString::fromStdString(
         "Davies-Bouldin index: " + FormatFloat("0.000", indices.DaviesBouldin) +
-        " Dunn index: " + FormatFloat("0.000", indices.Dunn))));
+        " Dunn index: " + FormatFloat("0.000", indices.Dunn));
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(figures) + " Seed: \\d+$")
+                    .match(Status())
+                    .hasMatch())
+        << Status().toStdString();
     EXPECT_EQ(Control<QListWidget>("LBMethod")->currentRow(), 0);
 }
 

@@ -1,18 +1,24 @@
-// "&Execute !" on the worker thread, through the real window: the result equals the tool's own
-// synchronous run for every method; a run cancelled, restarted or closed mid-way leaves
-// nothing of itself behind.
+// "&Execute !" and the options dialog's "&Recalculate" on the worker thread, through the real
+// window: the result equals the tool's own synchronous run for every method; a run cancelled,
+// restarted or closed mid-way leaves nothing of itself behind.
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "chart/editor/VornChartEditor.h"
+#include "dialogs/VornClusteringToolEditor.h"
 #include "engine/VornCluster.h"
 #include "example/WindowFixture.h"
 #include "platform/core/System.h"
@@ -56,6 +62,35 @@ protected:
         Click("BRandom");
         QApplication::processEvents();
     }
+    // "&Options...": Body runs while the chart editor shows the clustering tool's options
+    // (shown, not modal: the test drives the event loop).
+    void WithOptions(const std::function<void(TChartEditor&, TClusteringToolEditor&)>& Body)
+    {
+        TForm1::EditorRunner() = [&](QDialog& Dialog) {
+            auto& editor = static_cast<TChartEditor&>(Dialog);
+            editor.show();
+            QApplication::setActiveWindow(&editor);
+            auto* options = dynamic_cast<TClusteringToolEditor*>(editor.ToolForm());
+            ASSERT_NE(options, nullptr);
+            Body(editor, *options);
+        };
+        Click("Button1");
+    }
+    static void Recalculate(TClusteringToolEditor& Options)
+    {
+        QTest::mouseClick(Options.findChild<QPushButton*>("Button4"), Qt::LeftButton);
+    }
+    static void PickOption(TClusteringToolEditor& Options, const char* Name, int Index)
+    {
+        auto* box = Options.findChild<QComboBox*>(Name);
+        box->setCurrentIndex(Index);
+        emit box->activated(Index);
+    }
+    static bool ShowsRun(TClusteringToolEditor& Options)
+    {
+        return Options.findChild<QPushButton*>("BCancelRun")->isVisible() &&
+               Options.findChild<QProgressBar*>("PBRun")->isVisible();
+    }
 };
 
 TEST_F(WindowWorkTest, TheWorkersResultIsTheToolsOwnRunForEveryMethod)
@@ -91,6 +126,120 @@ TEST_F(WindowWorkTest, TheWorkersResultIsTheToolsOwnRunForEveryMethod)
         EXPECT_EQ(Form->Tree1->Roots().size(),
                   static_cast<std::size_t>(tool.CurrentRoot()->Count()));
     }
+}
+
+TEST_F(WindowWorkTest, RecalculateRunsOnTheWorkerAsTheToolsOwnRunForEveryMethod)
+{
+    UseRandomPoints(600);
+    const QRegularExpression status("^\\d+ msec\\. Davies-Bouldin index: ");
+    TClusteringTool& tool = *Form->ClusteringTool1;
+    tool.QTClustering()->SetMaxDiameter(60);
+    for (const int method : {0, 1, 2}) {
+        SCOPED_TRACE(method);
+        std::uint32_t seed = 0;
+        std::vector<double> async;
+        WithOptions([&](TChartEditor&, TClusteringToolEditor& Options) {
+            PickOption(Options, "CBMethod", method);
+            seed = GetRandSeed();
+            Recalculate(Options);
+            EXPECT_TRUE(Form->Working());
+            WaitForWork();
+            ASSERT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
+            async = TreeSignature(tool.CurrentRoot());
+            // Shown behind the editor as "Execute !" shows it; the dialog lists the clusters,
+            // the tree waits for the editor to close.
+            EXPECT_TRUE(status.match(Status()).hasMatch()) << Status().toStdString();
+            EXPECT_EQ(Options.findChild<QListWidget*>("LBClusters")->count(),
+                      tool.CurrentRoot()->Count());
+            EXPECT_TRUE(Form->Tree1->Roots().empty());
+            EXPECT_FALSE(ShowsRun(Options));
+        });
+        EXPECT_EQ(Form->Tree1->Roots().size(),
+                  static_cast<std::size_t>(tool.CurrentRoot()->Count()));
+        EXPECT_EQ(Control<QListWidget>("LBMethod")->currentRow(), method);
+        RandSeed(seed);
+        tool.Execute();
+        EXPECT_EQ(TreeSignature(tool.CurrentRoot()), async);
+    }
+}
+
+TEST_F(WindowWorkTest, DuringARecalculateTheOptionsShowItCancelItAndRestartIt)
+{
+    UseRandomPoints(5000);
+    Execute(); // k-means: the result to keep
+    TClusteringTool& tool = *Form->ClusteringTool1;
+    const std::vector<double> before = TreeSignature(tool.KMeans()->Root());
+    WithOptions([&](TChartEditor& Editor, TClusteringToolEditor& Options) {
+        EXPECT_FALSE(ShowsRun(Options));
+        // The textbook centroid linkage: long, and measured between all points.
+        PickOption(Options, "CBMethod", 1);
+        PickOption(Options, "CBLinkage", lmCentroid);
+        QTest::mouseClick(Options.findChild<QCheckBox*>("CBAllPoints"), Qt::LeftButton, {},
+                          QPoint(8, 8));
+        ASSERT_EQ(tool.Hierarchical()->LinkagePoints(), lpAll);
+        Recalculate(Options);
+        ASSERT_TRUE(Form->Working());
+        EXPECT_TRUE(ShowsRun(Options));
+        // The dialog takes input meanwhile.
+        Options.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(2);
+        const int listed = Options.findChild<QListWidget*>("LBClusters")->count();
+        // Cancel: the result, the list and the settings stay.
+        QTest::mouseClick(Options.findChild<QPushButton*>("BCancelRun"), Qt::LeftButton);
+        EXPECT_FALSE(Form->Working());
+        EXPECT_FALSE(ShowsRun(Options));
+        WaitForWork();
+        EXPECT_EQ(TreeSignature(tool.KMeans()->Root()), before);
+        EXPECT_EQ(tool.Hierarchical()->Root()->Count(), 0);
+        EXPECT_EQ(Options.findChild<QListWidget*>("LBClusters")->count(), listed);
+        EXPECT_EQ(tool.Hierarchical()->LinkagePoints(), lpAll);
+        EXPECT_EQ(tool.Linkage(), lmCentroid);
+
+        // Esc stops a run and leaves the dialog open; without a run it closes it.
+        Recalculate(Options);
+        ASSERT_TRUE(ShowsRun(Options));
+        QTest::keyClick(&Editor, Qt::Key_Escape);
+        EXPECT_FALSE(Form->Working());
+        EXPECT_FALSE(ShowsRun(Options));
+        EXPECT_TRUE(Editor.isVisible());
+        WaitForWork();
+        EXPECT_EQ(TreeSignature(tool.KMeans()->Root()), before);
+        EXPECT_EQ(tool.Hierarchical()->Root()->Count(), 0);
+
+        // A second "&Recalculate" during a run starts it again with the settings of now.
+        Recalculate(Options);
+        PickOption(Options, "CBMethod", 0);
+        tool.KMeans()->SetNumClusters(3);
+        Recalculate(Options);
+        EXPECT_TRUE(ShowsRun(Options));
+        WaitForWork();
+        EXPECT_EQ(tool.CurrentRoot()->Count(), 3);
+        EXPECT_EQ(tool.Hierarchical()->Root()->Count(), 0); // the first run never arrived
+        EXPECT_EQ(Options.findChild<QListWidget*>("LBClusters")->count(), 3);
+        QTest::keyClick(&Editor, Qt::Key_Escape);
+        EXPECT_FALSE(Editor.isVisible());
+    });
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
+    EXPECT_EQ(Form->Tree1->Roots().size(), 3u);
+}
+
+TEST_F(WindowWorkTest, ARecalculateGoesOnWhenTheOptionsCloseAndEndsWithTheWindow)
+{
+    UseRandomPoints(4000);
+    PickMethod(1);
+    TClusteringTool& tool = *Form->ClusteringTool1;
+    WithOptions([&](TChartEditor&, TClusteringToolEditor& Options) { Recalculate(Options); });
+    // The status bar shows the run now; its result comes as one of "Execute !".
+    EXPECT_TRUE(Form->Working());
+    EXPECT_TRUE(Control<QPushButton>("BCancel")->isVisible());
+    WaitForWork();
+    EXPECT_EQ(tool.CurrentRoot()->Count(), 5);
+    EXPECT_EQ(Form->Tree1->Roots().size(), 5u);
+
+    UseRandomPoints(6000);
+    WithOptions([&](TChartEditor&, TClusteringToolEditor& Options) { Recalculate(Options); });
+    ASSERT_TRUE(Form->Working());
+    Form.reset(); // cancels and waits for the worker; the sanitizer build checks what is left
+    SUCCEED();
 }
 
 TEST_F(WindowWorkTest, ACancelledRunLeavesTheResultAndTheStatus)

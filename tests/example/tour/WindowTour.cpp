@@ -230,6 +230,10 @@ int main(int argc, char** argv)
         QTest::keyClick(method, Qt::Key_Down);
         Save(&Editor, "editor-qt-chosen");
         QTest::mouseClick(Find<QPushButton>(&Editor, "Button4"), Qt::LeftButton);
+        // The run works on the window's worker while the dialog shows its Cancel.
+        auto* cancel = Find<QPushButton>(&Editor, "BCancelRun");
+        for (int i = 0; i < 60000 && cancel && cancel->isVisible(); ++i)
+            QTest::qWait(1);
         pages->setCurrentIndex(2);
         auto* clusters = Find<QListWidget>(&Editor, "LBClusters");
         if (clusters && clusters->count() > 0)
