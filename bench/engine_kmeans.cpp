@@ -32,6 +32,35 @@ BENCHMARK(KMeansRun)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The same runs keeping each cluster's points as a list of positions, without a leaf node
+// per point (LeavesOnDemand, as the batch front-end's reports run): the passes alone, the
+// leaves never made.
+void KMeansRunLeavesOnDemand(benchmark::State& State)
+{
+    ResetPeakMemory();
+    const int n = static_cast<int>(State.range(0));
+    TArrayProvider provider(ExamplePoints(n));
+    TKMeansClustering kmeans(&provider);
+    kmeans.SetNumClusters(static_cast<int>(State.range(1)));
+    kmeans.SetLeavesOnDemand(true);
+    long long passes = 0;
+    for (auto _ : State) {
+        RandSeed(7);
+        kmeans.Execute();
+        passes += kmeans.Passes();
+    }
+    State.counters["passes"] =
+        benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kAvgIterations);
+    State.counters["per_pass"] = benchmark::Counter(
+        static_cast<double>(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["clusters"] = kmeans.Root()->Count();
+    State.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(KMeansRunLeavesOnDemand)
+    ->ArgsProduct({{100000, 1000000}, {3, 10, 50}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // One pass alone (MaxIterations 1): seeding, every point joins a cluster, centres.
 void KMeansFirstPass(benchmark::State& State)
 {

@@ -80,7 +80,7 @@ std::vector<TRangeRow> RunClusterRange(TClusteringSession& Session, const TClust
     const bool kmeans = Session.Method() == cmKMeans;
     for (int k = first; k <= last; ++k) {
         Session.SetNumClusters(k);
-        TCluster* root =
+        const TCluster* root =
             kmeans && (O.Init || O.Restarts)
                 ? RunKMeansStarts(Session, O.Init.value_or(TKMeansInit::Draws),
                                   O.Restarts.value_or(1), [&] { return Session.Execute(); })

@@ -74,12 +74,20 @@ std::string JsonPoint(const TClusterPoint& P)
 
 int LeafCount(const TCluster* Node)
 {
+    // Leaves that hold a point of the input.
     int n = 0;
     WalkLeaves(Node, [&](const TCluster* Leaf) {
         if (Leaf->Data() && Leaf->Data()->Index >= 0)
             ++n;
     });
     return n;
+}
+
+// The leaves under the root's child I.
+int NodeSize(const TClusterReport& Report, int I)
+{
+    const auto k = static_cast<std::size_t>(I);
+    return k < Report.Sizes.size() ? Report.Sizes[k] : LeafCount(Report.Root->Clusters(I));
 }
 
 // A point's number as the reports give it: its row in the input.
@@ -156,7 +164,7 @@ void TextReport(const TClusterReport& Report, std::ostream& Stream)
     for (int i = 0; i < root->Count(); ++i) {
         const TCluster* c = root->Clusters(i);
         const TClusterPoint p = c->Data() ? *c->Data() : TClusterPoint{};
-        const int size = LeafCount(c);
+        const int size = NodeSize(Report, i);
         Append(out, "cluster ", std::to_string(i), ": ", std::to_string(size),
                size == 1 ? " point" : " points");
         if (c->Unclustered()) {
@@ -247,7 +255,7 @@ void JsonReport(const TClusterReport& Report, std::ostream& Stream)
         Append(out, ", ", p);
     out += ", \"sizes\": [";
     for (int i = 0; i < root->Count(); ++i)
-        Append(out, i ? ", " : "", std::to_string(LeafCount(root->Clusters(i))));
+        Append(out, i ? ", " : "", std::to_string(NodeSize(Report, i)));
     out += "]";
     if (!Report.Means.empty()) {
         auto list = [&](const std::vector<double>& Values) {

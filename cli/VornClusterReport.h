@@ -16,7 +16,11 @@
 namespace vorn {
 
 struct TClusterReport {
+    // The result: the JSON reads the whole tree; the text its top-level clusters, their
+    // centres and flags (with Sizes, their leaves need not be made).
     const TCluster* Root = nullptr;
+    // The leaves under each of Root's children, when the caller knows them; else counted.
+    std::vector<int> Sizes;
     int PointCount = 0;
     int Coordinates = 2; // 2 or 3: how many the text summary shows
     double ElapsedMs = 0;

@@ -122,6 +122,18 @@ public:
         FInput.resize(FKeepInput ? static_cast<std::size_t>(Columns) : 0);
     }
 
+    void ExpectRows(std::int64_t Rows) override
+    {
+        // Room for every point at once: an array that grows copies itself, and for a moment
+        // holds the old points beside the new. Only a hint: without the room, it grows.
+        try {
+            FPoints.BeginPoints(FPoints.Is3D(), static_cast<std::size_t>(Rows));
+            for (std::vector<double>& column : FInput)
+                column.reserve(static_cast<std::size_t>(Rows));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
     void Row(const double* V, std::int64_t InputRow) override
     {
         // Rows left out for a gap: the ones after keep their input numbers apart.
@@ -518,11 +530,12 @@ void AddProvenance(const TClusterOptions& O, const TClusteringSession& Session,
 }
 
 // --linkage-matrix and --newick of a hierarchical run.
-void WriteMergeTree(const TClusterOptions& O, TClusteringSession& Session, TCluster* Root,
-                    int Count, const TPointLoader& Loader, std::vector<std::string>& Notes)
+void WriteMergeTree(const TClusterOptions& O, TClusteringSession& Session, int Count,
+                    const TPointLoader& Loader, std::vector<std::string>& Notes)
 {
     if (Session.Method() != cmHierarchical || (O.LinkageMatrixFile.empty() && O.NewickFile.empty()))
         return;
+    const TCluster* root = Session.Root();
     // A run over all points keeps its whole history; the tree of a run between members is
     // read back, down to where it stopped.
     const std::vector<TMergeStep>& history = Session.Hierarchical().Merges();
@@ -530,12 +543,12 @@ void WriteMergeTree(const TClusterOptions& O, TClusteringSession& Session, TClus
     for (const TMergeStep& m : history)
         merges.push_back({m.A, m.B, m.Height, m.Size});
     if (history.empty())
-        merges = MergeRows(Session.Hierarchical(), Root, Count);
+        merges = MergeRows(Session.Hierarchical(), root, Count);
     if (!O.LinkageMatrixFile.empty()) {
         WriteTextFile("--linkage-matrix", O.LinkageMatrixFile, LinkageMatrixText(merges));
-        if (history.empty() && Root->Count() > 1)
+        if (history.empty() && root->Count() > 1)
             Notes.push_back("warning: --linkage-matrix holds " + std::to_string(merges.size()) +
-                            " merges, the tree stopping at " + std::to_string(Root->Count()) +
+                            " merges, the tree stopping at " + std::to_string(root->Count()) +
                             " clusters; a whole tree (n - 1 merges) needs --clusters 1");
     }
     if (!O.NewickFile.empty())
@@ -624,6 +637,9 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
         picture->ApplyPictureSettings(O);
     } else {
         ApplySettings(points, O);
+        // Only the JSON report reads the tree: the others take labels, sizes and centres, so
+        // a k-means result makes its leaves only for it.
+        points.SetLeavesOnDemand(true);
     }
     TClusteringSession& session = picture ? picture->Tool->Session() : points;
     for (const std::string& note : UnusedSettings(O, session.Method()))
@@ -638,11 +654,16 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
     }
     const auto start = std::chrono::steady_clock::now();
     // The tool colours the points for the picture as it runs.
-    auto execute = [&] { return picture ? picture->Tool->Execute() : session.Execute(); };
-    TCluster* root = session.Method() == cmKMeans && (O.Init || O.Restarts)
-                         ? RunKMeansStarts(session, O.Init.value_or(TKMeansInit::Draws),
-                                           O.Restarts.value_or(1), execute)
-                         : execute();
+    auto execute = [&]() -> const TCluster* {
+        if (picture)
+            return picture->Tool->Execute();
+        session.Run();
+        return session.TopLevel();
+    };
+    const TCluster* root = session.Method() == cmKMeans && (O.Init || O.Restarts)
+                               ? RunKMeansStarts(session, O.Init.value_or(TKMeansInit::Draws),
+                                                 O.Restarts.value_or(1), execute)
+                               : execute();
     const auto stop = std::chrono::steady_clock::now();
     if (progress)
         progress->SetIndices(true);
@@ -665,7 +686,9 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
                             ", as no distance left between them is finite");
     }
 
-    report.Root = root;
+    // The JSON writes every leaf: the tree is made now if it waited.
+    report.Root = O.Format == TOutputFormat::Json ? session.Root() : root;
+    report.Sizes = session.NodeSizes();
     report.PointCount = count;
     report.Coordinates = threeD ? 3 : 2;
     report.Rows = &rows;
@@ -679,7 +702,7 @@ void RunClustering(const TClusterOptions& O, std::istream& In, std::ostream& Out
     progress.reset();
     if (O.WithInput)
         AddInput(loader, session, report);
-    WriteMergeTree(O, session, root, count, loader, notes);
+    WriteMergeTree(O, session, count, loader, notes);
 
     if (picture)
         WriteClusterPicture(picture->Chart, *picture->Series, O, loader.Names(), rows);

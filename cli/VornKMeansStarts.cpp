@@ -82,8 +82,8 @@ std::vector<int> DrawStartPoints(TClusterProvider& Provider, int K, TKMeansInit 
     return starts;
 }
 
-TCluster* RunKMeansStarts(TClusteringSession& Session, TKMeansInit Init, int Restarts,
-                          const std::function<TCluster*()>& Execute)
+const TCluster* RunKMeansStarts(TClusteringSession& Session, TKMeansInit Init, int Restarts,
+                                const std::function<const TCluster*()>& Execute)
 {
     TKMeansClustering& kmeans = Session.KMeans();
     TClusterProvider& provider = Session.Provider();
@@ -93,7 +93,7 @@ TCluster* RunKMeansStarts(TClusteringSession& Session, TKMeansInit Init, int Res
     double best = std::numeric_limits<double>::infinity();
     std::vector<int> bestStarts;
     bool lastIsBest = false;
-    TCluster* root = nullptr;
+    const TCluster* root = nullptr;
     for (int r = 0; r < Restarts; ++r) {
         kmeans.SetStartPoints(DrawStartPoints(provider, kmeans.NumClusters(), Init));
         root = Execute();

@@ -21,8 +21,8 @@ std::vector<int> DrawStartPoints(TClusterProvider& Provider, int K, TKMeansInit 
 
 // Runs the session's k-means Restarts times through Execute (the session's own run, or the
 // tool's that colours the points), each from starts drawn by Init, and leaves the session
-// with the run of the lowest inertia (the first of equals); returns its root.
-TCluster* RunKMeansStarts(TClusteringSession& Session, TKMeansInit Init, int Restarts,
-                          const std::function<TCluster*()>& Execute);
+// with the run of the lowest inertia (the first of equals); returns its root (as Execute's).
+const TCluster* RunKMeansStarts(TClusteringSession& Session, TKMeansInit Init, int Restarts,
+                                const std::function<const TCluster*()>& Execute);
 
 } // namespace vorn

@@ -31,30 +31,69 @@ int MaxThreads()
 
 } // namespace
 
-TRowClusters FindRowClusters(const TCluster* Root, int PointCount)
+namespace {
+
+constexpr int NotMet = -2;
+
+// Rows start as not met; each Mark(Record, Value) places the record's row.
+TRowClusters StartRows(int PointCount)
 {
     TRowClusters rows;
-    const auto n = static_cast<std::size_t>(std::max(PointCount, 0));
-    constexpr int none = -2; // not met yet
-    rows.Cluster.assign(n, none);
+    rows.Cluster.assign(static_cast<std::size_t>(std::max(PointCount, 0)), NotMet);
+    return rows;
+}
+
+void PlaceRow(TRowClusters& Rows, const TClusterPoint* Record, int Value)
+{
+    const int index = Record ? Record->Index : -1;
+    if (index >= 0 && static_cast<std::size_t>(index) < Rows.Cluster.size())
+        Rows.Cluster[static_cast<std::size_t>(index)] = Value;
+}
+
+// The rows never met go to Missing (as −1), those of the unplaced group to Unclustered.
+void ListUnplacedRows(TRowClusters& Rows)
+{
+    const std::size_t n = Rows.Cluster.size();
+    for (std::size_t row = 0; row < n; ++row) {
+        int& c = Rows.Cluster[row];
+        if (c == NotMet) {
+            Rows.Missing.push_back(static_cast<int>(row));
+            c = -1;
+        } else if (c == -1) {
+            Rows.Unclustered.push_back(static_cast<int>(row));
+        }
+    }
+}
+
+// The squared Euclidean distance of a member's record from its cluster's centre.
+double SquaredFromCentre(const TClusterPoint& P, const TClusterPoint& Centre)
+{
+    const double dx = P.X - Centre.X, dy = P.Y - Centre.Y, dz = P.Z - Centre.Z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+} // namespace
+
+TRowClusters FindRowClusters(const TCluster* Root, int PointCount)
+{
+    TRowClusters rows = StartRows(PointCount);
     for (int i = 0; i < Root->Count(); ++i) {
         const TCluster* c = Root->Clusters(i);
         const int value = c->Unclustered() ? -1 : i;
-        WalkLeaves(c, [&](const TCluster* Leaf) {
-            const int index = Leaf->Data() ? Leaf->Data()->Index : -1;
-            if (index >= 0 && index < PointCount)
-                rows.Cluster[static_cast<std::size_t>(index)] = value;
-        });
+        WalkLeaves(c, [&](const TCluster* Leaf) { PlaceRow(rows, Leaf->Data(), value); });
     }
-    for (std::size_t row = 0; row < n; ++row) {
-        int& c = rows.Cluster[row];
-        if (c == none) {
-            rows.Missing.push_back(static_cast<int>(row));
-            c = -1;
-        } else if (c == -1) {
-            rows.Unclustered.push_back(static_cast<int>(row));
-        }
-    }
+    ListUnplacedRows(rows);
+    return rows;
+}
+
+TRowClusters FindRowClusters(std::span<const std::vector<int>> Members, TClusterProvider& Provider,
+                             int PointCount)
+{
+    TRowClusters rows = StartRows(PointCount);
+    for (std::size_t i = 0; i < Members.size(); ++i)
+        for (const int p : Members[i])
+            PlaceRow(rows, Provider.PointData(p), static_cast<int>(i));
+    ListUnplacedRows(rows);
     return rows;
 }
 
@@ -181,11 +220,27 @@ double Inertia(const TCluster* Root)
         const TClusterPoint centre = *c->Data();
         WalkLeaves(c, [&](const TCluster* Leaf) {
             const PClusterPoint p = Leaf->Data();
-            if (!p || p->Index < 0)
-                return;
-            const double dx = p->X - centre.X, dy = p->Y - centre.Y, dz = p->Z - centre.Z;
-            total += dx * dx + dy * dy + dz * dz;
+            if (p && p->Index >= 0)
+                total += SquaredFromCentre(*p, centre);
         });
+    }
+    return total;
+}
+
+double Inertia(const TCluster* Root, std::span<const std::vector<int>> Members,
+               TClusterProvider& Provider)
+{
+    double total = 0;
+    for (int i = 0; i < Root->Count() && static_cast<std::size_t>(i) < Members.size(); ++i) {
+        const TCluster* c = Root->Clusters(i);
+        if (c->Unclustered() || !c->Data())
+            continue;
+        const TClusterPoint centre = *c->Data();
+        for (const int m : Members[static_cast<std::size_t>(i)]) {
+            const PClusterPoint p = Provider.PointData(m);
+            if (p->Index >= 0)
+                total += SquaredFromCentre(*p, centre);
+        }
     }
     return total;
 }

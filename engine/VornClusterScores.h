@@ -2,6 +2,7 @@
 // cluster of every row, the silhouette coefficient and the k-means inertia.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "engine/VornBaseClustering.h"
@@ -21,6 +22,10 @@ struct TRowClusters {
 };
 
 TRowClusters FindRowClusters(const TCluster* Root, int PointCount);
+// The same for a result whose top-level clusters list their points' positions instead of
+// holding leaves (Members[i]: cluster i's, in leaf order), the records read from Provider.
+TRowClusters FindRowClusters(std::span<const std::vector<int>> Members, TClusterProvider& Provider,
+                             int PointCount);
 
 // Mean over the rows in a cluster of (b − a) / max(a, b): a is the row's mean distance to the
 // other rows of its cluster, b the least mean distance to the rows of another cluster; a row
@@ -45,5 +50,8 @@ TClusterQuality IndicesAndSilhouette(TClusterProvider& Provider, const TCluster*
 // Sum over the top-level clusters (the unplaced group left out) of the squared Euclidean
 // distances of their points from the cluster's centre record.
 double Inertia(const TCluster* Root);
+// The same for Root's clusters listing their points as Members (see FindRowClusters).
+double Inertia(const TCluster* Root, std::span<const std::vector<int>> Members,
+               TClusterProvider& Provider);
 
 } // namespace vorn

@@ -128,14 +128,23 @@ void TClusteringSession::Validate() const
 
 TCluster* TClusteringSession::Execute()
 {
+    Run();
+    return Root();
+}
+
+void TClusteringSession::Run()
+{
     DiscardScores();
     switch (FMethod) {
     case cmKMeans:
-        return FKMeans->Execute();
+        FKMeans->Execute();
+        break;
     case cmHierarchical:
-        return FHierarchical->Execute();
+        FHierarchical->Execute();
+        break;
     default:
-        return FQT->Execute();
+        FQT->Execute();
+        break;
     }
 }
 
@@ -154,6 +163,8 @@ TCluster* TClusteringSession::RootOf(TClusteringMethod Method) const
 {
     switch (Method) {
     case cmKMeans:
+        // The tree is asked for: a result that waits for its leaves gets them.
+        FKMeans->MakeLeaves();
         return FKMeans->Root();
     case cmHierarchical:
         return FHierarchical->Root();
@@ -204,6 +215,7 @@ void TClusteringSession::AdoptResult(TClusteringMethod Method, TCluster& Result,
                                      TRunFigures Figures)
 {
     if (Method == cmKMeans) {
+        FKMeans->ForgetMembers();
         FKMeans->FPasses = Figures.Passes;
         FKMeans->FMoves = Figures.Moves;
         FKMeans->FConverged = Figures.Converged;
@@ -224,6 +236,11 @@ void TClusteringSession::AdoptResult(TClusteringMethod Method, TCluster& Result,
 
 TCluster* TClusteringSession::Root() const
 {
+    return RootOf(FMethod);
+}
+
+const TCluster* TClusteringSession::TopLevel() const
+{
     switch (FMethod) {
     case cmKMeans:
         return FKMeans->Root();
@@ -239,12 +256,13 @@ void TClusteringSession::ClearResults()
     DiscardScores();
     FHierarchical->Root()->Clear();
     FKMeans->Root()->Clear();
+    FKMeans->ForgetMembers();
     FQT->Root()->Clear();
 }
 
 int TClusteringSession::ClusterCount()
 {
-    const TCluster* root = Root();
+    const TCluster* root = TopLevel();
     int n = root->Count();
     if (n > 0 && root->Clusters(n - 1)->Unclustered())
         --n;
@@ -254,7 +272,8 @@ int TClusteringSession::ClusterCount()
 const TRowClusters& TClusteringSession::Rows()
 {
     if (!FRows)
-        FRows = FindRowClusters(Root(), PointCount());
+        FRows = LeavesPending() ? FindRowClusters(FKMeans->Members(), *FProvider, PointCount())
+                                : FindRowClusters(Root(), PointCount());
     return *FRows;
 }
 
@@ -273,7 +292,7 @@ const std::vector<int>& TClusteringSession::Sizes()
 const std::vector<TClusterCentre>& TClusteringSession::Centres()
 {
     if (!FCentres) {
-        const TCluster* root = Root();
+        const TCluster* root = TopLevel();
         std::vector<TClusterCentre> centres(static_cast<std::size_t>(ClusterCount()));
         for (std::size_t i = 0; i < centres.size(); ++i)
             if (const PClusterPoint d = root->Clusters(static_cast<int>(i))->Data())
@@ -293,7 +312,7 @@ const TClusterIndices& TClusteringSession::Indices()
 double TClusteringSession::Silhouette()
 {
     if (!FSilhouette)
-        FSilhouette = vorn::Silhouette(*FProvider, Rows(), Root()->Count());
+        FSilhouette = vorn::Silhouette(*FProvider, Rows(), TopLevel()->Count());
     return *FSilhouette;
 }
 
@@ -311,8 +330,27 @@ TClusteringSession::TQuality TClusteringSession::Quality()
 double TClusteringSession::Inertia()
 {
     if (!FInertia)
-        FInertia = vorn::Inertia(Root());
+        FInertia = LeavesPending() ? vorn::Inertia(TopLevel(), FKMeans->Members(), *FProvider)
+                                   : vorn::Inertia(Root());
     return *FInertia;
+}
+
+std::vector<int> TClusteringSession::NodeSizes() const
+{
+    const TCluster* root = TopLevel();
+    std::vector<int> sizes(static_cast<std::size_t>(root->Count()), 0);
+    if (LeavesPending()) {
+        const std::span<const std::vector<int>> members = FKMeans->Members();
+        for (std::size_t i = 0; i < sizes.size() && i < members.size(); ++i)
+            sizes[i] = static_cast<int>(members[i].size());
+        return sizes;
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        WalkLeaves(root->Clusters(static_cast<int>(i)), [&](const TCluster* Leaf) {
+            if (Leaf->Data() && Leaf->Data()->Index >= 0)
+                ++sizes[i];
+        });
+    return sizes;
 }
 
 void TClusteringSession::DiscardScores()

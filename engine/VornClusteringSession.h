@@ -149,9 +149,24 @@ public:
     // empty): k-means' range error for a negative count (raised only when there are points,
     // as Validate's), the memory error of a run that cannot fit, EClusteringCancelled.
     TCluster* Execute();
+    // Execute without asking for the tree: with LeavesOnDemand a k-means result's leaves
+    // are not made.
+    void Run();
     // The root of the algorithm Method selects (owned by it; never null). Its tree refers to
-    // the provider's records: it is valid until the points change or the next run.
+    // the provider's records: it is valid until the points change or the next run. A k-means
+    // result waiting for its leaves gets them now.
     TCluster* Root() const;
+    // The root as it stands, for its top-level clusters, their centres and flags: the
+    // clusters of a k-means result waiting for its leaves have no children yet.
+    const TCluster* TopLevel() const;
+
+    // Whether k-means runs keep each cluster's points as a list of positions and make the
+    // leaves only when the tree is asked for (Root, RootOf, Indices); the flat views, the
+    // silhouette and the inertia never need them. For a caller that reads no tree (a report
+    // of labels) on many points: a leaf costs several times its point's own size. Off, as it
+    // starts; taken only on a provider whose centres are its base's means.
+    bool LeavesOnDemand() const { return FKMeans->LeavesOnDemand(); }
+    void SetLeavesOnDemand(bool Value) { FKMeans->SetLeavesOnDemand(Value); }
     // Empties the three results and discards the scores; the points stay.
     void ClearResults();
 
@@ -160,7 +175,7 @@ public:
     // Takes Source's settings: method, metric, exponent, linkage and every published
     // setting of the three algorithms. Meant for a session whose algorithms are new.
     void CopySettings(const TClusteringSession& Source);
-    // The root of the given algorithm's last result.
+    // The root of the given algorithm's last result (with its leaves, as Root).
     TCluster* RootOf(TClusteringMethod Method) const;
     // A copy of Source's tree whose leaves refer to the Count records at To instead of those
     // at From (the same points in the same order); every centre record copied. The records
@@ -193,6 +208,9 @@ public:
     const std::vector<int>& Labels() { return Rows().Cluster; }
     // The number of rows in each top-level cluster, ClusterCount() of them.
     const std::vector<int>& Sizes();
+    // The leaves under each of the root's children, the unplaced group's too (a pending
+    // k-means result's lists' lengths): the leaves that hold a point of the provider.
+    std::vector<int> NodeSizes() const;
     // The centre record of each top-level cluster (a lone point's own coordinates when the
     // node is a leaf), ClusterCount() of them.
     const std::vector<TClusterCentre>& Centres();
@@ -222,6 +240,8 @@ public:
 private:
     // Forgets the flat views and scores of the current root.
     void DiscardScores();
+    // Whether the current root is a k-means result waiting for its leaves.
+    bool LeavesPending() const { return FMethod == cmKMeans && FKMeans->LeavesPending(); }
 
     std::unique_ptr<TPointArrayProvider> FProvider;
     std::unique_ptr<THierarchicalClustering> FHierarchical;

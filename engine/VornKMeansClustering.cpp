@@ -42,6 +42,7 @@ TCluster* TKMeansClustering::Execute()
     FPasses = 0;
     FMoves = 0;
     FConverged = false;
+    ForgetMembers();
     return ExecuteRun([this] { Run(); });
 }
 
@@ -114,6 +115,9 @@ template <class T> void AppendSmall(std::vector<T>& List, const T& Item)
 struct TKMeansClustering::TRun {
     int N = 0;
     int K = 0;
+    // Whether the clusters hold leaves during the run; without them Members alone lists the
+    // points (a result whose leaves wait, LeavesOnDemand).
+    bool Leaves = true;
     std::vector<TCluster*> Clusters;
     std::vector<PClusterPoint> Centres;
     // The points' records: First + p when the provider keeps them in one array, as providers
@@ -123,8 +127,9 @@ struct TKMeansClustering::TRun {
     // Each point's state (see ClusterOfState).
     std::vector<int> State;
     // Members[c][i]: the point of cluster c's child i; during a pass, the arrivals follow the
-    // cluster's Count() old members.
+    // cluster's Held[c] old members (its Count() where it holds leaves).
     std::vector<std::vector<int>> Members;
+    std::vector<int> Held;
     // Per cluster, the sums of its leading run of first-pass points in the pass (one slot
     // more for the points outside every leading run), and the run's length before the pass.
     std::vector<TLeadingSums> Leading;
@@ -189,11 +194,13 @@ bool TKMeansClustering::RunPasses(bool Capped)
     TRun run;
     run.N = n;
     run.Capped = Capped;
+    run.Leaves = !(FLeavesOnDemand && FProvider->CentresAreMeans());
     Seed(run, k);
     const int kept = run.K;
     FindRecords(run);
     run.State.assign(static_cast<std::size_t>(n), NoCluster);
     run.Members.resize(static_cast<std::size_t>(kept));
+    run.Held.assign(static_cast<std::size_t>(kept), 0);
     run.Leading.resize(static_cast<std::size_t>(kept) + 1);
     run.LeadingBefore.assign(static_cast<std::size_t>(kept), 0);
     run.Tails.resize(static_cast<std::size_t>(kept));
@@ -214,7 +221,11 @@ bool TKMeansClustering::RunPasses(bool Capped)
         Progress(FPasses, FMaxIterations);
     } while (moves > 0 && FPasses < FMaxIterations);
     FConverged = moves == 0;
-    RemoveEmptyClusters();
+    RemoveEmptyClusters(run);
+    if (!run.Leaves) {
+        FMembers = std::move(run.Members);
+        FLeavesPending = true;
+    }
     return true;
 }
 
@@ -715,11 +726,14 @@ void TKMeansClustering::MoveLeaves(TRun& Run, bool FirstPass)
             if (state[p] >= 0)
                 Run.Members[state[p]].push_back(p);
         for (int c = 0; c < k; ++c) {
-            TCluster* cluster = Run.Clusters[c];
             const std::vector<int>& members = Run.Members[c];
-            cluster->SetCapacity(static_cast<int>(members.size()));
-            for (const int p : members)
-                cluster->AddCluster(Run.Record(p), false);
+            if (Run.Leaves) {
+                TCluster* cluster = Run.Clusters[c];
+                cluster->SetCapacity(static_cast<int>(members.size()));
+                for (const int p : members)
+                    cluster->AddCluster(Run.Record(p), false);
+            }
+            Run.Held[c] = static_cast<int>(members.size());
             Run.LeadingBefore[c] = Run.Leading[c].Count;
         }
         return;
@@ -728,17 +742,20 @@ void TKMeansClustering::MoveLeaves(TRun& Run, bool FirstPass)
     // Everything that can fail comes first, while every leaf is still in its cluster: room in
     // every child list, the leaves of points that join for the first time, and room for the
     // leaves of those that leave.
-    int departures = 0;
-    for (const int c : Run.Departed)
-        departures += Run.Departures[c];
-    Run.Free.SetCapacity(Run.Moves);
-    for (int i = departures; i < Run.Moves; ++i)
-        Run.Free.Add(new TCluster(false));
-    for (int c = 0; c < k; ++c) {
-        TCluster* cluster = Run.Clusters[c];
-        const int count = static_cast<int>(Run.Members[c].size()) - Run.Departures[c];
-        if (cluster->Capacity() < count)
-            cluster->SetCapacity(std::max(count, cluster->Capacity() + cluster->Capacity() / 8));
+    if (Run.Leaves) {
+        int departures = 0;
+        for (const int c : Run.Departed)
+            departures += Run.Departures[c];
+        Run.Free.SetCapacity(Run.Moves);
+        for (int i = departures; i < Run.Moves; ++i)
+            Run.Free.Add(new TCluster(false));
+        for (int c = 0; c < k; ++c) {
+            TCluster* cluster = Run.Clusters[c];
+            const int count = static_cast<int>(Run.Members[c].size()) - Run.Departures[c];
+            if (cluster->Capacity() < count)
+                cluster->SetCapacity(
+                    std::max(count, cluster->Capacity() + cluster->Capacity() / 8));
+        }
     }
 
     // The clusters that lost points close up, from their first leaver on; the arrivals move
@@ -747,8 +764,9 @@ void TKMeansClustering::MoveLeaves(TRun& Run, bool FirstPass)
         TCluster* cluster = Run.Clusters[c];
         std::vector<int>& members = Run.Members[c];
         std::vector<TPlanar>& tail = Run.Tails[c];
-        TCluster** children = cluster->List();
-        const int old = cluster->Count();
+        // Without leaves there are no children to move along with the members.
+        TCluster** children = Run.Leaves ? cluster->List() : nullptr;
+        const int old = Run.Held[c];
         // A tail entry's place is its child's position behind the leading run; it moves only
         // when a later arrival before it leaves.
         const int leadingBefore = Run.LeadingBefore[c];
@@ -773,14 +791,15 @@ void TKMeansClustering::MoveLeaves(TRun& Run, bool FirstPass)
             const int p = members[i];
             if (stays(p)) {
                 members[kept] = p;
-                children[kept] = children[i];
+                if (children)
+                    children[kept] = children[i];
                 if (i >= leadingBefore) {
                     tail[kept - leading] = tail[i - leadingBefore];
                     if (!Run.Flat)
                         Run.TailsZ[c][kept - leading] = Run.TailsZ[c][i - leadingBefore];
                 }
                 ++kept;
-            } else {
+            } else if (children) {
                 Run.Free.Add(children[i]);
             }
         }
@@ -795,12 +814,17 @@ void TKMeansClustering::MoveLeaves(TRun& Run, bool FirstPass)
         closeUp(tail);
         if (!Run.Flat)
             closeUp(Run.TailsZ[c]);
-        cluster->SetCount(kept);
+        if (children)
+            cluster->SetCount(kept);
         Run.Departures[c] = 0;
     }
     Run.Departed.clear();
-    for (int c = 0; c < k; ++c)
+    for (int c = 0; c < k; ++c) {
         Run.LeadingBefore[c] = Run.Leading[c].Count;
+        Run.Held[c] = static_cast<int>(Run.Members[c].size());
+    }
+    if (!Run.Leaves)
+        return;
 
     // The arrivals take the free leaves.
     TCluster* const* free = Run.Free.List();
@@ -836,15 +860,58 @@ void TKMeansClustering::MoveCentres(TRun& Run)
             for (const double z : Run.TailsZ[c])
                 sums.Z += z;
         const int count = static_cast<int>(members.size());
+        if (!Run.Leaves) {
+            // The provider's centres are its base's means: what its CalcCenter makes of the
+            // offered sums, with no children to count.
+            const PClusterPoint centre = cluster->Data();
+            *centre = count > 0 ? TClusterPoint{sums.X / count, sums.Y / count, sums.Z / count,
+                                                centre->Index}
+                                : TClusterPoint{0, 0, 0, centre->Index};
+            continue;
+        }
         const TChildSumsOffer offer(cluster, count, sums);
         FProvider->CalcCenter(cluster);
     }
 }
 
-void TKMeansClustering::RemoveEmptyClusters()
+void TKMeansClustering::RemoveEmptyClusters(TRun& Run)
 {
     // One pass over the root: the clusters that kept points close up in their order.
-    FRoot->FreeWhere([](const TCluster* Cluster) { return Cluster->Count() == 0; });
+    if (Run.Leaves) {
+        FRoot->FreeWhere([](const TCluster* Cluster) { return Cluster->Count() == 0; });
+        return;
+    }
+    std::vector<std::vector<int>>& members = Run.Members;
+    std::size_t next = 0;
+    FRoot->FreeWhere([&](const TCluster*) { return members[next++].empty(); });
+    std::erase_if(members, [](const std::vector<int>& List) { return List.empty(); });
+}
+
+void TKMeansClustering::MakeLeaves()
+{
+    if (!FLeavesPending)
+        return;
+    try {
+        for (int c = 0; c < FRoot->Count(); ++c) {
+            TCluster* cluster = FRoot->Clusters(c);
+            const std::vector<int>& members = FMembers[static_cast<std::size_t>(c)];
+            cluster->SetCapacity(static_cast<int>(members.size()));
+            for (const int p : members)
+                cluster->AddCluster(FProvider->PointData(p), false);
+        }
+    } catch (...) {
+        // Out of memory: the result stays as it was, its leaves still to be made.
+        for (int c = 0; c < FRoot->Count(); ++c)
+            FRoot->Clusters(c)->Clear();
+        throw;
+    }
+    ForgetMembers();
+}
+
+void TKMeansClustering::ForgetMembers()
+{
+    FLeavesPending = false;
+    std::vector<std::vector<int>>().swap(FMembers);
 }
 
 void TKMeansClustering::NearestCentres(TClusterProvider* Provider,

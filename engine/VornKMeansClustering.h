@@ -44,6 +44,24 @@ public:
     // being stopped by MaxIterations; false before any run.
     bool Converged() const { return FConverged; }
 
+    // Whether a run keeps each cluster's points as a list of point positions only, leaving
+    // the clusters without leaves until MakeLeaves: a leaf node costs far more than its row
+    // number, and a caller that reads labels, sizes and centres never needs one. Taken only
+    // where the provider's centres are its base's means (CentresAreMeans); otherwise the run
+    // makes its leaves as it goes. Not a published setting; off, as it starts.
+    bool LeavesOnDemand() const { return FLeavesOnDemand; }
+    void SetLeavesOnDemand(bool Value) { FLeavesOnDemand = Value; }
+    // Whether the last run's clusters still wait for their leaves (the root's clusters then
+    // hold their centres and no children).
+    bool LeavesPending() const { return FLeavesPending; }
+    // While LeavesPending, one list per cluster of the root: its point positions in the
+    // order its leaves take; empty otherwise.
+    std::span<const std::vector<int>> Members() const { return FMembers; }
+    // Gives a pending result its leaves: the tree a run that makes its leaves leaves, node
+    // for node. Nothing when no result is pending. A failed allocation leaves the result
+    // waiting, as it was.
+    void MakeLeaves();
+
     // A pass's nearest-centre rule, for callers that run the passes themselves (over parts of
     // a data set held elsewhere): Nearest[i] is the position of the centre nearest to
     // Records[i] under the provider's metric, the lower position keeping a tie, −1 where no
@@ -88,15 +106,21 @@ private:
     void MoveLeaves(TRun& Run, bool FirstPass);
     // Every centre becomes the mean of its cluster's points (0, 0, 0 for an empty one).
     void MoveCentres(TRun& Run);
-    // Clusters that ended without points leave the root.
-    void RemoveEmptyClusters();
+    // Clusters that ended without points leave the root (their member lists too).
+    void RemoveEmptyClusters(TRun& Run);
+    // Forgets a pending result's member lists (the root is emptied or replaced elsewhere).
+    void ForgetMembers();
 
     int FNumClusters = DefaultNumClusters;
     int FMaxIterations = DefaultMaxIterations;
     int FPasses = 0;
     int FMoves = 0;
     bool FConverged = false;
+    bool FLeavesOnDemand = false;
+    bool FLeavesPending = false;
     std::vector<int> FStartPoints;
+    // Per cluster of a pending result, its point positions in leaf order.
+    std::vector<std::vector<int>> FMembers;
 };
 
 } // namespace vorn

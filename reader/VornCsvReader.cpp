@@ -1,6 +1,7 @@
 #include "reader/VornCsvReader.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 #include "platform/core/SysUtils.h"
@@ -132,6 +133,7 @@ TCsvReader::TCsvReader(TCsvSource& Source, std::string SourceName, TCsvOptions O
       FProgress(std::move(Progress))
 {
     TakeSample();
+    FRemainingBytes = FSampleIsAll ? 0 : FSource.RemainingBytes();
     FindLayout();
 }
 
@@ -140,6 +142,19 @@ TCsvReader::~TCsvReader() = default;
 void TCsvReader::Fail(std::int64_t Line, const std::string& What) const
 {
     throw Exception(FSourceName + ", line " + std::to_string(Line) + ": " + What);
+}
+
+std::int64_t TCsvReader::ExpectedRecords() const
+{
+    if (FRemainingBytes < 0 || FSample.empty())
+        return -1;
+    const auto lines =
+        std::max<std::int64_t>(1, std::max(std::count(FSample.begin(), FSample.end(), '\n'),
+                                           std::count(FSample.begin(), FSample.end(), '\r')));
+    // The sample's lines in proportion to the whole text's bytes, 2 % and a block to spare.
+    const double whole = static_cast<double>(FSample.size()) + static_cast<double>(FRemainingBytes);
+    const double records = static_cast<double>(lines) * whole / static_cast<double>(FSample.size());
+    return static_cast<std::int64_t>(std::min(records * 1.02 + 1024.0, double(INT_MAX)));
 }
 
 void TCsvReader::TakeSample()
@@ -412,6 +427,7 @@ TCsvReadResult TCsvReader::Read(TCsvRowSink& Sink)
         for (const int k : chosen)
             names.push_back(FColumns[static_cast<std::size_t>(k)].Name);
 
+    const std::int64_t expected = ExpectedRecords();
     TCsvReadResult result;
     std::int64_t firstSkipped = 0;
     std::int64_t lastLine = 0;
@@ -460,8 +476,11 @@ TCsvReadResult TCsvReader::Read(TCsvRowSink& Sink)
                 if (result.Rows == INT_MAX)
                     Fail(records.Line(), "too many rows");
                 // The layout goes with the first row: a text without rows is refused first.
-                if (result.Rows == 0)
+                if (result.Rows == 0) {
                     Sink.Layout(static_cast<int>(chosen.size()), names);
+                    if (expected >= 0)
+                        Sink.ExpectRows(expected);
+                }
                 Sink.Row(values.data(), inputRow);
                 ++result.Rows;
             }

@@ -83,6 +83,10 @@ public:
     // The row's values of the chosen columns in the order they were chosen, and the row's
     // number among the data rows of the input, from 0 (a left-out row keeps its number).
     virtual void Row(const double* Values, std::int64_t InputRow) = 0;
+    // Right after Layout, where the source tells its size: about how many records the whole
+    // input holds, from the sample's share of it (the header and left-out rows counted, a
+    // little to spare), so that a sink may take its room at once instead of growing.
+    virtual void ExpectRows(std::int64_t Rows) { (void)Rows; }
 };
 
 struct TCsvReadResult {
@@ -119,6 +123,8 @@ public:
 private:
     void TakeSample();
     void FindLayout();
+    // About how many records the input holds (see TCsvRowSink::ExpectRows); −1 unknown.
+    std::int64_t ExpectedRecords() const;
     [[noreturn]] void Fail(std::int64_t Line, const std::string& What) const;
 
     TCsvSource& FSource;
@@ -126,7 +132,8 @@ private:
     TCsvOptions FOptions;
     std::function<bool(std::uint64_t)> FProgress;
     std::string FSample;
-    bool FSampleIsAll = false; // the sample holds the whole text
+    bool FSampleIsAll = false;         // the sample holds the whole text
+    std::int64_t FRemainingBytes = -1; // what the source still held after the sample
     TCsvLayout FLayout;
     std::int64_t FFieldsLine = 1; // the line whose field count the rows must have
     std::vector<TCsvColumn> FColumns;

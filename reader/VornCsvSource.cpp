@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace vorn {
 
 std::size_t TCsvStreamSource::Read(char* Buffer, std::size_t Size)
@@ -27,6 +29,17 @@ std::size_t TCsvFileSource::Read(char* Buffer, std::size_t Size)
     if (std::ferror(FFile))
         FFailure = errno ? std::strerror(errno) : "read error";
     return n;
+}
+
+std::int64_t TCsvFileSource::RemainingBytes() const
+{
+    struct stat st {};
+    if (fstat(fileno(FFile), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1; // a pipe or a terminal cannot tell
+    const off_t at = ftello(FFile);
+    if (at < 0 || at > st.st_size)
+        return -1;
+    return static_cast<std::int64_t>(st.st_size - at);
 }
 
 } // namespace vorn

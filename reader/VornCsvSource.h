@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <istream>
 #include <string>
@@ -16,6 +17,8 @@ public:
     virtual std::size_t Read(char* Buffer, std::size_t Size) = 0;
     // Why the last read gave nothing, when it was an error and not the end; empty otherwise.
     virtual std::string Failure() const = 0;
+    // The bytes still to read where the source can tell (a regular file), else −1.
+    virtual std::int64_t RemainingBytes() const { return -1; }
 };
 
 class TCsvStreamSource : public TCsvSource {
@@ -34,6 +37,7 @@ public:
     explicit TCsvFileSource(std::FILE* File) : FFile(File) {}
     std::size_t Read(char* Buffer, std::size_t Size) override;
     std::string Failure() const override { return FFailure; }
+    std::int64_t RemainingBytes() const override;
 
 private:
     std::FILE* FFile;

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/VornClusterScores.h"
@@ -51,16 +55,24 @@ std::vector<double> Rows(int N, int Dimensions, std::uint32_t Seed)
     return rows;
 }
 
-// The same tree, node by node: shape, records and flags.
+// The same bits (NaN centres included).
+::testing::AssertionResult SameBits(double A, double B)
+{
+    if (std::bit_cast<std::uint64_t>(A) == std::bit_cast<std::uint64_t>(B))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << A << " and " << B << " differ";
+}
+
+// The same tree, node by node: shape, records (bit for bit) and flags.
 void ExpectSameTree(const TCluster* A, const TCluster* B)
 {
     ASSERT_EQ(A->Count(), B->Count());
     ASSERT_EQ(A->Unclustered(), B->Unclustered());
     ASSERT_EQ(A->Data() == nullptr, B->Data() == nullptr);
     if (A->Data()) {
-        EXPECT_EQ(A->Data()->X, B->Data()->X);
-        EXPECT_EQ(A->Data()->Y, B->Data()->Y);
-        EXPECT_EQ(A->Data()->Z, B->Data()->Z);
+        EXPECT_TRUE(SameBits(A->Data()->X, B->Data()->X));
+        EXPECT_TRUE(SameBits(A->Data()->Y, B->Data()->Y));
+        EXPECT_TRUE(SameBits(A->Data()->Z, B->Data()->Z));
         EXPECT_EQ(A->Data()->Index, B->Data()->Index);
     }
     for (int i = 0; i < A->Count(); ++i)
@@ -293,6 +305,157 @@ TEST(ClusteringSession, ScoresAreComputedOnceAndOnlyWhenAsked)
     const long rerun = p.Distances;
     s.Dunn();
     EXPECT_GT(p.Distances, rerun);
+}
+
+// Several blocks of points under the squares, many centres (point by point), far more seeds
+// than points, seeds drawn twice on repeated points (clusters left empty), a NaN coordinate
+// (which wins every comparison, also in a capped run) and a row no finite distance reaches:
+// a k-means result that makes its leaves on demand gives the flat views, the
+// scores and then the tree of the run that made them as it went, bit for bit.
+TEST(ClusteringSession, KMeansLeavesOnDemandGiveTheSameResult)
+{
+    struct Case {
+        const char* Name;
+        TDistanceMethod Distance;
+        int Points, Dimensions, Clusters, Iterations;
+        bool Repeated, Scores;
+        double Odd; // one coordinate of row 7, unless 0
+    };
+    const Case cases[] = {
+        {"blocks", dmEuclidean, 3000, 2, 7, 1000, false, true, 0},
+        {"spatial", dmSquaredEuclidean, 2000, 3, 5, 4, false, true, 0},
+        {"many centres", dmManhattan, 1500, 3, 40, 1000, false, true, 0},
+        {"NaN", dmMinkowski, 800, 2, 6, 1000, false, true, std::nan("")},
+        {"unreached", dmEuclidean, 800, 2, 6, 1000, false, true, 1e300},
+        {"capped", dmEuclidean, 40, 2, 300, 1000, false, true, 0},
+        {"capped NaN", dmChebyshev, 40, 2, 300, 1000, false, true, std::nan("")},
+        {"repeated", dmEuclidean, 600, 2, 12, 1000, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> rows = Rows(c.Points, c.Dimensions, 21);
+        if (c.Repeated) // three places only: seeds fall on the same point
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                rows[i] = static_cast<double>((i / static_cast<std::size_t>(c.Dimensions)) % 3);
+        if (c.Odd != 0)
+            rows[static_cast<std::size_t>(c.Dimensions) * 7] = c.Odd;
+        auto setUp = [&](TClusteringSession& S) {
+            S.SetPoints(rows.data(), static_cast<std::size_t>(c.Points), c.Dimensions);
+            S.SetDistance(c.Distance);
+            S.SetNumClusters(c.Clusters);
+            S.SetMaxIterations(c.Iterations);
+        };
+        TClusteringSession eager;
+        setUp(eager);
+        RandSeed(5);
+        const TCluster* want = eager.Execute();
+        TClusteringSession lazy;
+        setUp(lazy);
+        lazy.SetLeavesOnDemand(true);
+        RandSeed(5);
+        lazy.Run();
+        ASSERT_TRUE(lazy.KMeans().LeavesPending());
+        ASSERT_EQ(lazy.TopLevel()->Count(), want->Count());
+        for (int i = 0; i < want->Count(); ++i)
+            EXPECT_EQ(lazy.TopLevel()->Clusters(i)->Count(), 0);
+        EXPECT_EQ(lazy.KMeans().Passes(), eager.KMeans().Passes());
+        EXPECT_EQ(lazy.Labels(), eager.Labels());
+        EXPECT_EQ(lazy.Rows().Missing, eager.Rows().Missing);
+        EXPECT_EQ(c.Odd == 1e300, !eager.Rows().Missing.empty());
+        EXPECT_EQ(lazy.Sizes(), eager.Sizes());
+        EXPECT_EQ(lazy.NodeSizes(), eager.NodeSizes());
+        ASSERT_EQ(lazy.Centres().size(), eager.Centres().size());
+        for (std::size_t i = 0; i < eager.Centres().size(); ++i) {
+            EXPECT_TRUE(SameBits(lazy.Centres()[i].X, eager.Centres()[i].X));
+            EXPECT_TRUE(SameBits(lazy.Centres()[i].Y, eager.Centres()[i].Y));
+            EXPECT_TRUE(SameBits(lazy.Centres()[i].Z, eager.Centres()[i].Z));
+        }
+        EXPECT_TRUE(SameBits(lazy.Inertia(), eager.Inertia()));
+        if (c.Scores) {
+            EXPECT_TRUE(SameBits(lazy.Silhouette(), eager.Silhouette()));
+        }
+        EXPECT_TRUE(lazy.KMeans().LeavesPending()); // none of these needed the tree
+        ExpectSameTree(lazy.Root(), want);
+        EXPECT_FALSE(lazy.KMeans().LeavesPending());
+        EXPECT_EQ(lazy.NodeSizes(), eager.NodeSizes());
+        if (c.Scores) {
+            EXPECT_TRUE(SameBits(lazy.DaviesBouldin(), eager.DaviesBouldin()));
+            EXPECT_TRUE(SameBits(lazy.Dunn(), eager.Dunn()));
+        }
+    }
+}
+
+// Leaves on demand wait only on a provider whose centres are its base's means; a run on any
+// other makes its leaves as it goes. New points or a cleared result drop a waiting one.
+TEST(ClusteringSession, KMeansLeavesWaitOnlyWhereTheCentresAreMeans)
+{
+    class TOwnCentres final : public TPointArrayProvider {
+    public:
+        bool CentresAreMeans() const override { return false; }
+    };
+    const std::vector<double> rows = Rows(300, 2, 6);
+    TClusteringSession own(std::make_unique<TOwnCentres>());
+    own.SetPoints(rows.data(), 300, 2);
+    own.SetLeavesOnDemand(true);
+    RandSeed(3);
+    own.Run();
+    EXPECT_FALSE(own.KMeans().LeavesPending());
+    TClusteringSession plain;
+    plain.SetPoints(rows.data(), 300, 2);
+    RandSeed(3);
+    ExpectSameTree(own.TopLevel(), plain.Execute());
+
+    TClusteringSession s;
+    s.SetPoints(rows.data(), 300, 2);
+    s.SetLeavesOnDemand(true);
+    s.Run();
+    ASSERT_TRUE(s.KMeans().LeavesPending());
+    s.ClearResults();
+    EXPECT_FALSE(s.KMeans().LeavesPending());
+    EXPECT_EQ(s.Root()->Count(), 0);
+    s.Run();
+    ASSERT_TRUE(s.KMeans().LeavesPending());
+    s.SetPoints(rows.data(), 200, 2);
+    EXPECT_FALSE(s.KMeans().LeavesPending());
+    EXPECT_EQ(s.Labels().size(), 200u);
+    EXPECT_EQ(s.Root()->Count(), 0);
+}
+
+// Running out of memory while the leaves are made leaves the result waiting as it was: its
+// flat views still read, and the next ask makes the whole tree.
+TEST(ClusteringSession, KMeansLeavesThatCannotBeMadeLeaveTheResultWaiting)
+{
+    class TFailingRecords final : public TPointArrayProvider {
+    public:
+        PClusterPoint PointData(int Index) override
+        {
+            if (FailFrom >= 0 && Index >= FailFrom)
+                throw std::bad_alloc();
+            return TPointArrayProvider::PointData(Index);
+        }
+        int FailFrom = -1;
+    };
+    const std::vector<double> rows = Rows(500, 2, 7);
+    auto owned = std::make_unique<TFailingRecords>();
+    TFailingRecords& failing = *owned;
+    TClusteringSession s(std::move(owned));
+    s.SetPoints(rows.data(), 500, 2);
+    s.SetLeavesOnDemand(true);
+    RandSeed(4);
+    s.Run();
+    TClusteringSession plain;
+    plain.SetPoints(rows.data(), 500, 2);
+    RandSeed(4);
+    const TCluster* want = plain.Execute();
+    failing.FailFrom = 250;
+    EXPECT_THROW(s.Root(), std::bad_alloc);
+    EXPECT_TRUE(s.KMeans().LeavesPending());
+    for (int i = 0; i < s.TopLevel()->Count(); ++i)
+        EXPECT_EQ(s.TopLevel()->Clusters(i)->Count(), 0);
+    EXPECT_EQ(s.NodeSizes(), plain.NodeSizes());
+    failing.FailFrom = -1;
+    EXPECT_EQ(s.Labels(), plain.Labels());
+    ExpectSameTree(s.Root(), want);
 }
 
 TEST(ClusteringSession, ClearingTheResultsKeepsThePoints)

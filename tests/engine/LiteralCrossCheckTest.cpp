@@ -6,6 +6,7 @@
 // VORN_CROSSCHECK_RUNS sets the number of generated cases (default 1000).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/VornClusterScores.h"
 #include "engine/VornClustering.h"
 #include "engine/VornPointArrayProvider.h"
 #include "platform/core/SysUtils.h"
@@ -316,6 +318,89 @@ TEST(LiteralCrossCheck, KMeansEveryClusterCount)
             if (diff.empty() && !fastProvider.SameCalls(literalProvider))
                 diff = "other calls to the provider (" + std::to_string(fastProvider.Distances) +
                        " distances against " + std::to_string(literalProvider.Distances) + ")";
+            if (!diff.empty())
+                bad.Add(where.str() + ": " + diff);
+        }
+    }
+    EXPECT_EQ(bad.Count, 0) << "of " << runs << " runs";
+}
+
+// The generated point sets on the point array provider under every metric: a k-means run
+// that keeps its members as lists, read flat and then given its leaves, against the run that
+// makes its leaves as it goes: the same rows, inertia, passes and draws, then the same tree.
+TEST(KMeansCrossCheck, LeavesOnDemandGiveTheTreeOfARunWithLeaves)
+{
+    TRecordingProvider made;
+    TPointArrayProvider eagerProvider, lazyProvider;
+    TKMeansClustering eager(&eagerProvider), lazy(&lazyProvider);
+    lazy.SetLeavesOnDemand(true);
+    TMismatches bad;
+    int runs = 0;
+    static const int iterations[] = {1, 2, 3, 5, 1000, 0, -2};
+    const int metrics = static_cast<int>(DistanceMethodInfo.Names.size());
+    const int cases = CaseCount();
+    for (int number = 0; number < cases; ++number) {
+        const std::string name = MakePoints(number, made);
+        const bool threeD = std::any_of(made.Points.begin(), made.Points.end(),
+                                        [](const TClusterPoint& P) { return P.Z != 0; });
+        const auto metric = static_cast<TDistanceMethod>(number % metrics);
+        for (TPointArrayProvider* p : {&eagerProvider, &lazyProvider}) {
+            p->BeginPoints(threeD, made.Points.size());
+            for (const TClusterPoint& r : made.Points)
+                p->AddPoint(r.X, r.Y, r.Z);
+            p->SetDistanceMethod(metric);
+        }
+        const int n = static_cast<int>(made.Points.size());
+        std::mt19937 g(static_cast<std::uint32_t>(number) + 303u);
+        for (int run = 0; run < 2; ++run) {
+            const int k = static_cast<int>(g() % static_cast<std::uint32_t>(n + 4)) - 1;
+            const int maxIterations = iterations[g() % 7];
+            for (TKMeansClustering* c : {&eager, &lazy}) {
+                c->SetNumClusters(k);
+                c->SetMaxIterations(maxIterations);
+            }
+            const std::uint32_t seed = g();
+            RandSeed(seed);
+            bool eagerFailed = false, lazyFailed = false;
+            try {
+                eager.Execute();
+            } catch (const ERangeError&) {
+                eagerFailed = true;
+            }
+            const std::uint32_t eagerDraws = GetRandSeed();
+            RandSeed(seed);
+            try {
+                lazy.Execute();
+            } catch (const ERangeError&) {
+                lazyFailed = true;
+            }
+            ++runs;
+            std::ostringstream where;
+            where << name << ", " << DistanceMethodInfo.Names[metric] << ", NumClusters " << k
+                  << ", MaxIterations " << maxIterations;
+            std::string diff;
+            if (eagerFailed != lazyFailed)
+                diff = lazyFailed ? "the lazy run failed" : "the lazy run did not fail";
+            else if (eagerDraws != GetRandSeed())
+                diff = "a different number of draws";
+            else if (lazy.Passes() != eager.Passes())
+                diff = std::to_string(lazy.Passes()) + " passes";
+            else if (!lazyFailed && n > 0 && !lazy.LeavesPending())
+                diff = "no leaves wait";
+            if (diff.empty()) {
+                const TRowClusters flat = FindRowClusters(lazy.Members(), lazyProvider, n);
+                const TRowClusters tree = FindRowClusters(eager.Root(), n);
+                const double inertia = Inertia(lazy.Root(), lazy.Members(), lazyProvider);
+                if (flat.Cluster != tree.Cluster || flat.Missing != tree.Missing)
+                    diff = "other rows";
+                else if (std::bit_cast<std::uint64_t>(inertia) !=
+                         std::bit_cast<std::uint64_t>(Inertia(eager.Root())))
+                    diff = "another inertia";
+            }
+            if (diff.empty()) {
+                lazy.MakeLeaves();
+                diff = TreeDiff(lazy.Root(), eager.Root(), "root");
+            }
             if (!diff.empty())
                 bad.Add(where.str() + ": " + diff);
         }

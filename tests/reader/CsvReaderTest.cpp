@@ -2,7 +2,9 @@
 // and the errors, each naming the source, the line and the field.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -271,6 +273,46 @@ TEST(CsvReader, StreamsALongTextAndHearsProgressAndCancel)
     TCsvReader cancelled(more, "made.csv", {}, [&](std::uint64_t) { return ++calls < 5; });
     TCountRows none;
     EXPECT_THROW(cancelled.Read(none), ECsvCancelled);
+}
+
+// A regular file tells its size: the sink hears once, after the layout and before the first
+// row, about how many rows to expect (never fewer for rows of one length), and so does a text
+// read whole into the sample; a longer stream cannot tell, and the sink hears nothing.
+TEST(CsvReader, AFileSaysHowManyRowsToExpect)
+{
+    struct TExpectingSink : TCountRows {
+        std::int64_t Expected = -1;
+        int Calls = 0;
+        std::int64_t RowsBefore = -1;
+        void ExpectRows(std::int64_t R) override
+        {
+            Expected = R;
+            RowsBefore = Rows;
+            ++Calls;
+        }
+    };
+    for (const int rows : {300000, 50}) {
+        SCOPED_TRACE(rows);
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+        ASSERT_TRUE(file);
+        std::fputs("x,y\n", file.get());
+        for (int i = 0; i < rows; ++i)
+            std::fprintf(file.get(), "%07d,%07d\n", i, 2 * i);
+        std::rewind(file.get());
+        TCsvFileSource source(file.get());
+        TCsvReader reader(source, "rows.csv", {});
+        TExpectingSink sink;
+        EXPECT_EQ(reader.Read(sink).Rows, rows);
+        EXPECT_EQ(sink.Calls, 1);
+        EXPECT_EQ(sink.RowsBefore, 0);
+        EXPECT_GE(sink.Expected, rows);
+        EXPECT_LE(sink.Expected, rows + rows / 20 + 1100);
+    }
+    TMadeRows stream(300000);
+    TCsvReader reader(stream, "made.csv", {});
+    TExpectingSink sink;
+    EXPECT_EQ(reader.Read(sink).Rows, 300000);
+    EXPECT_EQ(sink.Calls, 0);
 }
 
 TEST(CsvReader, AReadErrorIsNotTheEnd)
