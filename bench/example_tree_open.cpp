@@ -6,23 +6,46 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "chart/tree/VornTree.h"
+#include "platform/core/SysUtils.h"
 
 using namespace vorn;
 
 namespace {
 
+// A point's text as the window writes it ("0: 1.23 4.56"), from its coordinates.
+std::string PointText(int I)
+{
+    return IntToStr(0) + ": " + FormatFloat("#.00", (I % 9973) * 0.0005) + " " +
+           FormatFloat("#.00", (I % 7919) * 0.0006);
+}
+
+// Each child's text made as the child is made (1), or when it is first shown (2), as the
+// window does; 0 is one fixed text for every child.
 void BM_OpenANodeOfManyPoints(benchmark::State& State)
 {
     const int n = static_cast<int>(State.range(0));
+    const int texts = static_cast<int>(State.range(1));
     for (auto _ : State) {
         TTree tree(nullptr);
-        tree.OnFillChildren = [n](TTreeNodeShape* Node) {
-            for (int i = 0; i < n; ++i)
-                Node->AddChildNode("0: 1.23 4.56");
+        tree.OnFillChildren = [n, texts](TTreeNodeShape* Node) {
+            for (int i = 0; i < n; ++i) {
+                if (texts == 0) {
+                    Node->AddChildNode("0: 1.23 4.56");
+                } else if (texts == 1) {
+                    Node->AddChildNode(PointText(i));
+                } else {
+                    Node->AddChildNode(std::string())->SetTextPending(true);
+                }
+            }
+        };
+        // Some number of the node's own, as the window formats its point.
+        tree.OnNodeText = [](const TTreeNodeShape* Node) {
+            return PointText(static_cast<int>(reinterpret_cast<std::uintptr_t>(Node) / 64 % 99991));
         };
         TTreeNodeShape* root = tree.AddRootNode("200000: 1.10 3.89");
         root->SetChildrenPending(true);
@@ -35,8 +58,7 @@ void BM_OpenANodeOfManyPoints(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * n);
 }
 BENCHMARK(BM_OpenANodeOfManyPoints)
-    ->Arg(10000)
-    ->Arg(200000)
+    ->ArgsProduct({{10000, 200000, 1000000}, {0, 1, 2}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -214,6 +214,7 @@ void TForm1::ConnectHandlers()
     Tree1->OnClickShape = [this](TTreeNodeShape* Sender, TMouseButton Button, TShiftState Shift,
                                  int X, int Y) { Tree1ClickShape(Sender, Button, Shift, X, Y); };
     Tree1->OnFillChildren = [this](TTreeNodeShape* Node) { Tree1FillChildren(Node); };
+    Tree1->OnNodeText = [this](const TTreeNodeShape* Node) { return Tree1NodeText(Node); };
     Tree1->OnClickBackground = [this](TCustomTree* Sender, TMouseButton Button, TShiftState Shift,
                                       int X,
                                       int Y) { Tree1ClickBackground(Sender, Button, Shift, X, Y); };

@@ -129,6 +129,7 @@ public:
     // A node whose children come when it opens (Tree1FillChildren).
     void AddPendingNode(TTreeNodeShape* Node, const TCluster* Cluster);
     void Tree1FillChildren(TTreeNodeShape* Node);
+    std::string Tree1NodeText(const TTreeNodeShape* Node) const;
     std::string ClusterNodeText(const TCluster* Cluster) const;
     void Tree1ClickShape(TTreeNodeShape* Sender, TMouseButton Button, TShiftState Shift, int X,
                          int Y);
@@ -253,7 +254,7 @@ private:
     // The 3D view as the window started, for ResetView.
     std::unique_ptr<TView3DOptions> FStartView;
     int FStartDepth = 0;
-    // Read by ClusterNodeText during a fill.
+    // Read by ClusterNodeText during a fill and for the texts made as nodes are shown.
     bool FCountPrefix = false;
     bool FDestroying = false;
     bool FFirstActivation = true;

@@ -66,10 +66,18 @@ void TForm1::Tree1FillChildren(TTreeNodeShape* Node)
     const TCluster* cluster = Node->Data<TCluster>();
     if (!cluster || !ClusteringTool1)
         return;
+    // The texts too are made as the nodes are shown (Tree1NodeText).
     for (int i = 0; i < cluster->Count(); ++i) {
-        const TCluster* c = cluster->Clusters(i);
-        AddPendingNode(Node->AddChildNode(ClusterNodeText(c)), c);
+        TTreeNodeShape* child = Node->AddChildNode(std::string());
+        child->SetTextPending(true);
+        AddPendingNode(child, cluster->Clusters(i));
     }
+}
+
+std::string TForm1::Tree1NodeText(const TTreeNodeShape* Node) const
+{
+    const TCluster* cluster = Node->Data<TCluster>();
+    return cluster && ClusteringTool1 ? ClusterNodeText(cluster) : std::string();
 }
 
 std::string TForm1::ClusterNodeText(const TCluster* Cluster) const

@@ -7,6 +7,7 @@
 #include "chart/chart/VornChart.h"
 #include "chart/series/VornSeries.h"
 #include "tool/VornClusteringTool.h"
+#include "tool/VornLeafRecords.h"
 
 namespace vorn {
 
@@ -132,14 +133,11 @@ bool TClusteringTool::ClusterRange(const TCluster* Cluster, TClusterRange& Range
         if (V > Max)
             Max = V;
     };
-    ForEachLeaf(Cluster, [&](const TCluster* Leaf) {
-        const PClusterPoint d = Leaf->Data();
-        if (!d)
-            return;
+    ForEachLeafRecord(Cluster, [&](const TClusterPoint& d) {
         any = true;
-        widen(static_cast<float>(d->X), Range.MinX, Range.MaxX);
-        widen(static_cast<float>(d->Y), Range.MinY, Range.MaxY);
-        widen(static_cast<float>(d->Z), Range.MinZ, Range.MaxZ);
+        widen(static_cast<float>(d.X), Range.MinX, Range.MaxX);
+        widen(static_cast<float>(d.Y), Range.MinY, Range.MaxY);
+        widen(static_cast<float>(d.Z), Range.MinZ, Range.MaxZ);
     });
     return any;
 }

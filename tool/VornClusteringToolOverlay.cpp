@@ -10,6 +10,7 @@
 #include "chart/panel/VornClusterColors.h"
 #include "chart/series/VornSeries.h"
 #include "tool/VornClusteringTool.h"
+#include "tool/VornLeafRecords.h"
 
 namespace vorn {
 
@@ -24,10 +25,7 @@ TColor ContrastColor(TColor Color)
 int LeafCount(const TCluster* Cluster)
 {
     int n = 0;
-    ForEachLeaf(Cluster, [&](const TCluster* Leaf) {
-        if (Leaf->Data())
-            ++n;
-    });
+    ForEachLeafRecord(Cluster, [&](const TClusterPoint&) { ++n; });
     return n;
 }
 
@@ -68,11 +66,10 @@ void TClusteringTool::ProjectedPoints(const TCluster* Cluster, TPointArray& Targ
     // From the series' own values, where the series draws its points.
     const TChartValueList* zs = FProvider->Is3D() ? &s->ValueLists()[2] : nullptr;
     const int count = s->PointCount();
-    ForEachLeaf(Cluster, [&](const TCluster* Leaf) {
-        const PClusterPoint d = Leaf->Data();
-        if (d && d->Index >= 0 && d->Index < count)
-            Target.push_back(ScreenPosition(s->XValues()[d->Index], s->YValues()[d->Index],
-                                            zs ? (*zs)[d->Index] : 0));
+    ForEachLeafRecord(Cluster, [&](const TClusterPoint& d) {
+        if (d.Index >= 0 && d.Index < count)
+            Target.push_back(ScreenPosition(s->XValues()[d.Index], s->YValues()[d.Index],
+                                            zs ? (*zs)[d.Index] : 0));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "tool/VornSeriesProvider.h"
 
 #include "chart/series/VornSeries.h"
+#include "tool/VornLeafRecords.h"
 
 namespace vorn {
 
@@ -46,10 +47,9 @@ void TSeriesProvider::AddScreenPoints(const TCluster* Node, TPointArray& Target)
         return;
     // A tree left over from before the series shrank must not read past its values.
     const int count = FSeries->PointCount();
-    ForEachLeaf(Node, [&](const TCluster* Leaf) {
-        const PClusterPoint d = Leaf->Data();
-        if (d && d->Index >= 0 && d->Index < count)
-            Target.push_back(TPoint{FSeries->XScreenPos(d->Index), FSeries->YScreenPos(d->Index)});
+    ForEachLeafRecord(Node, [&](const TClusterPoint& d) {
+        if (d.Index >= 0 && d.Index < count)
+            Target.push_back(TPoint{FSeries->XScreenPos(d.Index), FSeries->YScreenPos(d.Index)});
     });
 }
 

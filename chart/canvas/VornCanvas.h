@@ -354,7 +354,12 @@ public:
     // Takes the view, the chart rectangle and the depth of the 3D box at the start of each
     // painting; a canvas that keeps more of the view overrides it.
     virtual void SetProjection(const TProjectionView& View, const TRect& ChartRect, int Width3D);
-    TPoint ProjectPoint(int X, int Y, int Z) const override;
+    TPoint ProjectPoint(int X, int Y, int Z) const final;
+    // The smallest rectangle (Right and Bottom inclusive) that holds the projected corners of
+    // the box X0 … X1, Y0 … Y1, Z0 … Z1, and so everything drawn inside it, to within the
+    // rounding of a pixel; false when a corner lies at or behind the eye of the perspective,
+    // where the corners bound nothing.
+    bool ProjectedBox(int X0, int X1, int Y0, int Y1, int Z0, int Z1, TRect& Extent) const;
 
     // A point of Doubles the rotation turns about, relative to the chart's centre.
     TFloatPoint3D RotationCenter() const { return FRotationCenter; }
@@ -483,7 +488,24 @@ inline TSinglePoint PolygonCentroid(const TPointArray& Points)
     PolygonCentroid(Points, Result);
     return Result;
 }
-// Half-to-even rounding to a pixel, clamped to the integer range.
-int RoundPixel(double Value);
+// Half-to-even rounding to a pixel (in the current rounding mode, as nearbyint), clamped to
+// ±2^28: far outside any image, it keeps the conversion defined for infinities and NaN (0),
+// and low enough that positions built from it (an axis start plus it, projected with a far
+// offset, then two of those added for a middle or a width) stay within int. Inline, as every
+// point of a chart passes through it.
+inline int RoundPixel(double Value)
+{
+    constexpr double Limit = 1 << 28;
+    if (!(Value == Value))
+        return 0;
+    if (Value > Limit)
+        return static_cast<int>(Limit);
+    if (Value < -Limit)
+        return -static_cast<int>(Limit);
+    // Adding 1.5 × 2^52 leaves no bits for a fraction, so the sum is rounded to an integer
+    // the way nearbyint rounds, and taking it off again is exact.
+    constexpr double Shift = 6755399441055744.0;
+    return static_cast<int>((Value + Shift) - Shift);
+}
 
 } // namespace vorn

@@ -2,6 +2,7 @@
 // neutral canvases.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -13,11 +14,6 @@ namespace vorn {
 namespace {
 
 constexpr double DegToRad = 0.017453292519943295;
-
-// Corner points of a face before projection.
-struct TCorner {
-    int X, Y, Z;
-};
 
 std::int64_t Cross(const TPoint& U, const TPoint& V)
 {
@@ -106,6 +102,26 @@ TPoint TCanvas3D::ProjectPoint(int X, int Y, int Z) const
                       FYOrigin + RoundPixel(g * (h * FCosT + c * FSinT))};
     }
     return TPoint{RoundPixel(g * c) + FXOrigin, FYOrigin + RoundPixel(g * (y * FCosE - f * FSinE))};
+}
+
+bool TCanvas3D::ProjectedBox(int X0, int X1, int Y0, int Y1, int Z0, int Z1, TRect& Extent) const
+{
+    const bool perspective = FIs3D && !FIsOrthogonal && FPerspective;
+    Extent = TRect{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int k = 0; k < 8; ++k) {
+        const int X = k & 1 ? X1 : X0, Y = k & 2 ? Y1 : Y0, Z = k & 4 ? Z1 : Z0;
+        if (perspective) {
+            const double f = (Z - FZCenter) * FCosR - (X - FXCenter) * FSinR;
+            if (!((FCosE * f + (Y - FYCenter) * FSinE) * FPerspectiveFactor + 1 > 0))
+                return false;
+        }
+        const TPoint P = ProjectPoint(X, Y, Z);
+        Extent.Left = std::min(Extent.Left, P.X);
+        Extent.Right = std::max(Extent.Right, P.X);
+        Extent.Top = std::min(Extent.Top, P.Y);
+        Extent.Bottom = std::max(Extent.Bottom, P.Y);
+    }
+    return true;
 }
 
 void TCanvas3D::AssignSettings(const TVornCanvas& Source)
@@ -274,20 +290,25 @@ void TVornCanvas3D::Box3D(int Left, int Right, int Top, int Bottom, int Z0, int 
         else
             SetBackColor(C);
     };
+    // The eight corners, projected once: bit 0 right, bit 1 bottom, bit 2 the far depth Z1.
+    TPoint Corner[8];
+    for (int k = 0; k < 8; ++k)
+        Corner[k] = ProjectPoint(k & 1 ? Right : Left, k & 2 ? Bottom : Top, k & 4 ? Z1 : Z0);
+    enum { LT0, RT0, LB0, RB0, LT1, RT1, LB1, RB1 };
     // A face: its corners, the corners A, Pivot, B whose turn shows that it faces the viewer
     // (a positive turn, or a negative one for Sign −1), and how much darker it is drawn.
     struct TTurn {
         int A, Pivot, B, Sign;
     };
     struct TFace {
-        TCorner Corners[4];
+        int Corners[4];
         TTurn Facing;
         int Darken;
     };
     TPoint P[4];
-    auto Project = [&](const TCorner(&C)[4]) {
+    auto Project = [&](const int(&C)[4]) {
         for (int t = 0; t < 4; ++t)
-            P[t] = ProjectPoint(C[t].X, C[t].Y, C[t].Z);
+            P[t] = Corner[C[t]];
     };
     auto FacesViewer = [&](const TTurn& T) {
         const std::int64_t Turn = Cross(Minus(P[T.A], P[T.Pivot]), Minus(P[T.B], P[T.Pivot]));
@@ -295,31 +316,18 @@ void TVornCanvas3D::Box3D(int Left, int Right, int Top, int Bottom, int Z0, int 
     };
 
     // Front face, or the back one when the front turns away.
-    const TCorner Front[4] = {
-        {Left, Top, Z0}, {Right, Top, Z0}, {Right, Bottom, Z0}, {Left, Bottom, Z0}};
-    Project(Front);
-    if (!(Clear || FacesViewer({3, 2, 1, 1}))) {
-        const TCorner Back[4] = {
-            {Left, Top, Z1}, {Right, Top, Z1}, {Right, Bottom, Z1}, {Left, Bottom, Z1}};
-        Project(Back);
-    }
+    Project({LT0, RT0, RB0, LB0});
+    if (!(Clear || FacesViewer({3, 2, 1, 1})))
+        Project({LT1, RT1, RB1, LB1});
     Polygon(P, 4);
 
     // The right and left sides, the top and the bottom, each drawn only while it faces the
     // viewer.
     const TFace Faces[] = {
-        {{{Right, Top, Z0}, {Right, Top, Z1}, {Right, Bottom, Z1}, {Right, Bottom, Z0}},
-         {3, 2, 1, 1},
-         VornDarkSideAmount},
-        {{{Left, Top, Z0}, {Left, Top, Z1}, {Left, Bottom, Z1}, {Left, Bottom, Z0}},
-         {3, 0, 1, 1},
-         VornDarkSideAmount},
-        {{{Left, Top, Z0}, {Right, Top, Z0}, {Right, Top, Z1}, {Left, Top, Z1}},
-         {0, 1, 2, 1},
-         VornDarkTopAmount},
-        {{{Left, Bottom, Z0}, {Left, Bottom, Z1}, {Right, Bottom, Z1}, {Right, Bottom, Z0}},
-         {3, 2, 1, -1},
-         VornDarkTopAmount},
+        {{RT0, RT1, RB1, RB0}, {3, 2, 1, 1}, VornDarkSideAmount},
+        {{LT0, LT1, LB1, LB0}, {3, 0, 1, 1}, VornDarkSideAmount},
+        {{LT0, RT0, RT1, LT1}, {0, 1, 2, 1}, VornDarkTopAmount},
+        {{LB0, LB1, RB1, RB0}, {3, 2, 1, -1}, VornDarkTopAmount},
     };
     for (const TFace& F : Faces) {
         Project(F.Corners);

@@ -10,21 +10,6 @@
 
 namespace vorn {
 
-int RoundPixel(double Value)
-{
-    // Far outside any image; keeps the conversion defined for infinities and NaN. Low enough
-    // that positions built from it (an axis start plus it, projected with a far offset, then
-    // two of those added for a middle or a width) stay within int.
-    constexpr double Limit = 1 << 28;
-    if (!(Value == Value))
-        return 0;
-    if (Value > Limit)
-        return static_cast<int>(Limit);
-    if (Value < -Limit)
-        return -static_cast<int>(Limit);
-    return static_cast<int>(std::nearbyint(Value));
-}
-
 TRect PointsExtent(const TPoint* Points, int High)
 {
     if (High < 0)

@@ -1,11 +1,6 @@
 #include "chart/series/VornSeries.h"
 
-#include <QImage>
-
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <numeric>
 #include <vector>
 
 #include "chart/canvas/VornCanvas.h"
@@ -141,6 +136,12 @@ void TChartValueList::MakeRoom(int Index)
     std::copy_backward(v + Index, v + FCount, v + FCount + 1);
 }
 
+void TChartValueList::Changed()
+{
+    FDirty = true;
+    ++FChanges;
+}
+
 int TChartValueList::AddValue(double Value)
 {
     FPendingValue = Value;
@@ -148,7 +149,7 @@ int TChartValueList::AddValue(double Value)
     MakeRoom(index);
     FValues[static_cast<std::size_t>(index)] = Value;
     ++FCount;
-    FDirty = true;
+    Changed();
     return index;
 }
 
@@ -156,7 +157,7 @@ void TChartValueList::ResetValues()
 {
     TChartValues().swap(FValues);
     FCount = 0;
-    FDirty = true;
+    Changed();
 }
 
 void TChartValueList::InsertValue(int Index, double Value)
@@ -166,7 +167,7 @@ void TChartValueList::InsertValue(int Index, double Value)
     MakeRoom(Index);
     FValues[static_cast<std::size_t>(Index)] = Value;
     ++FCount;
-    FDirty = true;
+    Changed();
 }
 
 void TChartValueList::SetValue(int Index, double Value)
@@ -174,7 +175,7 @@ void TChartValueList::SetValue(int Index, double Value)
     if (Index < 0 || Index >= FCount)
         throw ERangeError(Format("Value index %d out of range", Index));
     FValues[static_cast<std::size_t>(Index)] = Value;
-    FDirty = true;
+    Changed();
 }
 
 TChartValueList& TChartValueLists::Add(std::unique_ptr<TChartValueList> List)
@@ -486,139 +487,6 @@ const TClassInfo& TCustomLineSeries::StaticClassInfo()
     return info;
 }
 
-namespace {
-
-// Tells, in a flat drawing, the pointers that would change no pixel: those whose square,
-// with a pixel of outline around it, already shows nothing but the colour they draw in.
-class TCoveredPixels {
-public:
-    explicit TCoveredPixels(const QImage* Image) : FImage(Image) {}
-
-    // The canvas's pen and brush as the pointer left them: skipping is exact only for one
-    // opaque solid colour (an outline of another colour or width, a pattern, a mode other
-    // than copying or a translucent pointer disable it).
-    void Follow(const TSeriesPointer& Pointer, const TCanvas3D& Canvas)
-    {
-        const TBrush& b = Canvas.Brush();
-        const TPen& p = Canvas.Pen();
-        FFill = ToQColor(b.Color()).rgb() & 0xFFFFFF;
-        const bool outline = p.Style() != psClear;
-        const bool sameOutline = p.Style() == psSolid && p.Width() <= 1 &&
-                                 (ToQColor(p.Color()).rgb() & 0xFFFFFF) == FFill;
-        FOn = FImage && Pointer.Flat() && Canvas.Transparency() == 0 && b.Style() == bsSolid &&
-              !b.Bitmap() && p.Mode() == pmCopy && (!outline || sameOutline);
-    }
-
-    bool Covered(int X, int Y, int HorizSize, int VertSize) const
-    {
-        if (!FOn)
-            return false;
-        const int x0 = std::max(X - HorizSize - 1, 0);
-        const int x1 = std::min(X + HorizSize + 1, FImage->width() - 1);
-        const int y0 = std::max(Y - VertSize - 1, 0);
-        const int y1 = std::min(Y + VertSize + 1, FImage->height() - 1);
-        for (int y = y0; y <= y1; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(FImage->constScanLine(y));
-            for (int x = x0; x <= x1; ++x)
-                if (((line[x] ^ FFill) & 0xFFFFFF) != 0)
-                    return false;
-        }
-        return true;
-    }
-
-private:
-    const QImage* FImage;
-    QRgb FFill = 0;
-    bool FOn = false;
-};
-
-// Draws the points First … Last (or those listed in Order) with Pointer: the colour of each
-// point resolved once, the canvas pen and brush changed only when the colour changes. Many
-// points share the picture with smaller pointers without outline (PointerSizeFor); in 2D the
-// pointers off the image and those that would change no pixel are skipped.
-template <class DepthOf>
-void DrawPointerPoints(const TChartSeries& Series, TSeriesPointer& Pointer, TCanvas3D& Canvas,
-                       const int* Order, int Count, DepthOf SetDepth)
-{
-    TCustomAxisPanel* chart = Series.ParentChart();
-    if (!chart || Count == 0)
-        return;
-    const bool is3D = chart->View3D();
-    const TAxisScale& h = Series.HorizScale();
-    const TAxisScale& v = Series.VertScale();
-    const double* xs = Series.XValues().ValueArray().data();
-    const double* ys = Series.YValues().ValueArray().data();
-    const int hs = PointerSizeFor(Count, chart->Width(), chart->Height(), Pointer.HorizSize());
-    const int vs = PointerSizeFor(Count, chart->Width(), chart->Height(), Pointer.VertSize());
-    const bool dense = hs < Pointer.HorizSize() || vs < Pointer.VertSize();
-    const TSeriesPointerStyle style = Pointer.Style();
-    const QImage* image = is3D ? nullptr : Canvas.PaintedPixels();
-    TCoveredPixels covered(image);
-    // A shape reaches a pixel beyond its square at most (its outline), and its shadow and
-    // emboss their offset further.
-    const int reach =
-        std::max(hs, vs) + 2 +
-        std::max(std::abs(Pointer.Shadow().Size()), std::abs(Pointer.Emboss().Size()));
-    // A dense cloud of flat, solid pointers: of the points that share a pixel only the last
-    // drawn shows (the same shape over the same place), so only it is drawn.
-    const bool lastOnly = dense && image && Pointer.Flat() && Pointer.Brush().Style() == bsSolid &&
-                          !Pointer.Brush().Bitmap();
-    std::vector<int> lastAt;
-    auto pixelOf = [&](int x, int y) {
-        return x < 0 || y < 0 || x >= image->width() || y >= image->height()
-                   ? -1
-                   : y * image->width() + x;
-    };
-    if (lastOnly) {
-        lastAt.assign(static_cast<std::size_t>(image->width()) * image->height(), -1);
-        for (int k = 0; k < Count; ++k) {
-            const int i = Order ? Order[k] : k;
-            const int p = pixelOf(h.ToPixel(xs[i]), v.ToPixel(ys[i]));
-            if (p >= 0)
-                lastAt[static_cast<std::size_t>(p)] = k;
-        }
-    }
-    TColor last = clDefault;
-    bool applied = false;
-    for (int k = 0; k < Count; ++k) {
-        const int i = Order ? Order[k] : k;
-        const int x = h.ToPixel(xs[i]);
-        const int y = v.ToPixel(ys[i]);
-        if (image && (x < -reach || y < -reach || x - reach >= image->width() ||
-                      y - reach >= image->height()))
-            continue;
-        if (lastOnly) {
-            const int p = pixelOf(x, y);
-            if (p >= 0 && lastAt[static_cast<std::size_t>(p)] != k)
-                continue;
-        }
-        const TColor c = Series.PointColor(i);
-        if (!applied || c != last) {
-            Pointer.ApplyToCanvas(Canvas, c);
-            if (dense && Canvas.Pen().Style() != psClear)
-                Canvas.Pen().SetStyle(psClear);
-            covered.Follow(Pointer, Canvas);
-            last = c;
-            applied = true;
-        }
-        if (covered.Covered(x, y, hs, vs))
-            continue;
-        SetDepth(i);
-        Pointer.DrawShape(Canvas, is3D, x, y, hs, vs, c, style);
-    }
-}
-
-// Points every value list holds (lists filled one by one may differ for a moment).
-int DrawableCount(const TChartSeries& Series)
-{
-    int n = Series.PointCount();
-    for (int i = 0; i < Series.ValueLists().Count(); ++i)
-        n = std::min(n, Series.ValueLists()[i].Count());
-    return n;
-}
-
-} // namespace
-
 void PointerMargins(const TSeriesPointer& Pointer, int& Left, int& Right, int& Top, int& Bottom)
 {
     Left = Right = Top = Bottom = 0;
@@ -643,13 +511,6 @@ const TClassInfo& TCustomSeries::StaticClassInfo()
     static const TClassInfo info("TCustomSeries", &TCustomLineSeries::StaticClassInfo(),
                                  PointerProperty());
     return info;
-}
-
-void TCustomSeries::DrawAllValues(TCanvas3D& Canvas)
-{
-    if (!Pointer().Visible())
-        return;
-    DrawPointerPoints(*this, Pointer(), Canvas, nullptr, DrawableCount(*this), [](int) {});
 }
 
 TPointSeries::TPointSeries(TComponent* AOwner) : TCustomSeries(AOwner) {}
@@ -717,40 +578,6 @@ const TClassInfo& TPoint3DSeries::StaticClassInfo()
     static const TClassInfo info("TPoint3DSeries", &TCustom3DSeries::StaticClassInfo(),
                                  PointerProperty());
     return info;
-}
-
-void TPoint3DSeries::DrawAllValues(TCanvas3D& Canvas)
-{
-    TCustomAxisPanel* chart = ParentChart();
-    if (!Pointer().Visible() || !chart)
-        return;
-    const int n = DrawableCount(*this);
-    if (n == 0)
-        return;
-    const TAxisScale& depth = DepthScale();
-    const double* zs = ZValues().ValueArray().data();
-    const int saveStart = StartZ();
-    const int saveEnd = EndZ();
-    // Each point is a box of the pointer's width around its own depth.
-    const int half = Pointer().HorizSize();
-    auto setDepth = [&](int i) {
-        const int z = depth.ToPixel(zs[i]);
-        SetDepthRange(z - half, z + half);
-    };
-    if (chart->View3D()) {
-        // Far points first, so that nearer ones cover them.
-        FDrawOrder.resize(static_cast<std::size_t>(n));
-        std::iota(FDrawOrder.begin(), FDrawOrder.end(), 0);
-        auto key = [zs](int i) { return zs[i] == zs[i] ? zs[i] : -HUGE_VAL; }; // NaN last
-        std::stable_sort(FDrawOrder.begin(), FDrawOrder.end(),
-                         [&](int a, int b) { return key(a) > key(b); });
-        if (depth.Inverted)
-            std::reverse(FDrawOrder.begin(), FDrawOrder.end());
-        DrawPointerPoints(*this, Pointer(), Canvas, FDrawOrder.data(), n, setDepth);
-    } else {
-        DrawPointerPoints(*this, Pointer(), Canvas, nullptr, n, setDepth);
-    }
-    SetDepthRange(saveStart, saveEnd);
 }
 
 } // namespace vorn

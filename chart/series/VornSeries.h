@@ -64,6 +64,9 @@ public:
     // Set by every change; the next read of the statistics below recomputes them.
     bool Dirty() const { return FDirty; }
     void SetDirty(bool Value) { FDirty = Value; }
+    // Counts every store, insertion and reset, so that what is derived from the values (a
+    // drawing order) can tell whether it is still current.
+    unsigned long long Changes() const { return FChanges; }
     double MinValue() const;
     double MaxValue() const;
     double Total() const;
@@ -86,6 +89,7 @@ public:
 private:
     // The place of V by Order.
     int PlaceOf(double V) const;
+    void Changed();
     void MakeRoom(int Index);
     void Recalc() const;
 
@@ -97,6 +101,7 @@ private:
     TChartValues FValues;
     int FCount = 0;
     double FPendingValue = 0;
+    unsigned long long FChanges = 0;
     mutable bool FDirty = true;
     mutable double FMin = 0;
     mutable double FMax = 0;
@@ -415,7 +420,14 @@ public:
     void DrawAllValues(TCanvas3D& Canvas) override;
 
 private:
-    std::vector<int> FDrawOrder; // painting order in 3D, kept between paintings
+    // Puts the first Count points in their painting order in 3D, unless it is current.
+    void SortByDepth(int Count);
+
+    // The painting order in 3D, kept while the depths and the depth axis' direction stay.
+    std::vector<int> FDrawOrder;
+    unsigned long long FOrderChanges = 0;
+    bool FOrderInverted = false;
+    std::vector<TPoint> FScreen; // projected positions of the smallest pointers
 };
 
 } // namespace vorn

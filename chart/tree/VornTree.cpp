@@ -48,6 +48,7 @@ const QFontMetrics& TCustomTree::MetricsFor(const TFont& Font)
         FMetricsName = Font.Name();
         FMetricsSize = Font.Size();
         FMetricsStyle = Font.Style();
+        FMetricsHeight = FMetrics->height();
     }
     return *FMetrics;
 }
@@ -63,7 +64,8 @@ int TCustomTree::MeasureTextHeight(const TFont& Font)
 {
     if (!QGuiApplication::instance())
         return EstimateText(Font, std::string()).Height;
-    return MetricsFor(Font).height();
+    MetricsFor(Font);
+    return FMetricsHeight;
 }
 
 void TCustomTree::FreeAll() noexcept

@@ -85,8 +85,16 @@ public:
 
     TCustomTree* Tree() const { return FTree; }
 
-    std::string Text() const { return FText; }
+    std::string Text() const
+    {
+        EnsureText();
+        return FText;
+    }
     void SetText(const std::string& Value);
+    // A node whose text is made when first needed (painted, measured or read) by the tree's
+    // OnNodeText: opening a node of many children makes only the texts that are shown.
+    bool TextPending() const { return FTextPending; }
+    void SetTextPending(bool Value);
 
     // Parent and children, in creation order.
     TTreeNodeShape* Parent() const { return FParent; }
@@ -185,6 +193,12 @@ private:
             MeasureWidth();
     }
     void MeasureWidth() const;
+    void EnsureText() const
+    {
+        if (FTextPending)
+            MakeText();
+    }
+    void MakeText() const;
     // The far column as far as it is known without measuring: a lower bound.
     int KnownX1() const { return FWidthPending ? FX0 : FX1; }
     void Place(int X, int Y);
@@ -193,7 +207,8 @@ private:
     TCustomTree* FTree = nullptr;
     TTreeNodeShape* FParent = nullptr;
     std::vector<TTreeNodeShape*> FChildren; // not owned: the tree owns every node
-    std::string FText = DefaultText;
+    mutable std::string FText = DefaultText;
+    mutable bool FTextPending = false;
     int FX0 = 0, FY0 = 0, FY1 = 0;
     mutable int FX1 = 0;
     mutable int FTextWidth = 0;
@@ -502,6 +517,8 @@ public:
     // A node with ChildrenPending is opening: add its children now (they are shown as it
     // opens).
     TTreeShapeEvent OnFillChildren;
+    // The text of a node with TextPending, asked for once when it is first needed.
+    std::function<std::string(const TTreeNodeShape* Node)> OnNodeText;
 
     // Input (client pixels).
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -575,6 +592,7 @@ private:
     std::string FMetricsName;
     int FMetricsSize = -1;
     TFontStyles FMetricsStyle = 0;
+    int FMetricsHeight = 0; // asked of the metrics once: every node of a fill needs it
 
     TDrag FDrag = TDrag::None;
     TMouseButton FDragButton = mbLeft;

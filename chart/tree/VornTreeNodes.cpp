@@ -98,8 +98,28 @@ void TTreeNodeShape::Measure()
     UpdateFarEdges();
 }
 
+void TTreeNodeShape::MakeText() const
+{
+    FTextPending = false;
+    if (FTree && FTree->OnNodeText)
+        FText = FTree->OnNodeText(this);
+}
+
+void TTreeNodeShape::SetTextPending(bool Value)
+{
+    if (FTextPending == Value)
+        return;
+    FTextPending = Value;
+    // The width follows the text to come; the height is the font's alone.
+    if (Value && FAutoSize)
+        FWidthPending = true;
+    if (FVisible)
+        Repaint();
+}
+
 void TTreeNodeShape::MeasureWidth() const
 {
+    EnsureText();
     FWidthPending = false;
     FTextWidth = FTree ? FTree->MeasureText(FFont, FText).Width : MeasureAlone(FFont, FText).Width;
     if (FAutoSize)
@@ -128,6 +148,7 @@ void TTreeNodeShape::Place(int X, int Y)
 
 void TTreeNodeShape::SetText(const std::string& Value)
 {
+    FTextPending = false;
     if (!StoreChanged(FText, Value))
         return;
     Measure();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <limits>
 
 #include "canvas/CanvasTestPanel.h"
@@ -27,6 +28,17 @@ TEST(OverflowTest, RoundPixelLeavesRoomToAddPositions)
     EXPECT_EQ(RoundPixel(1e300), Far);
     // Two far positions projected with a far offset are four of them: their sum still fits.
     EXPECT_LE(4LL * (Far + 1000), INT_MAX);
+}
+
+TEST(OverflowTest, RoundPixelRoundsHalvesToEvenAsNearbyint)
+{
+    const double values[] = {0.5,  1.5,       2.5,   -0.5,        -1.5,         2.49,
+                             -0.0, 1e6 + 0.5, -7.25, 268435455.5, -268435455.5, 45035996.273704955};
+    for (const double v : values)
+        EXPECT_EQ(RoundPixel(v), static_cast<int>(std::nearbyint(v))) << v;
+    EXPECT_EQ(RoundPixel(2.5), 2);
+    EXPECT_EQ(RoundPixel(-3.5), -4);
+    EXPECT_EQ(RoundPixel(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 struct TViewCase {

@@ -180,6 +180,54 @@ struct TDepthCase {
     int Height3D;
 };
 
+TEST_F(ProjectionTest, ProjectedBoxHoldsEveryPointOfTheBoxOrSaysItCannot)
+{
+    struct Case {
+        const char* Name;
+        bool Orthogonal;
+        int Elevation, Rotation, Tilt, Perspective, Zoom;
+    };
+    const Case cases[] = {
+        {"orthogonal", true, 345, 345, 0, 0, 100},
+        {"rotated", false, 340, 300, 0, 0, 70},
+        {"perspective", false, 345, 345, 0, 90, 100},
+        {"tilted, zoomed", false, 20, 30, 25, 15, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        V.SetOrthogonal(c.Orthogonal);
+        V.SetElevation(c.Elevation);
+        V.SetRotation(c.Rotation);
+        V.SetTilt(c.Tilt);
+        V.SetPerspective(c.Perspective);
+        V.SetZoom(c.Zoom);
+        TCanvas3D& C = Project(60);
+        for (const TRect& b : {TRect{90, 40, 96, 47}, TRect{-30, -20, 250, 130}}) {
+            TRect extent;
+            ASSERT_TRUE(C.ProjectedBox(b.Left, b.Right, b.Top, b.Bottom, 5, 55, extent));
+            for (int x = b.Left; x <= b.Right; x += 2)
+                for (int y = b.Top; y <= b.Bottom; y += 3)
+                    for (int z = 5; z <= 55; z += 5) {
+                        const TPoint p = C.ProjectPoint(x, y, z);
+                        EXPECT_TRUE(p.X >= extent.Left && p.X <= extent.Right &&
+                                    p.Y >= extent.Top && p.Y <= extent.Bottom)
+                            << x << " " << y << " " << z;
+                    }
+        }
+    }
+    // A box that reaches behind the eye of a strong perspective has no such rectangle.
+    V.SetOrthogonal(false);
+    V.SetElevation(0);
+    V.SetRotation(0);
+    V.SetTilt(0);
+    V.SetPerspective(100);
+    V.SetZoom(100);
+    TCanvas3D& C = Project(60);
+    TRect extent;
+    EXPECT_TRUE(C.ProjectedBox(90, 110, 40, 60, 0, 60, extent));
+    EXPECT_FALSE(C.ProjectedBox(90, 110, 40, 60, -100000, 60, extent));
+}
+
 TEST(CalcWidth3D, FollowsPercentRowsAndAngle)
 {
     const TDepthCase Cases[] = {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "chart/tree/VornTree.h"
 
@@ -121,6 +123,61 @@ TEST_F(TreeLargeNode, KeysWalkTheChildrenAndTheEndIsShownAndHit)
     Tree.KeyDown(Qt::Key_Right, 0);
     EXPECT_EQ(Root->Count(), Children);
     EXPECT_EQ(last->Width(), TextWidth(*last) + 2 * TTreeNodeShape::TextPaddingX);
+}
+
+TEST(TreeLargeNodeTexts, TextsMadeWhenShownPaintAndMeasureAsTextsGivenAtOnce)
+{
+    // The same node of many children twice: texts given as the children are made, and texts
+    // made by OnNodeText only for the children painted, measured or read.
+    // Each child's data is its number, as the window's is its cluster.
+    static const std::vector<int> numbers = [] {
+        std::vector<int> v(Children);
+        std::iota(v.begin(), v.end(), 0);
+        return v;
+    }();
+    auto open = [](TTree& Tree, bool Pending) {
+        Tree.SetBounds(261, 400);
+        Tree.OnFillChildren = [Pending](TTreeNodeShape* Node) {
+            for (int i = 0; i < Children; ++i) {
+                TTreeNodeShape* child = Node->AddChildNode(Pending ? std::string() : ChildText(i));
+                child->SetData(&numbers[static_cast<std::size_t>(i)]);
+                child->SetTextPending(Pending);
+            }
+        };
+        TTreeNodeShape* root = Tree.AddRootNode("30000: 1.10 3.89");
+        root->SetChildrenPending(true);
+        root->SetExpanded(true);
+        return root;
+    };
+    TTree given(nullptr), pending(nullptr);
+    TTreeNodeShape* givenRoot = open(given, false);
+    int made = 0;
+    pending.OnNodeText = [&made](const TTreeNodeShape* Node) {
+        ++made;
+        return ChildText(*Node->Data<int>());
+    };
+    TTreeNodeShape* pendingRoot = open(pending, true);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(pending.Render(261, 400), given.Render(261, 400));
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 100); // the children in view
+    for (int i : {3, 17000, Children - 7}) {
+        const TTreeNodeShape& p = *pendingRoot->Children()[i];
+        const TTreeNodeShape& g = *givenRoot->Children()[i];
+        EXPECT_EQ(p.Width(), g.Width()) << i;
+        EXPECT_EQ(p.Text(), ChildText(i)) << i;
+        EXPECT_FALSE(p.TextPending()) << i;
+    }
+    // The sideways extent measures every child, and so makes every text, once.
+    EXPECT_EQ(pending.Extent(), given.Extent());
+    EXPECT_EQ(made, Children);
+    // A text set by the program is the node's own; pending again, it is asked for again.
+    TTreeNodeShape& n = *pendingRoot->Children()[5];
+    n.SetText("own");
+    EXPECT_EQ(n.Text(), "own");
+    n.SetTextPending(true);
+    EXPECT_EQ(n.Text(), ChildText(5));
+    EXPECT_EQ(n.Width(), givenRoot->Children()[5]->Width());
 }
 
 } // namespace
