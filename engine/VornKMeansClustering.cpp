@@ -742,10 +742,12 @@ int TKMeansClustering::Helpers(int Points, int Centres)
 {
     // The settling thread takes about as long for a block as a helper for its nearest
     // centres over three of them, so the team grows with the centres; four more cover the
-    // helpers' start in each pass. More than that only contend for the blocks, and a pass of
-    // few blocks or little work has none.
+    // helpers' start in each pass. More than that only contend for the blocks. A pass of few
+    // blocks or under a million point-centre pairs has none: its whole run is short enough
+    // that the team's end, which waits for every helper to get a core, would cost more on a
+    // busy machine than the helpers save.
     const int blocks = (Points + 511) / 512;
-    if (blocks < 32 || static_cast<double>(Points) * Centres < 200000.0)
+    if (blocks < 32 || static_cast<double>(Points) * Centres < 1e6)
         return 0;
     StartThreadTeam();
     const int most = MaxThreads() - 1;

@@ -345,8 +345,8 @@ TEST(KMeans, LargerRunsMatchTheLiteralPasses)
                                     {900, 0, 130, 1000, false},
                                     // Enough blocks for helper threads: few, many and more
                                     // centres than a byte holds.
-                                    {20000, 0, 11, 1000, false},
-                                    {17000, 0.25, 20, 1000, true},
+                                    {70000, 0, 15, 6, false},
+                                    {17000, 0.25, 60, 1000, true},
                                     {17000, 0, 130, 4, false}};
     for (const TSetup& setup : setups) {
         RandSeed(static_cast<std::uint32_t>(setup.N + setup.K));
@@ -387,10 +387,11 @@ TEST(KMeans, LargerRunsMatchTheLiteralPasses)
 TEST(KMeans, AStopDuringARunOnSeveralThreadsLeavesNothingBehind)
 {
     RandSeed(5);
-    const std::vector<TClusterPoint> points = test::RandomPoints(30000, 0);
+    const std::vector<TClusterPoint> points = test::RandomPoints(90000, 0);
     TConcurrentProvider provider(points);
     TKMeansClustering kmeans(&provider);
     kmeans.SetNumClusters(12);
+    kmeans.SetMaxIterations(5);
     int calls = 0;
     const TClusteringProgress stopAtThree{
         [](void* Calls, std::int64_t, std::int64_t) { return ++*static_cast<int*>(Calls) < 3; },
@@ -407,6 +408,7 @@ TEST(KMeans, AStopDuringARunOnSeveralThreadsLeavesNothingBehind)
     TVectorProvider plain(points);
     literal::TLiteralKMeans reference(&plain);
     reference.NumClusters = 12;
+    reference.MaxIterations = 5;
     RandSeed(8);
     reference.Execute();
     EXPECT_EQ(ResultDiff(kmeans.Root(), reference.Root()), "");
