@@ -3,6 +3,7 @@
 #include "chart/tree/VornTree.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "chart/tree/VornTreeSupport.h"
@@ -36,8 +37,9 @@ TRect TTreeExplorerAlignChild::AlignTree(TCustomTree& Tree)
             TTreeNodeShape* n = stack.back();
             stack.pop_back();
             const int left = n->Parent() ? ChildLeft(*n->Parent()) : rootLeft;
-            PlaceNode(*n, n->AutoPosition().Left() ? left : n->X0(),
-                      n->AutoPosition().Top() ? bottom + VertGap : n->Y0());
+            const TTreeAutoPosition& automatic = std::as_const(*n).AutoPosition();
+            PlaceNode(*n, automatic.Left() ? left : n->X0(),
+                      automatic.Top() ? bottom + VertGap : n->Y0());
             if (!n->Parent())
                 rootLeft = n->X0();
             bottom = n->Y1();
@@ -157,11 +159,11 @@ TTreeConnection* TCustomTree::ConnectionAt(int X, int Y) const
         TTreeConnection* c = it->get();
         const TTreeNodeShape* from = c->FromShape();
         const TTreeNodeShape* to = c->ToShape();
-        if (!to->Visible() || !c->Border().Visible())
+        if (!to->Visible() || !std::as_const(*c).Border().Visible())
             continue;
         const int x = ConnectionX(*from, s);
         const int y = MiddleY(*to);
-        const int tol = c->Border().Width() / 2;
+        const int tol = std::as_const(*c).Border().Width() / 2;
         if (NearSegment(X, Y, x, from->Y1(), x, y, tol) ||
             NearSegment(X, Y, x, y, to->X0() - 1, y, tol))
             return c;

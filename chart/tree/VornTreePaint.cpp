@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <utility>
 
 #include "chart/canvas/VornCanvas.h"
 #include "chart/tree/VornTreeSupport.h"
@@ -101,7 +102,7 @@ void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int Origin
     for (const auto& c : FConnections) {
         const TTreeNodeShape& from = *c->FromShape();
         const TTreeNodeShape& to = *c->ToShape();
-        const TChartPen& pen = c->Border();
+        const TChartPen& pen = std::as_const(*c).Border();
         if (!to.Visible() || !pen.Visible())
             continue;
         const int x = ConnectionX(from, s);

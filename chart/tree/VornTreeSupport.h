@@ -41,6 +41,25 @@ inline TTreeTextSize MeasureAlone(const TFont& Font, const std::string& Text)
     return MeasureWith(*MetricsOf(Font), Text);
 }
 
+// Whether two drawing settings draw alike (their change events aside).
+inline bool SamePen(const TChartPen& A, const TChartPen& B)
+{
+    return A.Color() == B.Color() && A.Width() == B.Width() && A.Style() == B.Style() &&
+           A.Mode() == B.Mode() && A.Visible() == B.Visible() && A.SmallDots() == B.SmallDots() &&
+           A.SmallSpace() == B.SmallSpace() && A.EndStyle() == B.EndStyle();
+}
+
+inline bool SameFont(const TFont& A, const TFont& B)
+{
+    return A.Size() == B.Size() && A.Style() == B.Style() && A.Color() == B.Color() &&
+           A.Name() == B.Name();
+}
+
+inline bool SameBrush(const TBrush& A, const TBrush& B)
+{
+    return A.Color() == B.Color() && A.Style() == B.Style() && A.Bitmap() == B.Bitmap();
+}
+
 inline bool Inside(const TRect& R, int X, int Y)
 {
     return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom;
