@@ -75,6 +75,7 @@ void TCustomTree::FreeAll() noexcept
     FSelected.FItems.clear();
     FConnections.clear();
     FRoots.clear();
+    FRows.clear();
     FShapes.clear();
     FStyles.clear();
     FClearing = false;
@@ -85,6 +86,9 @@ void TCustomTree::ResetLists()
     std::vector<std::unique_ptr<TTreeNodeShape>>().swap(FShapes);
     std::vector<TTreeNodeShape*>().swap(FRoots);
     std::vector<std::unique_ptr<TTreeConnection>>().swap(FConnections);
+    std::vector<TTreeNodeShape*>().swap(FRows);
+    FRowsOrdered = false;
+    FOwnConnectionPens = 0;
     FStyles.clear();
     FShapes.reserve(InitialCapacity);
     FRoots.reserve(InitialCapacity);
@@ -190,6 +194,7 @@ void TCustomTree::ClearNodes()
         Invalidate();
     };
     FFocusedShape = nullptr;
+    FRows.clear();
     try {
         for (auto& n : FShapes)
             n.reset();
@@ -230,6 +235,7 @@ TTreeNodeShape* TCustomTree::AddNode(const std::string& Text, int X, int Y, TTre
     // nodes made before while it is unchanged; the border is shared with DefaultFormat's.
     const TTreeNodeStyle& style = CurrentStyle();
     TTreeNodeShape* n = owned.get();
+    n->FIndex = static_cast<std::uint32_t>(FShapes.size());
     FShapes.push_back(std::move(owned));
     n->FStyle = &style;
     n->FX0 = X;
@@ -240,6 +246,8 @@ TTreeNodeShape* TCustomTree::AddNode(const std::string& Text, int X, int Y, TTre
         n->FParent = Parent;
         Parent->Extras().Children.push_back(n);
         n->FVisible = Parent->FVisible && Parent->FExpanded;
+        if (connection->HasOwnBorder())
+            ++FOwnConnectionPens; // from its class, before it joined the tree
         connection->FFromShape = Parent;
         connection->FToShape = n;
         connection->Assign(FDefaultFormat.Connection());

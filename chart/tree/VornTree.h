@@ -275,6 +275,7 @@ private:
     bool FVisible = true;
     bool FSelected = false;
     std::uint8_t FShowCross = DefaultShowCross;
+    std::uint32_t FIndex = 0; // place in the tree's Shapes, which is the painting order
 };
 
 // The line from a parent to one of its children.
@@ -593,6 +594,7 @@ protected:
 private:
     friend class TTreeNodeShape;
     friend class TSelectedShapeList;
+    friend class TTreeConnection;
 
     enum class TDrag { None, Pan, Zoom };
 
@@ -607,6 +609,23 @@ private:
     void LeftClickShape(TTreeNodeShape* Node, TShiftState Shift, int X, int Y);
     // The shown nodes in outline order.
     std::vector<TTreeNodeShape*> ShownShapes() const;
+    // After a layout: the shown nodes in outline order, and whether their top and bottom rows
+    // never go up from one to the next, as the outline puts them.
+    void UpdateRows();
+    bool RowsOrdered() const { return !FLayoutDirty && FRowsOrdered; }
+    // The rows (indices into FRows) that may meet the band of tree rows [Top, Bottom), with
+    // their expand boxes, given ordered rows.
+    std::pair<std::size_t, std::size_t> RowsIn(int Top, int Bottom) const;
+    // Whether every connection draws with one solid, copying pen: then which ones meet a band
+    // of rows is found from the rows alone.
+    bool UniformConnections() const;
+    int UniformConnectionWidth() const;
+    // Calls Visit for every connection that may meet the band [Top, Bottom) (given ordered
+    // rows and uniform connections): those to children in the band and, of a parent's children
+    // below it, only the last (the others run down the same column through the band).
+    template <class F> void ForConnectionsIn(int Top, int Bottom, F&& Visit) const;
+    // The connection joining Node to its parent.
+    TTreeConnection* ConnectionTo(const TTreeNodeShape& Node) const;
     void StartDrag(TMouseButton Button, int X, int Y);
     void SelectShape(TTreeNodeShape* Node);
     void UnselectShape(TTreeNodeShape* Node, bool Notify);
@@ -623,6 +642,9 @@ private:
     std::vector<std::unique_ptr<TTreeNodeShape>> FShapes;
     std::vector<TTreeNodeShape*> FRoots;
     std::vector<std::unique_ptr<TTreeConnection>> FConnections;
+    std::vector<TTreeNodeShape*> FRows; // see UpdateRows
+    bool FRowsOrdered = false;
+    std::size_t FOwnConnectionPens = 0; // connections with a pen of their own
     TSelectedShapeList FSelected;
     TTreeDefaultFormat FDefaultFormat;
     TTreePage FPage;

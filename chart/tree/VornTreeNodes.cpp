@@ -406,6 +406,8 @@ TChartPen& TTreeConnection::Border()
                 tree->Repaint();
         };
         FBorder = std::move(own);
+        if (TCustomTree* tree = FToShape ? FToShape->Tree() : nullptr)
+            ++tree->FOwnConnectionPens; // it may now draw unlike the others
     }
     return *FBorder;
 }

@@ -91,3 +91,30 @@ inline int ConnectionX(const TTreeNodeShape& Parent, int CrossSize)
 }
 
 } // namespace vorn::TreeSupport
+
+namespace vorn {
+
+template <class F> void TCustomTree::ForConnectionsIn(int Top, int Bottom, F&& Visit) const
+{
+    const auto [first, last] = RowsIn(Top, Bottom);
+    auto visitChildren = [&](const TTreeNodeShape& Parent) {
+        if (!Parent.Expanded() || Parent.Count() == 0)
+            return;
+        const std::vector<TTreeNodeShape*>& children = Parent.Children();
+        auto it = std::partition_point(children.begin(), children.end(), [Top](const auto* c) {
+            return TreeSupport::MiddleY(*c) < Top;
+        });
+        for (; it != children.end() && TreeSupport::MiddleY(**it) < Bottom; ++it)
+            Visit(ConnectionTo(**it));
+        if (it != children.end())
+            Visit(ConnectionTo(*children.back()));
+    };
+    // A parent above the band whose lines reach into it holds the band's first row.
+    if (first < FRows.size())
+        for (const TTreeNodeShape* p = FRows[first]->Parent(); p; p = p->Parent())
+            visitChildren(*p);
+    for (std::size_t i = first; i < last; ++i)
+        visitChildren(*FRows[i]);
+}
+
+} // namespace vorn
