@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "chart/tree/VornTreeSupport.h"
+
 namespace vorn {
 
 void TCustomTree::ClickShape(TTreeNodeShape* Node, TMouseButton Button, TShiftState Shift, int X,
@@ -177,14 +179,7 @@ bool TCustomTree::MouseWheel(TShiftState Shift, int WheelDelta, int X, int Y)
 std::vector<TTreeNodeShape*> TCustomTree::ShownShapes() const
 {
     std::vector<TTreeNodeShape*> shown;
-    std::vector<TTreeNodeShape*> stack(FRoots.rbegin(), FRoots.rend());
-    while (!stack.empty()) {
-        TTreeNodeShape* n = stack.back();
-        stack.pop_back();
-        shown.push_back(n);
-        if (n->Expanded())
-            stack.insert(stack.end(), n->Children().rbegin(), n->Children().rend());
-    }
+    TreeSupport::ForEachShown(FRoots, [&shown](TTreeNodeShape* n) { shown.push_back(n); });
     return shown;
 }
 

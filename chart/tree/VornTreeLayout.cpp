@@ -30,35 +30,26 @@ TRect TTreeExplorerAlignChild::AlignTree(TCustomTree& Tree)
     bool any = false;
     int bottom = Top - VertGap; // bottom of the last placed node
     int rootLeft = RootLeft(Tree);
-    std::vector<TTreeNodeShape*> stack;
-    for (TTreeNodeShape* root : Tree.Roots()) {
-        stack.push_back(root);
-        while (!stack.empty()) {
-            TTreeNodeShape* n = stack.back();
-            stack.pop_back();
-            const int left = n->Parent() ? ChildLeft(*n->Parent()) : rootLeft;
-            const TTreeAutoPosition& automatic = std::as_const(*n).AutoPosition();
-            PlaceNode(*n, automatic.Left() ? left : n->X0(),
-                      automatic.Top() ? bottom + VertGap : n->Y0());
-            if (!n->Parent())
-                rootLeft = n->X0();
-            bottom = n->Y1();
-            // Widths not yet measured count as none here; the tree measures them only when
-            // a sideways limit needs the exact right edge.
-            if (!any) {
-                extent = TRect{n->X0(), n->Y0(), n->KnownX1(), n->Y1()};
-                any = true;
-            } else {
-                extent.Left = std::min(extent.Left, n->X0());
-                extent.Top = std::min(extent.Top, n->Y0());
-                extent.Right = std::max(extent.Right, n->KnownX1());
-                extent.Bottom = std::max(extent.Bottom, n->Y1());
-            }
-            if (n->Expanded())
-                for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it)
-                    stack.push_back(*it);
+    ForEachShown(Tree.Roots(), [&](TTreeNodeShape* n) {
+        const int left = n->Parent() ? ChildLeft(*n->Parent()) : rootLeft;
+        const TTreeAutoPosition& automatic = std::as_const(*n).AutoPosition();
+        PlaceNode(*n, automatic.Left() ? left : n->X0(),
+                  automatic.Top() ? bottom + VertGap : n->Y0());
+        if (!n->Parent())
+            rootLeft = n->X0();
+        bottom = n->Y1();
+        // Widths not yet measured count as none here; the tree measures them only when
+        // a sideways limit needs the exact right edge.
+        if (!any) {
+            extent = TRect{n->X0(), n->Y0(), n->KnownX1(), n->Y1()};
+            any = true;
+        } else {
+            extent.Left = std::min(extent.Left, n->X0());
+            extent.Top = std::min(extent.Top, n->Y0());
+            extent.Right = std::max(extent.Right, n->KnownX1());
+            extent.Bottom = std::max(extent.Bottom, n->Y1());
         }
-    }
+    });
     return extent;
 }
 
@@ -97,19 +88,14 @@ void TCustomTree::UpdateRows()
 {
     FRows.clear();
     FRowsOrdered = true;
-    std::vector<TTreeNodeShape*> stack(FRoots.rbegin(), FRoots.rend());
     const TTreeNodeShape* previous = nullptr;
-    while (!stack.empty()) {
-        TTreeNodeShape* n = stack.back();
-        stack.pop_back();
+    ForEachShown(FRoots, [&](TTreeNodeShape* n) {
         if (n->Y1() < n->Y0() ||
             (previous && (n->Y0() < previous->Y0() || n->Y1() < previous->Y1())))
             FRowsOrdered = false;
         FRows.push_back(n);
         previous = n;
-        if (n->Expanded())
-            stack.insert(stack.end(), n->Children().rbegin(), n->Children().rend());
-    }
+    });
 }
 
 std::pair<std::size_t, std::size_t> TCustomTree::RowsIn(int Top, int Bottom) const

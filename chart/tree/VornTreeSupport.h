@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chart/tree/VornTree.h"
 
@@ -58,6 +59,28 @@ inline bool SameFont(const TFont& A, const TFont& B)
 inline bool SameBrush(const TBrush& A, const TBrush& B)
 {
     return A.Color() == B.Color() && A.Style() == B.Style() && A.Bitmap() == B.Bitmap();
+}
+
+// Visits the shown nodes from Roots in outline order (each node, then the children of an
+// expanded one), keeping one frame per level rather than every waiting node.
+template <class F> void ForEachShown(const std::vector<TTreeNodeShape*>& Roots, F&& Visit)
+{
+    struct TFrame {
+        const std::vector<TTreeNodeShape*>* List;
+        std::size_t Next;
+    };
+    std::vector<TFrame> frames{{&Roots, 0}};
+    while (!frames.empty()) {
+        TFrame& f = frames.back();
+        if (f.Next == f.List->size()) {
+            frames.pop_back();
+            continue;
+        }
+        TTreeNodeShape* n = (*f.List)[f.Next++];
+        Visit(n);
+        if (n->Expanded() && n->Count() > 0)
+            frames.push_back({&n->Children(), 0});
+    }
 }
 
 inline bool Inside(const TRect& R, int X, int Y)

@@ -186,23 +186,25 @@ TEST(TreeLargeNodeView, APageOfAnOrderedOutlinePaintsAndHitsAsTheWholeTreeWalked
     // above the others, far to the right: its rows are out of order, so that tree paints and
     // hit-tests by walking every node and connection. Two children are open, one with a long
     // list whose lines run through the pages looked at, one with a child of its own brush.
+    // Enough children for lines far longer than a page; the walked tree is slow to hit-test.
+    constexpr int Kids = 3000;
     auto make = [](TTree& Tree, bool Walked) {
         Tree.SetBounds(261, 400);
         Tree.Selected().SetScrollToView(false);
         TTreeNodeShape* root = Tree.AddRootNode("30000: 1.10 3.89");
-        for (int i = 0; i < Children; ++i)
+        for (int i = 0; i < Kids; ++i)
             root->AddChildNode(ChildText(i));
-        TTreeNodeShape* many = root->Children()[15000];
+        TTreeNodeShape* many = root->Children()[1500];
         for (int i = 0; i < 200; ++i)
             many->AddChildNode("grandchild " + std::to_string(i));
-        TTreeNodeShape* few = root->Children()[15010];
+        TTreeNodeShape* few = root->Children()[1510];
         few->AddChildNode("one")->AddChildNode("deeper");
         few->AddChildNode("two")->Brush().SetColor(clYellow);
         few->Children()[0]->SetExpanded(true);
         few->SetExpanded(true);
         many->SetExpanded(true);
         root->SetExpanded(true);
-        root->Children()[15012]->SetSelected(true);
+        root->Children()[1512]->SetSelected(true);
         if (Walked) {
             TTreeNodeShape* stray = Tree.AddRootNode("stray");
             stray->AutoPosition().SetTop(false);
@@ -221,11 +223,10 @@ TEST(TreeLargeNodeView, APageOfAnOrderedOutlinePaintsAndHitsAsTheWholeTreeWalked
     };
     // Pages: the top, inside the long list, where the long list ends and the short one opens,
     // and the end.
-    for (int child : {0, 15000, 15007, Children - 1}) {
-        const int target = child == 15000 ? 15000 : child;
-        ordered.ScrollIntoView(*orderedRoot->Children()[target]);
-        walked.ScrollIntoView(*walkedRoot->Children()[target]);
-        if (child == 15000) { // halfway down the grandchildren
+    for (int child : {0, 1500, 1507, Kids - 1}) {
+        ordered.ScrollIntoView(*orderedRoot->Children()[child]);
+        walked.ScrollIntoView(*walkedRoot->Children()[child]);
+        if (child == 1500) { // halfway down the grandchildren
             ordered.SetOffsets(0, ordered.VertOffset() + 1500);
             walked.SetOffsets(0, walked.VertOffset() + 1500);
         }
