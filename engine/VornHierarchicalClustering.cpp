@@ -1,4 +1,5 @@
 #include "engine/VornHierarchicalClustering.h"
+#include "engine/VornDistanceKernelBodies.h"
 #include "engine/VornLargeBlock.h"
 #include "engine/VornProcessor.h"
 
@@ -190,6 +191,20 @@ private:
     std::vector<TCluster*> FFirstNode;
     std::vector<TCluster*> FSecondNode;
     std::vector<float> FWardBefore;
+    // Ward where the centres are means and the distance is the plain Euclidean one (2 or 3
+    // coordinates, 0 otherwise): a merge's pairs are measured in registers, eight at a time,
+    // each pair's joined centre and its members' distances to it made there; the pairs near a
+    // rounding boundary go through the provider.
+    int FWardLanes = 0;
+    void MeasureWardLanes(TCluster* C, int P);
+    // Distances for the nodes after P, joined with a node whose parts are A and B (B null: a
+    // leaf A).
+    void MeasureWardLanesAfter(PClusterPoint A, PClusterPoint B, int P);
+    // One pair's increase through the provider: the merged node's parts A, B and the other
+    // node's members F, S (S null for a leaf), in the joined node's child order (After: A B F
+    // S, else F S A B).
+    float WardPair(PClusterPoint A, PClusterPoint B, PClusterPoint F, PClusterPoint S, double SumC,
+                   double SumJ, bool After);
     std::vector<PClusterPoint> FRowCentres; // a Ward row's joined centres, or the other leaf
 
     // Without the triangle, per slot: the row's smallest entries as they were measured, each
@@ -213,6 +228,17 @@ private:
     std::uint32_t FStamps = 0;
     // Under lmNone a row is one batch from one record: measured again about as fast as kept.
     bool FKeep = false;
+    // Single linkage without the triangle where the distances grow with the squared
+    // coordinate distance: each pair of nodes is measured once, between the two records
+    // whose squares are the smallest (planar or spatial), and in full only where that cannot
+    // tell.
+    TSquaredOrder FSquares = sqNone;
+    bool FRoots = false; // and the distance is the plain Euclidean one of those coordinates
+    std::vector<PClusterPoint> FLeft, FRight; // the records of each node's closest pair
+    std::vector<int> FUnclear;                // the nodes measured in full
+    // Distances[j] := the single linkage of the node with parts A and B (B null for a leaf)
+    // and node From + j, for the Count nodes from From; Before when that node comes first.
+    void MeasureSingle(PClusterPoint A, PClusterPoint B, int From, int Count, bool Before);
     // The candidates of the row at Position from all its entries (Values, Count of them).
     void Keep(int Position, const float* Values, int Count, bool Unordered);
     // Keep's pass from a first bound Worst (no entry is NaN); the entry of the smallest kept
@@ -266,6 +292,56 @@ namespace {
         if (lanes[k] < lowest)
             lowest = lanes[k];
     return lowest;
+}
+#endif
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// The fourth smallest of sixteen values without NaN, equal ones counted apart (what a
+// selection gives): the smallest taken out three times, one lane at a time, without branches.
+// The smallest of sixteen lanes in every lane.
+[[gnu::target("avx512f")]] inline __m512 LeastOf16(__m512 V)
+{
+    constexpr __mmask16 all = 0xFFFF;
+    V = _mm512_maskz_min_ps(all, V, _mm512_maskz_shuffle_f32x4(all, V, V, _MM_SHUFFLE(1, 0, 3, 2)));
+    V = _mm512_maskz_min_ps(all, V, _mm512_maskz_shuffle_f32x4(all, V, V, _MM_SHUFFLE(2, 3, 0, 1)));
+    V = _mm512_maskz_min_ps(all, V, _mm512_maskz_permute_ps(all, V, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm512_maskz_min_ps(all, V, _mm512_maskz_permute_ps(all, V, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+[[gnu::target("avx512f")]] float FourthSmallest16(const float* Values)
+{
+    __m512 v = _mm512_loadu_ps(Values);
+    const __m512 none = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+    for (int i = 0; i < 3; ++i) {
+        const __mmask16 at = _mm512_cmpeq_ps_mask(v, LeastOf16(v));
+        v = _mm512_mask_mov_ps(v, static_cast<__mmask16>(at & -at), none);
+    }
+    return _mm512_cvtss_f32(LeastOf16(v));
+}
+#endif
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// The first block of sixteen rows from K on (before Last) where the new column's entry D
+// needs a look (not at or above the row's minimum or bound, or the row's minimum was the
+// column's slot): its start, and in Hit which rows (0 and the first row of no whole block
+// when there is none).
+[[gnu::target("avx512f")]] int NextColumnHit512(const float* D, const float* MinValues,
+                                                const float* Bounds, const int* MinTargets,
+                                                int Slot, int K, int Last, unsigned& Hit)
+{
+    const __m512i slot = _mm512_set1_epi32(Slot);
+    for (; K + 16 <= Last; K += 16) {
+        const __m512 d = _mm512_loadu_ps(D + K);
+        const __mmask16 hit = _mm512_cmp_ps_mask(d, _mm512_loadu_ps(MinValues + K), _CMP_NGE_UQ) |
+                              _mm512_cmp_ps_mask(d, _mm512_loadu_ps(Bounds + K), _CMP_NGE_UQ) |
+                              _mm512_cmpeq_epi32_mask(_mm512_loadu_si512(MinTargets + K), slot);
+        if (hit != 0) {
+            Hit = hit;
+            return K;
+        }
+    }
+    Hit = 0;
+    return K;
 }
 #endif
 
@@ -454,6 +530,9 @@ void THierarchicalClustering::TMergeRun::Fill()
     if (FWard) {
         FSums.assign(static_cast<std::size_t>(n), 0.0); // leaves have no children
         FMeans = provider->CentresAreMeans();
+        FWardLanes =
+            FMeans && FNearest && ProcessorHasAVX512() ? provider->EuclideanDimensions() : 0;
+        FUnclear.resize(static_cast<std::size_t>(n));
         // Records as NewData makes them; the pointers stay put for the whole run.
         FJoinedCentres.assign(static_cast<std::size_t>(n), TClusterPoint{});
         FJoinedRecords.resize(static_cast<std::size_t>(n));
@@ -503,6 +582,14 @@ void THierarchicalClustering::TMergeRun::Fill()
         // Only the minima and the candidates stay; each thread measures its rows into a row
         // of its own.
         FKeep = FOwner.FLinkage != lmNone;
+        if (FOwner.FLinkage == lmSingle) {
+            FSquares = provider->SquaredOrder();
+            FRoots = FSquares != sqNone &&
+                     provider->EuclideanDimensions() == (FSquares == sqSpatial ? 3 : 2);
+            FLeft.resize(nodes);
+            FRight.resize(nodes);
+            FUnclear.resize(nodes);
+        }
         FStamp.assign(static_cast<std::size_t>(n), 0);
         FCandidates.resize(static_cast<std::size_t>(n));
         FBound.assign(static_cast<std::size_t>(n), -std::numeric_limits<float>::infinity());
@@ -850,6 +937,345 @@ void THierarchicalClustering::TMergeRun::MeasureAfter(TCluster* C, int P)
     MeasureParts(C->Clusters(0)->Data(), C->Clusters(1)->Data(), P);
 }
 
+namespace {
+
+// Squared coordinate distances order two pairs only where they lie this far apart (relative:
+// each is within a few roundings of its exact value) and in the range where a double holds
+// them so (no underflow below, a distance under the no-distance mark above).
+constexpr double SquaresApart = 1 + 0x1p-20;
+constexpr double SquaresLow = 0x1p-100;
+constexpr double SquaresHigh = 0x1p+120;
+
+template <bool Spatial> inline double Squares(const TClusterPoint* A, const TClusterPoint* B)
+{
+    const double dx = A->X - B->X;
+    const double dy = A->Y - B->Y;
+    double q = dx * dx + dy * dy;
+    if constexpr (Spatial) {
+        const double dz = A->Z - B->Z;
+        q += dz * dz;
+    }
+    return q;
+}
+
+// The single linkage of the node with parts A and B (B null for a leaf) and each of Count
+// nodes (first member F[j], second S[j] or null) from the pairs' squares. The closest pair by
+// its squares is the pair of the smallest distance; with Roots (the plain Euclidean distance)
+// that distance is the square's root rounded to a Single where no rounding boundary is near,
+// Result[j]; else Left[j], Right[j] := the pair's records, the part first unless Before, for
+// the provider to measure. The nodes where the squares cannot tell (two pairs too close to
+// call, a square out of range or not finite, a root near a boundary) are listed in Unclear.
+struct TClosestPairs {
+    PClusterPoint A;
+    PClusterPoint B;
+    const PClusterPoint* F;
+    const PClusterPoint* S;
+    int Count;
+    bool Before;
+    PClusterPoint* Left;
+    PClusterPoint* Right;
+    float* Result;
+    int* Unclear;
+};
+
+// From node J on, the unclear ones listed from Found on; returns their count.
+template <bool Spatial, bool Roots>
+std::size_t ClosestPairsPlain(const TClosestPairs& C, int J = 0, std::size_t Found = 0)
+{
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr double none = std::numeric_limits<double>::infinity();
+    const PClusterPoint A = C.A;
+    const PClusterPoint B = C.B;
+    std::size_t unclear = Found;
+    for (int j = J; j < C.Count; ++j) {
+        // Without branches on the comparisons: which pair is closest follows no pattern.
+        const PClusterPoint f = C.F[j];
+        const PClusterPoint s = C.S[j];
+        const bool two = s != nullptr;
+        const PClusterPoint t = two ? s : f;
+        const double af = Squares<Spatial>(A, f);
+        const double bf = B != nullptr ? Squares<Spatial>(B, f) : none;
+        const double as = two ? Squares<Spatial>(A, t) : none;
+        const double bs = two && B != nullptr ? Squares<Spatial>(B, t) : none;
+        const bool odd = !(af <= largest) || (B != nullptr && !(bf <= largest)) ||
+                         (two && !(as <= largest)) || (two && B != nullptr && !(bs <= largest));
+        const double firstLeast = af < bf ? af : bf;
+        const double firstMost = af < bf ? bf : af;
+        const double secondLeast = as < bs ? as : bs;
+        const double secondMost = as < bs ? bs : as;
+        const double least = firstLeast < secondLeast ? firstLeast : secondLeast;
+        const double runnerUp0 = firstLeast < secondLeast ? secondLeast : firstLeast;
+        const double runnerUp1 = firstMost < secondMost ? firstMost : secondMost;
+        const double runnerUp = runnerUp0 < runnerUp1 ? runnerUp0 : runnerUp1;
+        const double band = least * SquaresApart;
+        bool apartOrEqual = runnerUp > band;
+        if constexpr (Roots) {
+            const double third = runnerUp0 < runnerUp1 ? runnerUp1 : runnerUp0;
+            const double most = firstMost < secondMost ? secondMost : firstMost;
+            auto ok = [least, band](double V) { return V == least || V > band; };
+            apartOrEqual = ok(runnerUp) && ok(third) && ok(most);
+        }
+        bool clear = !odd && apartOrEqual && runnerUp >= SquaresLow && least < SquaresHigh;
+        if constexpr (Roots) {
+            const double root = std::sqrt(least);
+            clear = clear && kernels::detail::RoundsAlike(root);
+            C.Result[j] = static_cast<float>(root);
+        } else {
+            const bool bySecond = secondLeast < firstLeast;
+            const PClusterPoint member = bySecond ? s : f;
+            const PClusterPoint part = (bySecond ? bs < as : bf < af) ? B : A;
+            C.Left[j] = C.Before ? member : part;
+            C.Right[j] = C.Before ? part : member;
+        }
+        C.Unclear[unclear] = j;
+        unclear += !clear;
+    }
+    return unclear;
+}
+
+#if defined(__SSE2__) && defined(__GNUC__)
+template <bool Spatial>
+[[gnu::target("avx512f,avx512vl")]] inline __m512d SquaresLanes(__m512d X, __m512d Y, __m512d Z,
+                                                                __m512d PX, __m512d PY, __m512d PZ)
+{
+    const __m512d dx = _mm512_sub_pd(PX, X);
+    const __m512d dy = _mm512_sub_pd(PY, Y);
+    __m512d q = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
+    if constexpr (Spatial) {
+        const __m512d dz = _mm512_sub_pd(PZ, Z);
+        q = _mm512_add_pd(q, _mm512_mul_pd(dz, dz));
+    }
+    return q;
+}
+
+// The lanes outside the normal range or NaN: never at most the largest double.
+[[gnu::target("avx512f,avx512vl")]] inline __mmask8 OddLanes(__m512d Q)
+{
+    return _mm512_cmp_pd_mask(Q, _mm512_set1_pd(std::numeric_limits<double>::max()), _CMP_NLE_UQ);
+}
+
+// The lanes whose root rounds to a Single as every value within 2^-41 of it does (the test of
+// the Euclidean kernels, eight lanes at once): a normal float's range, and the 29 bits below
+// the float mantissa more than 2^12 away from the halfway point 2^28.
+[[gnu::target("avx512f,avx512vl")]] inline __mmask8 RoundsAlikeLanes(__m512d Root)
+{
+    const __m512i bits = _mm512_castpd_si512(Root);
+    const __m512i exponent = _mm512_sub_epi64(
+        _mm512_and_si512(_mm512_maskz_srli_epi64(0xFF, bits, 52), _mm512_set1_epi64(0x7FF)),
+        _mm512_set1_epi64(1023 - 126));
+    constexpr long long margin = 1 << 12;
+    constexpr long long half = 1 << 28;
+    const __m512i below = _mm512_sub_epi64(_mm512_and_si512(bits, _mm512_set1_epi64(2 * half - 1)),
+                                           _mm512_set1_epi64(half - margin));
+    return _mm512_cmplt_epu64_mask(exponent, _mm512_set1_epi64(254)) &
+           _mm512_cmpgt_epu64_mask(below, _mm512_set1_epi64(2 * margin));
+}
+
+// The lanes of V equal to Least or above Band.
+[[gnu::target("avx512f,avx512vl")]] inline __mmask8 EqualOrAbove(__m512d V, __m512d Least,
+                                                                 __m512d Band)
+{
+    return static_cast<__mmask8>(_mm512_cmp_pd_mask(V, Least, _CMP_EQ_OQ) |
+                                 _mm512_cmp_pd_mask(V, Band, _CMP_GT_OQ));
+}
+
+// Four records' two doubles from Offset (X and Y, or Z and the index) in the halves of four
+// 128-bit lanes: records I, J, K, L.
+[[gnu::target("avx2,avx512f,avx512vl")]] inline __m512d
+FourPairs(const PClusterPoint* P, int I, int J, int K, int L, std::size_t Offset)
+{
+    auto at = [P, Offset](int R) { return reinterpret_cast<const double*>(P[R]) + Offset; };
+    const __m256d low =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(at(I))), _mm_loadu_pd(at(J)), 1);
+    const __m256d high =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(at(K))), _mm_loadu_pd(at(L)), 1);
+    return _mm512_maskz_insertf64x4(0xFF, _mm512_castpd256_pd512(low), high, 1);
+}
+
+// X, Y and (Spatial) Z of the eight records at P, each record's X and Y in one 16-byte load:
+// records 0 2 4 6 and 1 3 5 7 side by side, so that the unpacks give them in order.
+template <bool Spatial>
+[[gnu::target("avx2,avx512f,avx512vl")]] inline void LoadLanes(const PClusterPoint* P, __m512d& X,
+                                                               __m512d& Y, __m512d& Z)
+{
+    const __m512d even = FourPairs(P, 0, 2, 4, 6, 0);
+    const __m512d odd = FourPairs(P, 1, 3, 5, 7, 0);
+    X = _mm512_maskz_unpacklo_pd(0xFF, even, odd);
+    Y = _mm512_maskz_unpackhi_pd(0xFF, even, odd);
+    if constexpr (Spatial)
+        Z = _mm512_maskz_unpacklo_pd(0xFF, FourPairs(P, 0, 2, 4, 6, 2),
+                                     FourPairs(P, 1, 3, 5, 7, 2));
+    else
+        Z = _mm512_setzero_pd();
+}
+
+// Eight nodes a step, the four squares compared in lanes, the unclear nodes packed.
+template <bool Spatial, bool Roots>
+[[gnu::target("avx2,avx512f,avx512vl")]] std::size_t ClosestPairs512(const TClosestPairs& C)
+{
+    const __m512d none = _mm512_set1_pd(std::numeric_limits<double>::infinity());
+    const __m512d apart = _mm512_set1_pd(SquaresApart);
+    const __m512d low = _mm512_set1_pd(SquaresLow);
+    const __m512d high = _mm512_set1_pd(SquaresHigh);
+    const bool hasB = C.B != nullptr;
+    const PClusterPoint a = C.A;
+    const PClusterPoint b = hasB ? C.B : a;
+    const __m512d ax = _mm512_set1_pd(a->X), ay = _mm512_set1_pd(a->Y), az = _mm512_set1_pd(a->Z);
+    const __m512d bx = _mm512_set1_pd(b->X), by = _mm512_set1_pd(b->Y), bz = _mm512_set1_pd(b->Z);
+    const __m512i pa = _mm512_set1_epi64(reinterpret_cast<long long>(a));
+    const __m512i pb = _mm512_set1_epi64(reinterpret_cast<long long>(b));
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    std::size_t unclear = 0;
+    int j = 0;
+    for (; j + 8 <= C.Count; j += 8) {
+        const __m512i f = _mm512_loadu_si512(C.F + j);
+        const __m512i s = _mm512_loadu_si512(C.S + j);
+        const __mmask8 two = _mm512_test_epi64_mask(s, s);
+        // A leaf's missing second member reads its first in its place.
+        alignas(64) PClusterPoint seconds[8];
+        _mm512_store_si512(seconds, _mm512_mask_mov_epi64(f, two, s));
+        __m512d fx, fy, fz, sx, sy, sz;
+        LoadLanes<Spatial>(C.F + j, fx, fy, fz);
+        LoadLanes<Spatial>(seconds, sx, sy, sz);
+        const __m512d af = SquaresLanes<Spatial>(fx, fy, fz, ax, ay, az);
+        __m512d bf = SquaresLanes<Spatial>(fx, fy, fz, bx, by, bz);
+        __m512d as = SquaresLanes<Spatial>(sx, sy, sz, ax, ay, az);
+        __m512d bs = SquaresLanes<Spatial>(sx, sy, sz, bx, by, bz);
+        __mmask8 unusual = OddLanes(af) | (OddLanes(as) & two);
+        if (hasB)
+            unusual |= OddLanes(bf) | (OddLanes(bs) & two);
+        bf = hasB ? bf : none;
+        as = _mm512_mask_mov_pd(none, two, as);
+        bs = hasB ? _mm512_mask_mov_pd(none, two, bs) : none;
+        const __m512d firstLeast = _mm512_maskz_min_pd(0xFF, af, bf);
+        const __m512d firstMost = _mm512_maskz_max_pd(0xFF, af, bf);
+        const __m512d secondLeast = _mm512_maskz_min_pd(0xFF, as, bs);
+        const __m512d secondMost = _mm512_maskz_max_pd(0xFF, as, bs);
+        const __m512d least = _mm512_maskz_min_pd(0xFF, firstLeast, secondLeast);
+        const __m512d runnerUp =
+            _mm512_maskz_min_pd(0xFF, _mm512_maskz_max_pd(0xFF, firstLeast, secondLeast),
+                                _mm512_maskz_min_pd(0xFF, firstMost, secondMost));
+        const __m512d band = _mm512_mul_pd(least, apart);
+        __mmask8 apartOrEqual = _mm512_cmp_pd_mask(runnerUp, band, _CMP_GT_OQ);
+        if constexpr (Roots) {
+            // Squares equal to the least (the same double) round to the least's root: the
+            // third and the largest must then be equal or apart too.
+            const __m512d third =
+                _mm512_maskz_max_pd(0xFF, _mm512_maskz_max_pd(0xFF, firstLeast, secondLeast),
+                                    _mm512_maskz_min_pd(0xFF, firstMost, secondMost));
+            const __m512d most = _mm512_maskz_max_pd(0xFF, firstMost, secondMost);
+            apartOrEqual = EqualOrAbove(runnerUp, least, band) & EqualOrAbove(third, least, band) &
+                           EqualOrAbove(most, least, band);
+        }
+        __mmask8 clear = static_cast<__mmask8>(~unusual & apartOrEqual &
+                                               _mm512_cmp_pd_mask(runnerUp, low, _CMP_GE_OQ) &
+                                               _mm512_cmp_pd_mask(least, high, _CMP_LT_OQ));
+        if constexpr (Roots) {
+            const __m512d root = _mm512_maskz_sqrt_pd(0xFF, least);
+            _mm256_storeu_ps(C.Result + j, _mm512_maskz_cvtpd_ps(0xFF, root));
+            clear &= RoundsAlikeLanes(root);
+        } else {
+            const __mmask8 bySecond = _mm512_cmp_pd_mask(secondLeast, firstLeast, _CMP_LT_OQ);
+            const __mmask8 partB = (bySecond & _mm512_cmp_pd_mask(bs, as, _CMP_LT_OQ)) |
+                                   (~bySecond & _mm512_cmp_pd_mask(bf, af, _CMP_LT_OQ));
+            const __m512i member = _mm512_mask_mov_epi64(f, bySecond, s);
+            const __m512i part = _mm512_mask_mov_epi64(pa, partB, pb);
+            _mm512_storeu_si512(C.Left + j, C.Before ? member : part);
+            _mm512_storeu_si512(C.Right + j, C.Before ? part : member);
+        }
+        const __mmask8 notClear = static_cast<__mmask8>(~clear);
+        if (notClear != 0) {
+            const __m256i places = _mm256_add_epi32(_mm256_set1_epi32(j), step);
+            _mm256_mask_compressstoreu_epi32(C.Unclear + unclear, notClear, places);
+            unclear += static_cast<std::size_t>(__builtin_popcount(notClear));
+        }
+    }
+    return ClosestPairsPlain<Spatial, Roots>(C, j, unclear);
+}
+#endif
+
+template <bool Spatial, bool Roots> std::size_t ClosestPairs(const TClosestPairs& C)
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    if (ProcessorHasAVX512())
+        return ClosestPairs512<Spatial, Roots>(C);
+#endif
+    return ClosestPairsPlain<Spatial, Roots>(C);
+}
+
+} // namespace
+
+void THierarchicalClustering::TMergeRun::MeasureSingle(PClusterPoint A, PClusterPoint B, int From,
+                                                       int Count, bool Before)
+{
+    // The distances grow with the squares, so the closest pair's distance is the smallest
+    // of the node's pairs: with no NaN among them, what the linkage's fold gives.
+    const PClusterPoint* first = FFirst.data() + From;
+    const PClusterPoint* second = FSecond.data() + From;
+    float* distances = FDistances.data();
+    const TClosestPairs pairs{A,
+                              B,
+                              first,
+                              second,
+                              Count,
+                              Before,
+                              FLeft.data(),
+                              FRight.data(),
+                              distances,
+                              FUnclear.data()};
+    const bool spatial = FSquares == sqSpatial;
+    const std::size_t unclear =
+        spatial ? (FRoots ? ClosestPairs<true, true>(pairs) : ClosestPairs<true, false>(pairs))
+                : (FRoots ? ClosestPairs<false, true>(pairs) : ClosestPairs<false, false>(pairs));
+    TClusterProvider* provider = FOwner.FProvider;
+    if (!FRoots)
+        Batched(static_cast<std::size_t>(Count), [&](std::size_t First, std::size_t N) {
+            provider->PointDistancePairs({pairs.Left + First, N}, {pairs.Right + First, N},
+                                         distances + First);
+        });
+    // The rest in full, pair by pair in the fold's order; for the plain Euclidean distance a
+    // pair's root is its distance where no rounding boundary is near (most of these pairs are
+    // ties on a grid), else the provider measures it.
+    const bool roots = FRoots;
+    auto measure = [provider, roots, spatial](PClusterPoint P, PClusterPoint Q) {
+        if (roots) {
+            const double root = std::sqrt(spatial ? Squares<true>(P, Q) : Squares<false>(P, Q));
+            if (kernels::detail::RoundsAlike(root))
+                return static_cast<float>(root);
+        }
+        return provider->PointDistance(P, Q);
+    };
+    for (std::size_t u = 0; u < unclear; ++u) {
+        const int j = FUnclear[u];
+        const PClusterPoint f = first[j];
+        const PClusterPoint s = second[j];
+        TLinkageSum<lmSingle> sum;
+        if (B == nullptr) {
+            if (s == nullptr) {
+                distances[j] = measure(A, f);
+                continue;
+            }
+            sum.Add(measure(A, f));
+            sum.Add(measure(A, s));
+        } else if (!Before) {
+            sum.Add(measure(A, f));
+            if (s != nullptr)
+                sum.Add(measure(A, s));
+            sum.Add(measure(B, f));
+            if (s != nullptr)
+                sum.Add(measure(B, s));
+        } else {
+            sum.Add(measure(f, A));
+            sum.Add(measure(f, B));
+            if (s != nullptr) {
+                sum.Add(measure(s, A));
+                sum.Add(measure(s, B));
+            }
+        }
+        distances[j] = sum.Result(1);
+    }
+}
+
 void THierarchicalClustering::TMergeRun::MeasureParts(PClusterPoint a, PClusterPoint b, int P)
 {
     // The node's members are its two parts; each pairs with every member of node j.
@@ -857,6 +1283,10 @@ void THierarchicalClustering::TMergeRun::MeasureParts(PClusterPoint a, PClusterP
     const int nodes = last - P - 1;
     if (nodes <= 0)
         return;
+    if (FSquares != sqNone) {
+        MeasureSingle(a, b, P + 1, nodes, false);
+        return;
+    }
     const TLinkageMethod linkage = FOwner.FLinkage;
     const PClusterPoint* firsts = FFirst.data() + P + 1;
     From(a, firsts, static_cast<std::size_t>(nodes), FA0.data());
@@ -891,6 +1321,10 @@ void THierarchicalClustering::TMergeRun::MeasureRow(int K)
     // A leaf takes part with its own record: with a leaf that is the point distance, with a
     // merged node the linkage over its two parts.
     const PClusterPoint x = FFirst[K];
+    if (FSquares != sqNone) {
+        MeasureSingle(x, nullptr, K + 1, nodes, false);
+        return;
+    }
     From(x, FFirst.data() + K + 1, static_cast<std::size_t>(nodes), FA0.data());
     const std::size_t seconds = CollectSeconds(K + 1, last);
     From(x, FSeconds.data(), seconds, FFromA.data());
@@ -909,6 +1343,11 @@ void THierarchicalClustering::TMergeRun::MeasureWardRow(int K)
     const int live = static_cast<int>(FLive.size());
     const std::size_t after = static_cast<std::size_t>(live - K - 1);
     const bool merged = FSecond[K] != nullptr;
+    if (FWardLanes != 0) {
+        // The same joined node as a merge's pair after it: K's parts (or K), then j's members.
+        MeasureWardLanesAfter(FFirst[K], FSecond[K], K);
+        return;
+    }
     const int m = 1 + merged;
     const PClusterPoint* first = FFirst.data();
     const PClusterPoint* second = FSecond.data();
@@ -1009,6 +1448,10 @@ void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
     // Each member of node k (outer) pairs with the merged node's two parts (inner).
     const PClusterPoint a = C->Clusters(0)->Data();
     const PClusterPoint b = C->Clusters(1)->Data();
+    if (FSquares != sqNone) {
+        MeasureSingle(a, b, 0, P, true);
+        return;
+    }
     const std::size_t nodes = static_cast<std::size_t>(P);
     To(FFirst.data(), nodes, a, FA0.data());
     To(FFirst.data(), nodes, b, FB0.data());
@@ -1022,6 +1465,10 @@ void THierarchicalClustering::TMergeRun::MeasureBefore(TCluster* C, int P)
 
 void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
 {
+    if (FWardLanes != 0) {
+        MeasureWardLanes(C, P);
+        return;
+    }
     // Every pair's joined centre first, in the order the pairs are taken (the nodes after P
     // with C first, then those before P with C second); then each part of C to all of them
     // in two long batches, each other node's members to their own; the sums are folded in
@@ -1127,6 +1574,307 @@ void THierarchicalClustering::TMergeRun::MeasureWard(TCluster* C, int P)
                    sumC, static_cast<int>(after), FDistances.data());
     WardFold<false>(FFromA.data() + after, FFromB.data() + after, ownFirst + after,
                     ownSecond + after, two + after, FSums.data(), sumC, P, FWardBefore.data());
+}
+
+namespace {
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// The Euclidean distances of eight records (X, Y, Z) to eight centres as Singles; Clear gets
+// the lanes whose root rounds as every value near it does (the others are measured again).
+template <bool Spatial>
+[[gnu::target("avx2,avx512f,avx512vl")]] inline __m512d
+DistanceLanes(__m512d X, __m512d Y, __m512d Z, __m512d CX, __m512d CY, __m512d CZ, __mmask8& Clear,
+              __m512d& Least, __m512d& Total, __mmask8 Counted = 0xFF)
+{
+    // RoundsAlikeLanes without its range test: the smallest square (Least) and the sum of
+    // the squares (Total, NaN or infinite with any of them) are tested once for all roots.
+    // Only the Counted lanes take part.
+    const __m512d q = SquaresLanes<Spatial>(CX, CY, CZ, X, Y, Z);
+    Least = _mm512_mask_min_pd(Least, Counted, Least, q);
+    Total = _mm512_mask_add_pd(Total, Counted, Total, q);
+    const __m512d root = _mm512_maskz_sqrt_pd(0xFF, q);
+    constexpr long long margin = 1 << 12;
+    constexpr long long half = 1 << 28;
+    const __m512i below = _mm512_sub_epi64(
+        _mm512_and_si512(_mm512_castpd_si512(root), _mm512_set1_epi64(2 * half - 1)),
+        _mm512_set1_epi64(half - margin));
+    Clear &= static_cast<__mmask8>(_mm512_cmpgt_epu64_mask(below, _mm512_set1_epi64(2 * margin)) |
+                                   ~Counted);
+    // The Single, back in Double (exactly): its square is exact too.
+    return _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, root));
+}
+
+// The lanes whose roots all lie in a normal Single's range, from the smallest square and the
+// sum of the squares (at least the largest).
+[[gnu::target("avx512f,avx512vl")]] inline __mmask8 InRangeLanes(__m512d Least, __m512d Total)
+{
+    return _mm512_cmp_pd_mask(Least, _mm512_set1_pd(0x1p-250), _CMP_GE_OQ) &
+           _mm512_cmp_pd_mask(Total, _mm512_set1_pd(0x1p+250), _CMP_LT_OQ);
+}
+
+// Ward's increase of the merged node (parts A, B) with each of Count nodes (members F[j] and
+// S[j], S null for a leaf): the joined sums in child order (After: A B F S; else F S A B, a
+// missing member adding −0), the centre as the base makes it (a quarter of the sums for four
+// members, a third for three), the four members' distances to it, the sum of their squares
+// in child order rounded to a Single, less the nodes' own sums. Lanes near a rounding
+// boundary are listed in Unclear (how many it returns). Leaf: A is a leaf and B unused (only
+// after it): the joined node is A, F, S, and with a leaf F the point distance.
+template <bool Spatial, bool After, bool Leaf = false>
+[[gnu::target("avx2,avx512f,avx512vl")]] std::size_t
+WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClusterPoint* S,
+          const double* Sums, double SumC, int Count, float* Result, int* Unclear)
+{
+    static_assert(After || !Leaf);
+    if constexpr (Leaf)
+        B = A;
+    const __m512d ax = _mm512_set1_pd(A->X), ay = _mm512_set1_pd(A->Y), az = _mm512_set1_pd(A->Z);
+    const __m512d bx = _mm512_set1_pd(B->X), by = _mm512_set1_pd(B->Y), bz = _mm512_set1_pd(B->Z);
+    // After: from 0, A then B (a leaf's missing part −0); before, A and B are added last.
+    const double second[3] = {Leaf ? -0.0 : B->X, Leaf ? -0.0 : B->Y, Leaf ? -0.0 : B->Z};
+    const __m512d abx = _mm512_set1_pd((0.0 + A->X) + second[0]);
+    const __m512d aby = _mm512_set1_pd((0.0 + A->Y) + second[1]);
+    const __m512d abz = _mm512_set1_pd((0.0 + A->Z) + second[2]);
+    const __m512d minusZero = _mm512_set1_pd(-0.0);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d third = _mm512_set1_pd(3.0);
+    const __m512d quarter = _mm512_set1_pd(0.25);
+    const __m512d sumC = _mm512_set1_pd(SumC);
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    std::size_t unclear = 0;
+    for (int j = 0; j < Count; j += 8) {
+        // The last step's missing lanes repeat its first node (not listed, not stored).
+        const int lanes = Count - j < 8 ? Count - j : 8;
+        const PClusterPoint* f8 = F + j;
+        const PClusterPoint* s8 = S + j;
+        const double* sums8 = Sums + j;
+        float* out8 = Result + j;
+        alignas(64) PClusterPoint padF[8], padS[8];
+        alignas(64) double padSums[8];
+        alignas(32) float padOut[8];
+        if (lanes < 8) {
+            for (int l = 0; l < 8; ++l) {
+                padF[l] = F[j + (l < lanes ? l : 0)];
+                padS[l] = S[j + (l < lanes ? l : 0)];
+                padSums[l] = Sums[j + (l < lanes ? l : 0)];
+            }
+            f8 = padF;
+            s8 = padS;
+            sums8 = padSums;
+            out8 = padOut;
+        }
+        // The records two steps on are fetched ahead: they lie scattered in memory.
+        if (j + 24 <= Count)
+            for (int l = 16; l < 24; ++l) {
+                _mm_prefetch(reinterpret_cast<const char*>(F[j + l]), _MM_HINT_T0);
+                if (S[j + l] != nullptr)
+                    _mm_prefetch(reinterpret_cast<const char*>(S[j + l]), _MM_HINT_T0);
+            }
+        const __m512i f = _mm512_loadu_si512(f8);
+        const __m512i s = _mm512_loadu_si512(s8);
+        const __mmask8 two = _mm512_test_epi64_mask(s, s);
+        __m512d fx, fy, fz, sx, sy, sz;
+        LoadLanes<Spatial>(f8, fx, fy, fz);
+        if (two != 0) {
+            alignas(64) PClusterPoint seconds[8];
+            _mm512_store_si512(seconds, _mm512_mask_mov_epi64(f, two, s));
+            LoadLanes<Spatial>(seconds, sx, sy, sz);
+        } else {
+            sx = fx;
+            sy = fy;
+            sz = fz;
+        }
+        const __m512d tx = _mm512_mask_mov_pd(minusZero, two, sx);
+        const __m512d ty = _mm512_mask_mov_pd(minusZero, two, sy);
+        __m512d cx, cy, cz = zero;
+        if constexpr (After) {
+            cx = _mm512_add_pd(_mm512_add_pd(abx, fx), tx);
+            cy = _mm512_add_pd(_mm512_add_pd(aby, fy), ty);
+            if constexpr (Spatial)
+                cz = _mm512_add_pd(_mm512_add_pd(abz, fz), _mm512_mask_mov_pd(minusZero, two, sz));
+        } else {
+            cx = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fx), tx), ax), bx);
+            cy = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fy), ty), ay), by);
+            if constexpr (Spatial)
+                cz = _mm512_add_pd(
+                    _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fz),
+                                                _mm512_mask_mov_pd(minusZero, two, sz)),
+                                  az),
+                    bz);
+        }
+        // Divided exactly as the base divides: x / 4 is x × 0.25 (the same number). Late in
+        // a run most steps have no leaf, early most have no merged node: the divisions and
+        // the second members' roots are left out where no lane needs them.
+        if constexpr (Leaf) {
+            // Three members, or two leaves: the "centre" is then F's own record, so that A's
+            // distance to it is the point distance.
+            if (two != 0) {
+                cx = _mm512_mask_div_pd(fx, two, cx, third);
+                cy = _mm512_mask_div_pd(fy, two, cy, third);
+                if constexpr (Spatial)
+                    cz = _mm512_mask_div_pd(fz, two, cz, third);
+            } else {
+                cx = fx;
+                cy = fy;
+                cz = fz;
+            }
+        } else if (two == 0xFF) {
+            cx = _mm512_mul_pd(cx, quarter);
+            cy = _mm512_mul_pd(cy, quarter);
+            if constexpr (Spatial)
+                cz = _mm512_mul_pd(cz, quarter);
+        } else {
+            cx = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cx, third), two, cx, quarter);
+            cy = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cy, third), two, cy, quarter);
+            if constexpr (Spatial)
+                cz = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cz, third), two, cz, quarter);
+        }
+        __mmask8 clear = 0xFF;
+        __m512d least = _mm512_set1_pd(std::numeric_limits<double>::infinity());
+        __m512d total = zero;
+        const __m512d da = DistanceLanes<Spatial>(ax, ay, az, cx, cy, cz, clear, least, total);
+        __m512d db = zero;
+        if constexpr (!Leaf)
+            db = DistanceLanes<Spatial>(bx, by, bz, cx, cy, cz, clear, least, total);
+        // Two leaves: F is the centre, its distance 0 takes no part.
+        const __m512d df =
+            DistanceLanes<Spatial>(fx, fy, fz, cx, cy, cz, clear, least, total, Leaf ? two : 0xFF);
+        __m512d ss = zero;
+        if (two != 0) {
+            const __m512d ds =
+                DistanceLanes<Spatial>(sx, sy, sz, cx, cy, cz, clear, least, total, two);
+            ss = _mm512_maskz_mul_pd(two, ds, ds);
+        }
+        clear &= InRangeLanes(least, total);
+        __m512d sum;
+        if constexpr (Leaf)
+            sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(da, da), _mm512_mul_pd(df, df)), ss);
+        else if constexpr (After)
+            sum = _mm512_add_pd(
+                _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(da, da), _mm512_mul_pd(db, db)),
+                              _mm512_mul_pd(df, df)),
+                ss);
+        else
+            sum = _mm512_add_pd(
+                _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(df, df), ss), _mm512_mul_pd(da, da)),
+                _mm512_mul_pd(db, db));
+        const __m512d joined = _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, sum));
+        const __m512d parts = _mm512_add_pd(sumC, _mm512_loadu_pd(sums8));
+        __m512d value = _mm512_sub_pd(joined, parts);
+        if constexpr (Leaf)
+            value = _mm512_mask_mov_pd(da, two, value);
+        _mm256_storeu_ps(out8, _mm512_maskz_cvtpd_ps(0xFF, value));
+        for (int l = 0; lanes < 8 && l < lanes; ++l)
+            Result[j + l] = padOut[l];
+        const __mmask8 notClear = static_cast<__mmask8>(~clear & ((1u << lanes) - 1));
+        if (notClear != 0) {
+            const __m256i places = _mm256_add_epi32(_mm256_set1_epi32(j), step);
+            _mm256_mask_compressstoreu_epi32(Unclear + unclear, notClear, places);
+            unclear += static_cast<std::size_t>(__builtin_popcount(notClear));
+        }
+    }
+    return unclear;
+}
+#endif
+
+} // namespace
+
+float THierarchicalClustering::TMergeRun::WardPair(PClusterPoint A, PClusterPoint B,
+                                                   PClusterPoint F, PClusterPoint S, double SumC,
+                                                   double SumJ, bool After)
+{
+    TClusterProvider* provider = FOwner.FProvider;
+    if (B == nullptr && S == nullptr)
+        return provider->PointDistance(A, F); // two leaves
+    TClusterPoint none{-0.0, -0.0, -0.0, -1};
+    const TClusterPoint* s = S != nullptr ? S : &none;
+    const bool leaf = B == nullptr;
+    if (leaf)
+        B = &none;
+    const TChildSums sum = After ? TChildSums{(((0.0 + A->X) + B->X) + F->X) + s->X,
+                                              (((0.0 + A->Y) + B->Y) + F->Y) + s->Y,
+                                              (((0.0 + A->Z) + B->Z) + F->Z) + s->Z}
+                                 : TChildSums{(((0.0 + F->X) + s->X) + A->X) + B->X,
+                                              (((0.0 + F->Y) + s->Y) + A->Y) + B->Y,
+                                              (((0.0 + F->Z) + s->Z) + A->Z) + B->Z};
+    TClusterPoint centre{};
+    SetMean(centre, sum, 2 + !leaf + (S != nullptr));
+    auto square = [](float D) {
+        const double d = D;
+        return d * d;
+    };
+    const double a = square(provider->PointDistance(A, &centre));
+    const double b = leaf ? 0.0 : square(provider->PointDistance(B, &centre));
+    const double f = square(provider->PointDistance(F, &centre));
+    const double t = S != nullptr ? square(provider->PointDistance(S, &centre)) : 0.0;
+    double total = 0;
+    if (After) {
+        total += a;
+        total += b;
+        total += f;
+        total += t;
+    } else {
+        total += f;
+        total += t;
+        total += a;
+        total += b;
+    }
+    const float joined = static_cast<float>(total);
+    return static_cast<float>(static_cast<double>(joined) - (SumC + SumJ));
+}
+
+void THierarchicalClustering::TMergeRun::MeasureWardLanesAfter(PClusterPoint A, PClusterPoint B,
+                                                               int P)
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    const int after = static_cast<int>(FLive.size()) - P - 1;
+    const double sumC = FSums[P];
+    const PClusterPoint* first = FFirst.data();
+    const PClusterPoint* second = FSecond.data();
+    const double* sums = FSums.data();
+    int* unclear = FUnclear.data();
+    auto lanes =
+        B == nullptr
+            ? (FWardLanes == 3 ? WardLanes<true, true, true> : WardLanes<false, true, true>)
+            : (FWardLanes == 3 ? WardLanes<true, true> : WardLanes<false, true>);
+    const std::size_t count = lanes(A, B, first + P + 1, second + P + 1, sums + P + 1, sumC, after,
+                                    FDistances.data(), unclear);
+    for (std::size_t u = 0; u < count; ++u) {
+        const int j = P + 1 + unclear[u];
+        FDistances[static_cast<std::size_t>(unclear[u])] =
+            WardPair(A, B, first[j], second[j], sumC, sums[j], true);
+    }
+#else
+    (void)A;
+    (void)B;
+    (void)P;
+#endif
+}
+
+void THierarchicalClustering::TMergeRun::MeasureWardLanes(TCluster* C, int P)
+{
+    // The nodes after P into Distances, those before into WardBefore, as MeasureWard has them.
+#if defined(__SSE2__) && defined(__GNUC__)
+    const PClusterPoint a = C->Clusters(0)->Data();
+    const PClusterPoint b = C->Clusters(1)->Data();
+    MeasureWardLanesAfter(a, b, P);
+    const double sumC = FSums[P];
+    const PClusterPoint* first = FFirst.data();
+    const PClusterPoint* second = FSecond.data();
+    const double* sums = FSums.data();
+    int* unclear = FUnclear.data();
+    const std::size_t count =
+        (FWardLanes == 3 ? WardLanes<true, false>
+                         : WardLanes<false, false>)(a, b, first, second, sums, sumC, P,
+                                                    FWardBefore.data(), unclear);
+    for (std::size_t u = 0; u < count; ++u) {
+        const int k = unclear[u];
+        FWardBefore[static_cast<std::size_t>(k)] =
+            WardPair(a, b, first[k], second[k], sumC, sums[k], false);
+    }
+#else
+    (void)C;
+    (void)P;
+#endif
 }
 
 void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values, int Count,
@@ -1248,9 +1996,8 @@ int THierarchicalClustering::TMergeRun::MinimumAndKeep(int Position, const float
             unordered |= Values[i] != Values[i];
         }
         if (!unordered) {
-            std::nth_element(lanes, lanes + 3, lanes + 16);
-            const int first =
-                KeepBelow(Position, Values, Count, std::min(lanes[3], VornNoDistance));
+            const int first = KeepBelow(Position, Values, Count,
+                                        std::min(FourthSmallest16(lanes), VornNoDistance));
             if (first >= 0) {
                 Value = Values[first];
                 return first;
@@ -1481,6 +2228,20 @@ bool THierarchicalClustering::TMergeRun::Merge()
             // unless one takes the new entry as its minimum or candidate, lost its minimum to
             // it, or met NaN (the bound is −∞ without candidates: never below it).
             const float* bounds = FKeep ? FBound.data() : FMinValue.data();
+#if defined(__GNUC__)
+            // Sixteen at a time where the processor has the lanes.
+            if (ProcessorHasAVX512())
+                for (;;) {
+                    unsigned hit = 0;
+                    k = NextColumnHit512(distances, minValues, bounds, minTargets, slotP, k, p,
+                                         hit);
+                    if (hit == 0)
+                        break;
+                    for (; hit != 0; hit &= hit - 1)
+                        update(k + __builtin_ctz(hit));
+                    k += 16;
+                }
+#endif
             const __m128i target = _mm_set1_epi32(slotP);
             for (; k + 4 <= p; k += 4) {
                 const __m128 d = _mm_loadu_ps(distances + k);

@@ -334,9 +334,10 @@ TEST(BaseClusteringDeathTest, WorkingDataBeyondTheAddressSpaceLimitFailsBeforeAn
         }
         std::_Exit(1);
     };
-    EXPECT_EXIT(run(), testing::ExitedWithCode(0),
-                "Not enough memory to cluster 20000 points \\(7[6-9][0-9] MB needed, [0-9]+ MB left "
-                "to this process\\)");
+    EXPECT_EXIT(
+        run(), testing::ExitedWithCode(0),
+        "Not enough memory to cluster 20000 points \\(7[6-9][0-9] MB needed, [0-9]+ MB left "
+        "to this process\\)");
 }
 
 // Lets the engine measure on several threads.

@@ -7,7 +7,9 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <utility>
 
+#include "engine/VornPointArrayProvider.h"
 #include "tests/engine/EngineTestSupport.h"
 
 namespace vorn {
@@ -360,6 +362,73 @@ public:
     long Centres = 0;
     long Wrong = 0;
 };
+
+// The point array provider measuring every pair of records (Mode 0: it does not say that it
+// follows the squares), choosing each pair on the squares but measuring it (Mode 1: not the
+// plain Euclidean distance either), or as it is (Mode 2: the squares' roots are the distances,
+// and Ward's joined centres and distances are made in the run).
+class TChoiceProvider : public TPointArrayProvider {
+public:
+    TChoiceProvider(const std::vector<TClusterPoint>& Points, bool Spatial, int Mode) : FMode(Mode)
+    {
+        BeginPoints(Spatial, Points.size());
+        for (const TClusterPoint& p : Points)
+            AddPoint(p.X, p.Y, p.Z);
+    }
+    TSquaredOrder SquaredOrder() const override
+    {
+        return FMode == 0 ? sqNone : TPointArrayProvider::SquaredOrder();
+    }
+    int EuclideanDimensions() const override
+    {
+        return FMode == 2 ? TPointArrayProvider::EuclideanDimensions() : 0;
+    }
+
+private:
+    int FMode;
+};
+
+TEST(Hierarchical, SingleAndWardOnSquaresAndRootsGiveTheSameTrees)
+{
+    // Grids full of equal distances (ties decided by the exact Singles), random data, 3D,
+    // duplicates, and points so far out that their squares overflow.
+    std::mt19937 g(29);
+    for (int run = 0; run < 8; ++run) {
+        const int n = 150 + 60 * run;
+        const bool spatial = run % 4 == 2;
+        std::vector<TClusterPoint> points(static_cast<std::size_t>(n));
+        for (TClusterPoint& p : points) {
+            const double grid = run % 2 ? 0.25 : 0.005;
+            const int cells = run % 2 ? 30 : 1000;
+            p.X = static_cast<double>(g() % cells) * grid;
+            p.Y = static_cast<double>(g() % cells) * grid;
+            p.Z = spatial ? static_cast<double>(g() % 5) * 0.5 : 0;
+            if (run == 3 && g() % 40 == 0)
+                p.X = 1e200;
+            if (run == 5 && g() % 3 == 0)
+                p = points[0];
+        }
+        for (auto [linkage, metric] :
+             {std::pair{lmSingle, dmEuclidean}, std::pair{lmSingle, dmSquaredEuclidean},
+              std::pair{lmWard, dmEuclidean}}) {
+            std::vector<std::unique_ptr<TChoiceProvider>> providers;
+            std::vector<std::unique_ptr<THierarchicalClustering>> runs;
+            for (int mode = 0; mode < 3; ++mode) {
+                providers.push_back(std::make_unique<TChoiceProvider>(points, spatial, mode));
+                providers.back()->SetDistanceMethod(metric);
+                runs.push_back(std::make_unique<THierarchicalClustering>(providers.back().get()));
+                runs.back()->SetLinkage(linkage);
+                runs.back()->SetNumClusters(1 + run % 3);
+                runs.back()->Execute();
+                if (mode > 0)
+                    ExpectSameTree(runs.back()->Root(), runs[0]->Root(),
+                                   "run " + std::to_string(run) + " linkage " +
+                                       std::to_string(linkage) + " metric " +
+                                       std::to_string(metric) + " mode " + std::to_string(mode));
+            }
+        }
+    }
+}
 
 TEST(Hierarchical, WardJoinedCentresAreTheChildWalksMeans)
 {

@@ -38,6 +38,10 @@ class TRecordingProvider : public TClusterProvider {
 public:
     std::vector<TClusterPoint> Points;
     TMetric Metric = TMetric::Euclidean;
+    // Whether the Euclidean metric says that it follows the squares, so that a run may
+    // choose on them, and (Roots) that it is the plain Euclidean distance.
+    bool Squares = false;
+    bool Roots = false;
     std::uint64_t Distances = 0;
     std::uint64_t DistanceSum = 0;
     std::uint64_t CentreHash = 0;
@@ -68,6 +72,13 @@ public:
         return result;
     }
     PClusterPoint PointData(int Index) override { return &Points[static_cast<std::size_t>(Index)]; }
+    TSquaredOrder SquaredOrder() const override
+    {
+        return Squares && Metric == TMetric::Euclidean ? sqSpatial : sqNone;
+    }
+    int EuclideanDimensions() const override { return Roots && SquaredOrder() != sqNone ? 3 : 0; }
+    // Its centres are the base's, after the hash.
+    bool CentresAreMeans() const override { return Roots; }
     void CalcCenter(TCluster* Cluster) override
     {
         Mix(CentreHash, 2);
@@ -194,6 +205,13 @@ void CheckHierarchical(bool Triangle)
         const std::string name = MakePoints(number, fastProvider);
         literalProvider.Points = fastProvider.Points;
         literalProvider.Metric = fastProvider.Metric;
+        // Two cases in three let the run choose pairs on the squares (the Euclidean ones), one
+        // of them also take the roots of the squares.
+        fastProvider.Squares = number % 3 != 0;
+        fastProvider.Roots = number % 3 == 2;
+        const std::string squares = fastProvider.EuclideanDimensions() != 0 ? ", roots"
+                                    : fastProvider.SquaredOrder() != sqNone ? ", squares"
+                                                                            : "";
         const int n = static_cast<int>(fastProvider.Points.size());
         std::mt19937 g(static_cast<std::uint32_t>(number) + 101u);
         for (int linkage = lmNone; linkage <= lmWard; ++linkage) {
@@ -211,7 +229,8 @@ void CheckHierarchical(bool Triangle)
             literal.Execute();
             ++runs;
             std::ostringstream where;
-            where << name << ", " << LinkageMethodInfo.Names[linkage] << ", NumClusters " << k;
+            where << name << squares << ", " << LinkageMethodInfo.Names[linkage] << ", NumClusters "
+                  << k;
             std::string diff = TreeDiff(fast.Root(), literal.Root(), "root");
             if (diff.empty() && fast.Count() != literal.Count())
                 diff = "Count " + std::to_string(fast.Count());
