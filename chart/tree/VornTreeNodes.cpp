@@ -179,7 +179,7 @@ void TTreeNodeShape::Measure()
             FExtras->TextHeight = tree->MeasureTextHeight(*FExtras->Font);
         FWidthPending = true;
     } else {
-        const TTreeTextSize s = MeasureAlone(Font(), FText);
+        const TTreeTextSize s = MeasureAlone(std::as_const(*this).Font(), FText);
         FTextWidth = s.Width;
         Extras().TextHeight = s.Height;
         FWidthPending = false;
