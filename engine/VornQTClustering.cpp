@@ -1,6 +1,13 @@
 #include "engine/VornQTClustering.h"
 
+#include <algorithm>
 #include <utility>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "engine/VornThreads.h"
 
 namespace vorn {
 
@@ -93,6 +100,23 @@ void FillNeighbours(const TTriangle& Distances, int A, int N, TDistanceEntry* Li
     SortDistances({List, static_cast<std::size_t>(N)}, 0, N - 1);
 }
 
+// The threads for Work independent steps (distances or comparisons, each a few nanoseconds):
+// one per million and a half of them, at most every core. A team costs its start and, on a
+// busy machine, its slowest member's wait for a core; below that it does not pay.
+int TeamFor(double Work)
+{
+#ifdef _OPENMP
+    const int wanted = static_cast<int>(std::min(Work / 1.5e6, 1024.0));
+    if (wanted < 2)
+        return 1;
+    StartThreadTeam();
+    return std::min(wanted, omp_get_max_threads());
+#else
+    static_cast<void>(Work);
+    return 1;
+#endif
+}
+
 } // namespace
 
 void TQTClustering::Run()
@@ -112,8 +136,9 @@ void TQTClustering::Run()
         // Row by row through the batch form; rows are independent, so a provider that allows
         // it has them measured on several threads.
         TClusterProvider* provider = FProvider;
-        const bool parallel = provider->ConcurrentDistances() && n > 512;
-#pragma omp parallel for schedule(dynamic, 16) if (parallel)
+        [[maybe_unused]] const int team =
+            provider->ConcurrentDistances() ? TeamFor(static_cast<double>(n) * (n - 1) / 2) : 1;
+#pragma omp parallel for schedule(dynamic, 16) num_threads(team) if (team > 1)
         for (int i = 0; i < n - 1; ++i)
             provider->PointDistances(records[static_cast<std::size_t>(i)],
                                      {records.data() + i + 1, static_cast<std::size_t>(n - i - 1)},
@@ -181,9 +206,9 @@ void TQTClustering::Run()
         // (A NaN diameter stops no walk: then every point is near.)
         auto near = [&](float D) { return !(static_cast<double>(D) >= maxDiameter); };
         // Plain reads of the triangle, so they may use every core whatever the provider.
-        [[maybe_unused]] const bool threads = n > 2048;
+        [[maybe_unused]] const int team = TeamFor(static_cast<double>(n) * n);
         std::vector<int> count(size, 0);
-#pragma omp parallel for schedule(static) if (threads)
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
         for (int i = 0; i < n; ++i) {
             int c = 0;
             for (int j = 0; j < n; ++j)
