@@ -27,6 +27,7 @@
 #include "example/ExampleApplication.h"
 #include "example/MainFormEditor.h"
 #include "example/MainFormView.h"
+#include "example/VornTreeFill.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 #include "platform/widgets/VornControls.h"
@@ -114,6 +115,7 @@ TForm1::~TForm1()
     FDestroying = true;
     // A run in progress stops first: nothing of it reaches the window any more.
     FWork.reset();
+    FTreeFill.reset(); // the rest of a tree filling is dropped before the tree goes
     TClusteringToolEditor::RecalculateHost() = {};
     try {
         FormDestroy();
@@ -214,6 +216,10 @@ void TForm1::ConnectHandlers()
     Tree1->OnClickShape = [this](TTreeNodeShape* Sender, TMouseButton Button, TShiftState Shift,
                                  int X, int Y) { Tree1ClickShape(Sender, Button, Shift, X, Y); };
     Tree1->OnFillChildren = [this](TTreeNodeShape* Node) { Tree1FillChildren(Node); };
+    FTreeFill = std::make_unique<TTreeFill>(*Tree1);
+    FTreeFill->OnFailed = [this](const std::string& Message) {
+        ShowStatus("The cluster's points could not all be listed: " + Message);
+    };
     Tree1->OnNodeText = [this](const TTreeNodeShape* Node) { return Tree1NodeText(Node); };
     Tree1->OnClickBackground = [this](TCustomTree* Sender, TMouseButton Button, TShiftState Shift,
                                       int X,
@@ -298,6 +304,7 @@ void TForm1::ComponentRemoved(TComponent* AComponent)
         Chart1 = nullptr;
         clusters = true;
     } else if (AComponent == Tree1) {
+        FTreeFill.reset();
         Tree1 = nullptr;
     } else if (AComponent == VornOpenGL1) {
         VornOpenGL1 = nullptr;

@@ -53,6 +53,8 @@ class TVornOpenGL;
 class TImportDialog;
 struct TFileData;
 
+class TTreeFill;
+
 class TForm1 : public QMainWindow {
 public:
     explicit TForm1(QWidget* Parent = nullptr);
@@ -129,6 +131,8 @@ public:
     // A node whose children come when it opens (Tree1FillChildren).
     void AddPendingNode(TTreeNodeShape* Node, const TCluster* Cluster);
     void Tree1FillChildren(TTreeNodeShape* Node);
+    // Makes the children of a large node in slices (null without a tree); tests set its slice.
+    TTreeFill* TreeFill() const { return FTreeFill.get(); }
     std::string Tree1NodeText(const TTreeNodeShape* Node) const;
     std::string ClusterNodeText(const TCluster* Cluster) const;
     void Tree1ClickShape(TTreeNodeShape* Sender, TMouseButton Button, TShiftState Shift, int X,
@@ -259,6 +263,7 @@ private:
     bool FDestroying = false;
     bool FFirstActivation = true;
     std::unique_ptr<TBackgroundWork> FWork;
+    std::unique_ptr<TTreeFill> FTreeFill;
     QLabel* FProgressText = nullptr;
     QProgressBar* FProgressBar = nullptr;
     QPushButton* FCancelButton = nullptr;

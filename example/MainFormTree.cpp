@@ -5,6 +5,7 @@
 #include "chart/chart/VornChart.h"
 #include "chart/tree/VornTree.h"
 #include "example/VornFileData.h"
+#include "example/VornTreeFill.h"
 #include "platform/core/SysUtils.h"
 #include "tool/VornClusteringTool.h"
 
@@ -64,14 +65,16 @@ void TForm1::AddPendingNode(TTreeNodeShape* Node, const TCluster* Cluster)
 void TForm1::Tree1FillChildren(TTreeNodeShape* Node)
 {
     const TCluster* cluster = Node->Data<TCluster>();
-    if (!cluster || !ClusteringTool1)
+    if (!cluster || !ClusteringTool1 || !FTreeFill)
         return;
+    // The first slice shows at once, the rest follow from the event loop (a cluster of a
+    // million points); a filling stopped by a collapse resumes here from the children made.
     // The texts too are made as the nodes are shown (Tree1NodeText).
-    for (int i = 0; i < cluster->Count(); ++i) {
-        TTreeNodeShape* child = Node->AddChildNode(std::string());
+    FTreeFill->Start(*Node, cluster->Count(), [this, cluster](TTreeNodeShape& Parent, int I) {
+        TTreeNodeShape* child = Parent.AddChildNode(std::string());
         child->SetTextPending(true);
-        AddPendingNode(child, cluster->Clusters(i));
-    }
+        AddPendingNode(child, cluster->Clusters(I));
+    });
 }
 
 std::string TForm1::Tree1NodeText(const TTreeNodeShape* Node) const

@@ -148,7 +148,7 @@ void TCustomTree::Repaint()
 
 void TCustomTree::SettingChanged()
 {
-    FLayoutDirty = true;
+    InvalidateLayout();
     Repaint();
 }
 
@@ -189,7 +189,7 @@ void TCustomTree::ClearNodes()
     auto finish = [&] {
         FClearing = false;
         FAutoRepaint = savedRepaint;
-        FLayoutDirty = true;
+        InvalidateLayout();
         FDrag = TDrag::None;
         Invalidate();
     };
@@ -256,7 +256,14 @@ TTreeNodeShape* TCustomTree::AddNode(const std::string& Text, int X, int Y, TTre
         n->FVisible = true;
         FRoots.push_back(n);
     }
-    FLayoutDirty = true;
+    // A child shown below the last row of a parent that had children already changes no
+    // other node's place (nor the roots' column): a slice of a long filling is placed alone.
+    if (Parent && n->FVisible && FAppendable && Parent->Count() > 1 && AppendsAfterRows(*Parent)) {
+        FAppended.push_back(n);
+        FLayoutDirty = true;
+    } else {
+        InvalidateLayout();
+    }
     if (OnNewShape)
         OnNewShape(n);
     return n;
@@ -284,7 +291,7 @@ const TTreeNodeStyle& TCustomTree::CurrentStyle()
 
 void TCustomTree::ExpandedChanged(TTreeNodeShape& Node)
 {
-    FLayoutDirty = true;
+    InvalidateLayout();
     if (FAutoRepaint && !FClearing)
         Realign();
     if (OnExpandedChanged)

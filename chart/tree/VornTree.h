@@ -143,8 +143,9 @@ public:
     // not repaint. Raises an Exception for a node that belongs to no tree.
     TTreeNodeShape* AddChildNode(const std::string& Text);
 
-    // A node whose children are made when it first opens (OnFillChildren of the tree): it
-    // shows an expand box until then. Setting it on a node with children changes nothing.
+    // A node whose children are made when it next opens (OnFillChildren of the tree): it
+    // shows an expand box until then. On a node with children it means more are to come (a
+    // filling stopped part way resumes when the node opens again).
     bool ChildrenPending() const { return FChildrenPending; }
     void SetChildrenPending(bool Value);
     // Whether the node has children, or will have when it opens.
@@ -497,6 +498,9 @@ public:
     // scroll offsets and the lists' capacity, and repaints, also when a step fails.
     void ClearNodes();
     bool Clearing() const { return FClearing; }
+    // Changes with every ClearNodes: a node kept across event loop turns is still alive
+    // while the generation it was seen in is.
+    unsigned Generation() const { return FGeneration; }
     // Creates a root (initially at 0, 0) and repaints.
     TTreeNodeShape* AddRootNode(const std::string& Text);
 
@@ -535,7 +539,12 @@ public:
     // other changes mark it, and it runs before painting and hit-testing.
     void Realign();
     bool LayoutDirty() const { return FLayoutDirty; }
-    void InvalidateLayout() { FLayoutDirty = true; }
+    void InvalidateLayout()
+    {
+        FLayoutDirty = true;
+        FAppendable = false;
+        FAppended.clear();
+    }
     // Union of the shown nodes after the last layout.
     TRect Extent() const;
 
@@ -612,6 +621,10 @@ private:
     // After a layout: the shown nodes in outline order, and whether their top and bottom rows
     // never go up from one to the next, as the outline puts them.
     void UpdateRows();
+    // Whether a shown child just made comes after every shown row, so that the layout can
+    // place it alone; and that placement.
+    bool AppendsAfterRows(const TTreeNodeShape& Parent) const;
+    void PlaceAppended();
     bool RowsOrdered() const { return !FLayoutDirty && FRowsOrdered; }
     // The rows (indices into FRows) that may meet the band of tree rows [Top, Bottom), with
     // their expand boxes, given ordered rows.
@@ -657,6 +670,10 @@ private:
     bool FAutoRepaint = true;
     bool FClearing = false;
     bool FLayoutDirty = true;
+    // Since the last layout only shown children were made, each after every shown row (in
+    // FAppended, in order): the layout places just them.
+    bool FAppendable = false;
+    std::vector<TTreeNodeShape*> FAppended;
     bool FAligning = false;
     // The layout's extent; its right edge is a lower bound until FExtentExact (the widths of
     // nodes never painted are measured only when a sideways limit needs them).

@@ -3,6 +3,7 @@
 #include "chart/tree/VornTree.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -59,7 +60,10 @@ void TCustomTree::Realign()
 {
     if (FAligning)
         return;
-    if (FLayoutDirty) {
+    if (FLayoutDirty && FAppendable) {
+        PlaceAppended();
+        FLayoutDirty = false;
+    } else if (FLayoutDirty) {
         FAligning = true;
         try {
             FExtent = FDefaultFormat.ChildManager().AlignTree(*this);
@@ -71,6 +75,9 @@ void TCustomTree::Realign()
         FAligning = false;
         FLayoutDirty = false;
         UpdateRows();
+        // Only the outline's own placement is known to put a new last child below the rows.
+        FAppendable = typeid(FDefaultFormat.ChildManager()) == typeid(TTreeExplorerAlignChild) &&
+                      !FRows.empty();
     }
     // Also after a resize, which changes no position but the page of the bar.
     if (FVertScrollBar.Automatic()) {
@@ -96,6 +103,41 @@ void TCustomTree::UpdateRows()
         FRows.push_back(n);
         previous = n;
     });
+}
+
+bool TCustomTree::AppendsAfterRows(const TTreeNodeShape& Parent) const
+{
+    // The child comes right after the last shown row when that row is Parent or inside its
+    // subtree: nothing shown follows Parent's subtree then. A deep last row is not followed
+    // far; the whole layout runs instead.
+    const TTreeNodeShape* last = FAppended.empty() ? FRows.back() : FAppended.back();
+    for (int depth = 0; last && depth < 64; ++depth, last = last->Parent())
+        if (last == &Parent)
+            return true;
+    return false;
+}
+
+void TCustomTree::PlaceAppended()
+{
+    // As the outline places them: each below the one before, at its parent's child column.
+    const TTreeExplorerAlignChild& align = FDefaultFormat.ChildManager();
+    const TTreeNodeShape* previous = FRows.back();
+    FRows.reserve(FRows.size() + FAppended.size());
+    for (TTreeNodeShape* n : FAppended) {
+        const TTreeAutoPosition& automatic = std::as_const(*n).AutoPosition();
+        n->Place(automatic.Left() ? align.ChildLeft(*n->Parent()) : n->X0(),
+                 automatic.Top() ? previous->Y1() + TTreeExplorerAlignChild::VertGap : n->Y0());
+        FExtent.Left = std::min(FExtent.Left, n->X0());
+        FExtent.Top = std::min(FExtent.Top, n->Y0());
+        FExtent.Right = std::max(FExtent.Right, n->KnownX1());
+        FExtent.Bottom = std::max(FExtent.Bottom, n->Y1());
+        if (n->Y1() < n->Y0() || n->Y0() < previous->Y0() || n->Y1() < previous->Y1())
+            FRowsOrdered = false;
+        FRows.push_back(n);
+        previous = n;
+    }
+    FAppended.clear();
+    FExtentExact = false;
 }
 
 std::pair<std::size_t, std::size_t> TCustomTree::RowsIn(int Top, int Bottom) const

@@ -264,7 +264,7 @@ TTreeNodeShape* TTreeNodeShape::AddChildNode(const std::string& Text)
 
 void TTreeNodeShape::SetChildrenPending(bool Value)
 {
-    if (FChildrenPending == Value || (Value && Count() > 0))
+    if (FChildrenPending == Value)
         return;
     FChildrenPending = Value;
     Repaint(); // the expand box
