@@ -20,6 +20,7 @@
 #include "chart/editor/VornChartEditor.h"
 #include "dialogs/VornClusteringToolEditor.h"
 #include "engine/VornCluster.h"
+#include "example/VornTreeFill.h"
 #include "example/WindowFixture.h"
 #include "platform/core/System.h"
 
@@ -400,6 +401,125 @@ TEST_F(WindowWorkTest, ALargeResultsTreeMakesANodesChildrenWhenItOpens)
     EXPECT_EQ(Form->Tree1->Shapes().size(), roots.size() + first->Count());
     ClickNode(first->Children()[0]);
     EXPECT_TRUE(Status().startsWith("CoVariance: ")) << Status().toStdString();
+}
+
+// A large result's biggest cluster opened with small slices, so that its points come in
+// several turns of the event loop.
+class WindowTreeFillTest : public WindowWorkTest {
+protected:
+    static constexpr int Slice = 500;
+    void SetUp() override
+    {
+        WindowWorkTest::SetUp();
+        UseRandomPoints(20000);
+        Execute();
+        Form->TreeFill()->SetSlice(Slice);
+        for (TTreeNodeShape* r : Form->Tree1->Roots())
+            if (!Node || r->Data<TCluster>()->Count() > Node->Data<TCluster>()->Count())
+                Node = r;
+        Cluster = Node->Data<TCluster>();
+        ASSERT_GT(Cluster->Count(), 4 * Slice);
+        Form->Tree1->SetFocusedShape(Node);
+        QTest::keyClick(TreeHost(), Qt::Key_Right);
+        ASSERT_TRUE(Node->Expanded());
+        ASSERT_EQ(Node->Count(), Slice); // the first slice at once
+        ASSERT_TRUE(Form->TreeFill()->Busy());
+    }
+    void FillToTheEnd()
+    {
+        for (int i = 0; i < 1000 && Form->TreeFill()->Busy(); ++i)
+            QApplication::processEvents();
+        ASSERT_FALSE(Form->TreeFill()->Busy());
+    }
+    // Every point once, in the cluster's order, with its data and the window's text.
+    void ExpectEveryPoint() const
+    {
+        ASSERT_EQ(Node->Count(), Cluster->Count());
+        EXPECT_FALSE(Node->ChildrenPending());
+        for (int i = 0; i < Node->Count(); ++i) {
+            const TTreeNodeShape& c = *Node->Children()[i];
+            ASSERT_EQ(c.Data<TCluster>(), Cluster->Clusters(i)) << i;
+            ASSERT_EQ(c.Visible(), Node->Expanded()) << i;
+        }
+        for (int i : {0, Slice - 1, Slice, Cluster->Count() - 1})
+            EXPECT_EQ(Node->Children()[i]->Text(), Form->ClusterNodeText(Cluster->Clusters(i)));
+    }
+    TTreeNodeShape* Node = nullptr;
+    const TCluster* Cluster = nullptr;
+};
+
+TEST_F(WindowTreeFillTest, TheRestComesFromTheEventLoopAndTheKeysClicksAndScrollRangeFollow)
+{
+    // End goes to the last point made so far; a click selects and reports as it always does.
+    const bool last = Node == Form->Tree1->Roots().back();
+    QTest::keyClick(TreeHost(), Qt::Key_End);
+    EXPECT_EQ(Form->Tree1->FocusedShape(),
+              last ? Node->Children().back() : Form->Tree1->Roots().back());
+    ClickNode(Node->Children()[3]);
+    EXPECT_TRUE(Node->Children()[3]->Selected());
+    EXPECT_TRUE(Status().startsWith("CoVariance: ")) << Status().toStdString();
+    ChartImage(); // the chart outlines the selected point while the rest is made
+    EXPECT_LT(Node->Count(), Cluster->Count());
+
+    FillToTheEnd();
+    ExpectEveryPoint();
+    EXPECT_TRUE(Node->Children()[3]->Selected());
+    const TTreeNodeShape* lastPoint = Node->Children().back();
+    // The scroll range reaches the last point, which End shows.
+    EXPECT_GE(Form->Tree1->VertScrollMax(), lastPoint->Y1());
+    QTest::keyClick(TreeHost(), Qt::Key_End);
+    EXPECT_EQ(Form->Tree1->FocusedShape(), last ? lastPoint : Form->Tree1->Roots().back());
+    // Placed as the whole layout places them.
+    const int y = lastPoint->Y0();
+    Form->Tree1->InvalidateLayout();
+    Form->Tree1->Realign();
+    EXPECT_EQ(lastPoint->Y0(), y);
+}
+
+TEST_F(WindowTreeFillTest, ACollapseStopsTheFillingAndOpeningAgainResumesIt)
+{
+    QTest::keyClick(TreeHost(), Qt::Key_Left);
+    ASSERT_FALSE(Node->Expanded());
+    FillToTheEnd();
+    const int made = Node->Count();
+    EXPECT_LT(made, Cluster->Count());
+    EXPECT_TRUE(Node->ChildrenPending());
+    EXPECT_TRUE(Form->Tree1->ShowsCross(*Node));
+
+    QTest::keyClick(TreeHost(), Qt::Key_Right);
+    ASSERT_TRUE(Node->Expanded());
+    EXPECT_EQ(Node->Count(), std::min(Cluster->Count(), made + Slice));
+    FillToTheEnd();
+    ExpectEveryPoint();
+}
+
+TEST_F(WindowTreeFillTest, ANewResultTheEditorOrClosingDropsTheRest)
+{
+    // A new result empties the tree: the old nodes are never touched again (the sanitizer
+    // build checks it) and the new tree's nodes wait for their opening.
+    Execute();
+    FillToTheEnd();
+    for (TTreeNodeShape* r : Form->Tree1->Roots())
+        EXPECT_TRUE(r->ChildrenPending());
+
+    // Opened again, then the editor, which empties the tree while it shows.
+    TTreeNodeShape* root = Form->Tree1->Roots().front();
+    Form->Tree1->SetFocusedShape(root);
+    QTest::keyClick(TreeHost(), Qt::Key_Right);
+    WithOptions([&](TChartEditor&, TClusteringToolEditor&) {
+        QApplication::processEvents();
+        EXPECT_FALSE(Form->TreeFill()->Busy());
+    });
+    FillToTheEnd();
+
+    // Opened again and the window closed part way.
+    ASSERT_FALSE(Form->Tree1->Roots().empty());
+    root = Form->Tree1->Roots().front();
+    Form->Tree1->SetFocusedShape(root);
+    QTest::keyClick(TreeHost(), Qt::Key_Right);
+    Form.reset();
+    QApplication::processEvents();
+    SUCCEED();
 }
 
 } // namespace
