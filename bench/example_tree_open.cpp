@@ -7,12 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "chart/tree/VornTree.h"
+#include "example/VornTreeFill.h"
 #include "platform/core/SysUtils.h"
 
 using namespace vorn;
@@ -73,6 +75,59 @@ void BM_OpenANodeOfManyPoints(benchmark::State& State)
 }
 BENCHMARK(BM_OpenANodeOfManyPoints)
     ->ArgsProduct({{10000, 200000, 1000000}, {0, 1, 2}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The window's way: the first slice made as the node opens and painted (the manual time), then
+// the rest a slice per event loop turn, each with the layout and the paint it causes; the
+// longest of those turns (longest_slice_ms, an iteration's on average, goal well under 50;
+// worst_slice_ms of all iterations) and the whole (total_ms).
+void BM_OpenANodeInSlices(benchmark::State& State)
+{
+    const int n = static_cast<int>(State.range(0));
+    double longest = 0, worst = 0, total = 0, slices = 0;
+    for (auto _ : State) {
+        {
+            TTree tree(nullptr);
+            TTreeFill fill(tree);
+            TTreeNodeShape* root = AddManyPointsRoot(tree, n, 2);
+            tree.OnFillChildren = [&fill, n](TTreeNodeShape* Node) {
+                fill.Start(*Node, n, [](TTreeNodeShape& Parent, int) {
+                    Parent.AddChildNode(std::string())->SetTextPending(true);
+                });
+            };
+            const auto t0 = std::chrono::steady_clock::now();
+            root->SetExpanded(true);
+            benchmark::DoNotOptimize(tree.Render(261, 400));
+            const auto t1 = std::chrono::steady_clock::now();
+            State.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+            auto before = t1;
+            double mine = 0;
+            for (bool more = fill.Busy(); more;) {
+                more = fill.Step();
+                benchmark::DoNotOptimize(tree.Render(261, 400));
+                const auto now = std::chrono::steady_clock::now();
+                mine =
+                    std::max(mine, std::chrono::duration<double, std::milli>(now - before).count());
+                before = now;
+                ++slices;
+            }
+            longest += mine;
+            worst = std::max(worst, mine);
+            total += std::chrono::duration<double, std::milli>(before - t0).count();
+            if (root->Count() != n)
+                State.SkipWithError("the filling ended early");
+        }
+        malloc_trim(0);
+    }
+    State.counters["longest_slice_ms"] = longest / static_cast<double>(State.iterations());
+    State.counters["worst_slice_ms"] = worst;
+    State.counters["total_ms"] = total / static_cast<double>(State.iterations());
+    State.counters["slices"] = slices / static_cast<double>(State.iterations());
+}
+BENCHMARK(BM_OpenANodeInSlices)
+    ->Arg(200000)
+    ->Arg(1000000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -122,7 +122,6 @@ void TCustomTree::PlaceAppended()
     // As the outline places them: each below the one before, at its parent's child column.
     const TTreeExplorerAlignChild& align = FDefaultFormat.ChildManager();
     const TTreeNodeShape* previous = FRows.back();
-    FRows.reserve(FRows.size() + FAppended.size());
     for (TTreeNodeShape* n : FAppended) {
         const TTreeAutoPosition& automatic = std::as_const(*n).AutoPosition();
         n->Place(automatic.Left() ? align.ChildLeft(*n->Parent()) : n->X0(),
