@@ -549,35 +549,42 @@ void THierarchicalClustering::TMergeRun::Fill()
         FWardLanes =
             FMeans && FNearest && ProcessorHasAVX512() ? provider->EuclideanDimensions() : 0;
         FUnclear.resize(static_cast<std::size_t>(n));
-        // Records as NewData makes them; the pointers stay put for the whole run.
-        FJoinedCentres.assign(static_cast<std::size_t>(n), TClusterPoint{});
-        FJoinedRecords.resize(static_cast<std::size_t>(n));
-        FJoined = std::make_unique<TJoinedNode[]>(static_cast<std::size_t>(n));
-        FJoinedNodes.resize(static_cast<std::size_t>(n));
-        FRowJoined.resize(static_cast<std::size_t>(n));
-        FJoinedSums.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            FJoinedRecords[i] = &FJoinedCentres[i];
-            TCluster& node = FJoined[static_cast<std::size_t>(i)].Node;
-            node.SetCapacity(4); // two parts and at most two members of the other node
-            node.SetData(FJoinedRecords[i]);
-            FJoinedNodes[i] = &node;
-        }
-        FOwnFirst.assign(static_cast<std::size_t>(n), 0.0f);
-        FOwnSecond.assign(static_cast<std::size_t>(n), 0.0f);
-        FSecondCentres.resize(static_cast<std::size_t>(n));
-        FSecondDistances.resize(static_cast<std::size_t>(n));
-        FFirstNode.assign(FRoot->List(), FRoot->List() + n);
-        FSecondNode.assign(static_cast<std::size_t>(n), nullptr);
-        if (FNearest)
-            FRowCentres.resize(static_cast<std::size_t>(n));
+        const std::size_t nodes = static_cast<std::size_t>(n);
         if (FWardLanes != 0) {
+            // The pairs' centres are made in registers: only the picked pairs need room.
             for (std::vector<float>* v : {&FLower, &FUpper, &FPickValues})
-                v->resize(static_cast<std::size_t>(n));
-            FPick.resize(static_cast<std::size_t>(n));
-            FPickFirst.resize(static_cast<std::size_t>(n));
-            FPickSecond.resize(static_cast<std::size_t>(n));
-            FPickSums.resize(static_cast<std::size_t>(n));
+                v->resize(nodes);
+            FPick.resize(nodes);
+            FPickFirst.resize(nodes);
+            FPickSecond.resize(nodes);
+            FPickSums.resize(nodes);
+        } else {
+            // Records as NewData makes them; the pointers stay put for the whole run.
+            FJoinedCentres.assign(nodes, TClusterPoint{});
+            FJoinedRecords.resize(nodes);
+            for (int i = 0; i < n; ++i)
+                FJoinedRecords[i] = &FJoinedCentres[i];
+            FOwnFirst.assign(nodes, 0.0f);
+            FOwnSecond.assign(nodes, 0.0f);
+            FSecondCentres.resize(nodes);
+            FSecondDistances.resize(nodes);
+            if (FNearest)
+                FRowCentres.resize(nodes);
+        }
+        if (!FMeans) {
+            // Joined nodes for the provider's own centres.
+            FJoined = std::make_unique<TJoinedNode[]>(nodes);
+            FJoinedNodes.resize(nodes);
+            FRowJoined.resize(nodes);
+            FJoinedSums.resize(nodes);
+            for (int i = 0; i < n; ++i) {
+                TCluster& node = FJoined[static_cast<std::size_t>(i)].Node;
+                node.SetCapacity(4); // two parts and at most two members of the other node
+                node.SetData(FJoinedRecords[i]);
+                FJoinedNodes[i] = &node;
+            }
+            FFirstNode.assign(FRoot->List(), FRoot->List() + n);
+            FSecondNode.assign(nodes, nullptr);
         }
     }
     // A merge's working space at its largest, once.
