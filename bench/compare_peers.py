@@ -340,12 +340,30 @@ def kmeans_rows(opts, bench, km_sizes, rows):
         ours1 = runs[1][key]["per_pass"] * 1000.0
         ours0 = all_cores(runs, key, "per_pass", 1000.0)
         note = f"{runs[1][key]['passes']:.0f} passes, sklearn {iters} iterations"
+        if ours0 is not None:
+            note += f", all cores / one core {ours0 / ours1:.2f} (goal 1.0)"
         rows.append((f"k-means per pass, k {k}", n, ours1, ours0, "sklearn lloyd / it",
                      best / iters, 1.0, note))
         r = r_kmeans_per_iteration(X, engine_seeds(n, k), opts.repeat)
         if r is not None:
             rows.append((f"k-means per pass, k {k}", n, ours1, ours0, "R kmeans Lloyd / it", r,
                          1.0, ""))
+    # The nearest-centre part of a pass alone, against its ideal on all cores (the one-core
+    # time over the cores), goal within 1.5 of it.
+    if 0 not in THREAD_MODES:
+        return
+    nearest = {t: run_bench(os.path.join(bench, "engine_kmeans"),
+                            f"KMeansNearest/({size_re})/({k_re})(/|$)", t, repeat=opts.repeat)
+               for t in THREAD_MODES}
+    cores = os.cpu_count()
+    for n, k in ((n, k) for n in km_sizes for k in ks):
+        key = f"KMeansNearest/{n}/{k}"
+        if key not in nearest[1]:
+            continue
+        one, every = nearest[1][key]["ms"], nearest[0][key]["ms"]
+        rows.append((f"k-means nearest part, k {k}", n, one, every, "-", None, None,
+                     f"ideal {one / cores:.2f} ms (one core / {cores}); all cores / ideal "
+                     f"{every / (one / cores):.2f} (goal 1.5)"))
 
 
 def qt_numpy(X, max_diameter=1.0, min_count=1):
@@ -379,8 +397,10 @@ def qt_rows(bench, rows, repeat=1):
         n = int(key.split("/")[1])
         X = example_points(n)
         peer = best_of(lambda: qt_numpy(X), repeat)
-        rows.append(("quality threshold", n, runs[1][key]["ms"], all_cores(runs, key, "ms"),
-                     "numpy, the same rule", peer, 1.0, ""))
+        every = all_cores(runs, key, "ms")
+        note = f"all cores / one core {every / runs[1][key]['ms']:.2f}" if every else ""
+        rows.append(("quality threshold", n, runs[1][key]["ms"], every,
+                     "numpy, the same rule", peer, 1.0, note))
         floor = runs[1].get(f"DistancesAndSorts/{n}")
         if floor:
             rows.append(("quality threshold", n, runs[1][key]["ms"], all_cores(runs, key, "ms"),

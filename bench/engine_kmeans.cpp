@@ -1,4 +1,6 @@
 // K-means on the example's random data: time per run and per pass.
+#include <memory>
+
 #include "bench/engine_BenchSupport.h"
 #include "engine/VornClusterScores.h"
 
@@ -57,6 +59,57 @@ void KMeansRunLeavesOnDemand(benchmark::State& State)
     State.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(KMeansRunLeavesOnDemand)
+    ->ArgsProduct({{100000, 1000000}, {3, 10, 50}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The nearest-centre part of a pass alone: every point's nearest of k centres (the points
+// a run seeds after RandSeed(7)) through the pass's own rule, in slices of 8192 points that
+// run on every core unless OMP_NUM_THREADS=1; nothing settled. Beside KMeansRun's time per
+// pass it shows the share that runs in parallel and how far it scales. Each slice has a
+// provider of its own, as the rule's call makes a record in the provider it is given.
+void KMeansNearest(benchmark::State& State)
+{
+    const int n = static_cast<int>(State.range(0));
+    const int k = static_cast<int>(State.range(1));
+    const std::vector<TClusterPoint> points = ExamplePoints(n);
+    RandSeed(7);
+    std::vector<TClusterPoint> centres;
+    for (int c = 0; c < k; ++c)
+        centres.push_back(points[static_cast<std::size_t>(Random(n))]);
+    std::vector<PClusterPoint> centreRecords;
+    for (TClusterPoint& c : centres)
+        centreRecords.push_back(&c);
+    constexpr int slice = 8192;
+    struct TSlice {
+        std::unique_ptr<TArrayProvider> Provider;
+        std::vector<PClusterPoint> Records;
+        std::vector<int> Nearest;
+    };
+    std::vector<TSlice> slices;
+    for (int first = 0; first < n; first += slice) {
+        const auto end = points.begin() + std::min(n, first + slice);
+        TSlice s{std::make_unique<TArrayProvider>(
+                     std::vector<TClusterPoint>(points.begin() + first, end)),
+                 {},
+                 {}};
+        for (int p = 0; p < s.Provider->PointCount(); ++p)
+            s.Records.push_back(s.Provider->PointData(p));
+        s.Nearest.resize(s.Records.size());
+        slices.push_back(std::move(s));
+    }
+    const int count = static_cast<int>(slices.size());
+    for (auto _ : State) {
+#pragma omp parallel for schedule(dynamic)
+        for (int s = 0; s < count; ++s) {
+            TSlice& part = slices[static_cast<std::size_t>(s)];
+            TKMeansClustering::NearestCentres(part.Provider.get(), part.Records, centreRecords,
+                                              part.Nearest.data());
+        }
+        benchmark::DoNotOptimize(slices.data());
+    }
+}
+BENCHMARK(KMeansNearest)
     ->ArgsProduct({{100000, 1000000}, {3, 10, 50}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

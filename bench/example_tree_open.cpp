@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QImage>
 
+#include <malloc.h>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,36 +26,48 @@ std::string PointText(int I)
            FormatFloat("#.00", (I % 7919) * 0.0006);
 }
 
-// Each child's text made as the child is made (1), or when it is first shown (2), as the
-// window does; 0 is one fixed text for every child.
+// Fills Tree's root with n children as it opens: every child with one fixed text (0), with its
+// point's text made as it is made (1) or when it is first shown (2, what the window does).
+TTreeNodeShape* AddManyPointsRoot(TTree& Tree, int N, int Texts)
+{
+    Tree.OnFillChildren = [N, Texts](TTreeNodeShape* Node) {
+        for (int i = 0; i < N; ++i) {
+            if (Texts == 0) {
+                Node->AddChildNode("0: 1.23 4.56");
+            } else if (Texts == 1) {
+                Node->AddChildNode(PointText(i));
+            } else {
+                Node->AddChildNode(std::string())->SetTextPending(true);
+            }
+        }
+    };
+    // Some number of the node's own, as the window formats its point.
+    Tree.OnNodeText = [](const TTreeNodeShape* Node) {
+        return PointText(static_cast<int>(reinterpret_cast<std::uintptr_t>(Node) / 64 % 99991));
+    };
+    TTreeNodeShape* root = Tree.AddRootNode("200000: 1.10 3.89");
+    root->SetChildrenPending(true);
+    return root;
+}
+
+// Opening and the first painting. The memory of one iteration goes back to the system before
+// the next, so each pays for first touching its pages, as a window opening such a node for the
+// first time does.
 void BM_OpenANodeOfManyPoints(benchmark::State& State)
 {
     const int n = static_cast<int>(State.range(0));
     const int texts = static_cast<int>(State.range(1));
     for (auto _ : State) {
-        TTree tree(nullptr);
-        tree.OnFillChildren = [n, texts](TTreeNodeShape* Node) {
-            for (int i = 0; i < n; ++i) {
-                if (texts == 0) {
-                    Node->AddChildNode("0: 1.23 4.56");
-                } else if (texts == 1) {
-                    Node->AddChildNode(PointText(i));
-                } else {
-                    Node->AddChildNode(std::string())->SetTextPending(true);
-                }
-            }
-        };
-        // Some number of the node's own, as the window formats its point.
-        tree.OnNodeText = [](const TTreeNodeShape* Node) {
-            return PointText(static_cast<int>(reinterpret_cast<std::uintptr_t>(Node) / 64 % 99991));
-        };
-        TTreeNodeShape* root = tree.AddRootNode("200000: 1.10 3.89");
-        root->SetChildrenPending(true);
-        const auto t0 = std::chrono::steady_clock::now();
-        root->SetExpanded(true);
-        benchmark::DoNotOptimize(tree.Render(261, 400));
-        State.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        {
+            TTree tree(nullptr);
+            TTreeNodeShape* root = AddManyPointsRoot(tree, n, texts);
+            const auto t0 = std::chrono::steady_clock::now();
+            root->SetExpanded(true);
+            benchmark::DoNotOptimize(tree.Render(261, 400));
+            State.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        malloc_trim(0);
     }
     State.SetItemsProcessed(State.iterations() * n);
 }
@@ -61,6 +75,23 @@ BENCHMARK(BM_OpenANodeOfManyPoints)
     ->ArgsProduct({{10000, 200000, 1000000}, {0, 1, 2}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// A repaint of the open node scrolled to a child in the middle, a page further each time.
+void BM_ScrollANodeOfManyPoints(benchmark::State& State)
+{
+    const int n = static_cast<int>(State.range(0));
+    TTree tree(nullptr);
+    TTreeNodeShape* root = AddManyPointsRoot(tree, n, 2);
+    root->SetExpanded(true);
+    tree.Render(261, 400);
+    int child = n / 2;
+    for (auto _ : State) {
+        child = child + 30 < n ? child + 30 : n / 2;
+        tree.ScrollIntoView(*root->Children()[static_cast<std::size_t>(child)]);
+        benchmark::DoNotOptimize(tree.Render(261, 400));
+    }
+}
+BENCHMARK(BM_ScrollANodeOfManyPoints)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,11 +1,14 @@
 #include "engine/VornKMeansClustering.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
 #include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #endif
 
 #include "engine/VornProcessor.h"
+#include "engine/VornThreads.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 
@@ -158,12 +162,85 @@ struct TKMeansClustering::TRun {
     bool SawNaN = false;
     // The leaves on their way between clusters: those whose points left and new ones.
     TFastObjectList<TCluster> Free;
+    // The helpers finding nearest centres ahead, if any (see AssignWithTeam).
+    TTeam* Team = nullptr;
 
     PClusterPoint Record(int Point) const
     {
         return Records.empty() ? First + Point : Records[static_cast<std::size_t>(Point)];
     }
 };
+
+// The helpers of a run's passes: threads that find the nearest centres of blocks ahead of the
+// thread that settles the blocks in point order (the moves and sums must follow point order to
+// stay the same to the bit). That thread never waits for a helper within a pass: a block that
+// is not ready at its turn it measures itself. Between passes it waits only for helpers in the
+// middle of a block, as they read the centres; the others sleep until the next pass opens.
+struct TKMeansClustering::TTeam {
+    // The low half of Next beyond every block: the pass is closed.
+    static constexpr std::uint64_t Closed = 0x40000000u;
+
+    const int Blocks;
+    const int BlockSize;
+    // The open pass in the high half, the next block to take in the low half.
+    std::atomic<std::uint64_t> Next{Closed};
+    // Counts the passes opened (and the close of the team), for the helpers' sleep.
+    std::atomic<int> Opened{0};
+    // Helpers between taking a block and handing it in.
+    std::atomic<int> Busy{0};
+    std::atomic<bool> Quit{false};
+    std::atomic<bool> SawNaN{false};
+    // Per block, the pass whose nearest centres the run's table holds for it.
+    std::unique_ptr<std::atomic<int>[]> Ready;
+    int Pass = -1;
+
+    TTeam(int Points, int Block)
+        : Blocks((Points + Block - 1) / Block), BlockSize(Block),
+          Ready(std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(Blocks)))
+    {
+        for (int b = 0; b < Blocks; ++b)
+            Ready[b].store(-1, std::memory_order_relaxed);
+    }
+    void Open()
+    {
+        ++Pass;
+        SawNaN.store(false, std::memory_order_relaxed);
+        Next.store(static_cast<std::uint64_t>(Pass) << 32);
+        Opened.fetch_add(1);
+        Opened.notify_all();
+    }
+    // No block is taken after this; answers once no helper holds one.
+    void Finish()
+    {
+        Next.store((static_cast<std::uint64_t>(Pass) << 32) | Closed);
+        while (Busy.load() != 0)
+            std::this_thread::yield();
+    }
+    // Takes block B for this thread unless a helper has taken it.
+    void Take(int B)
+    {
+        std::uint64_t expected =
+            (static_cast<std::uint64_t>(Pass) << 32) | static_cast<unsigned>(B);
+        Next.compare_exchange_strong(expected, expected + 1);
+    }
+    void Close()
+    {
+        Next.store(Closed);
+        Quit.store(true);
+        Opened.fetch_add(1);
+        Opened.notify_all();
+    }
+};
+
+namespace {
+
+// Points per block of a pass: long batches centre by centre, short ones point by point.
+int BlockSize(int Centres, bool Squares)
+{
+    return Centres < 16 || Squares ? 512 : 64; // 16: ManyCentres
+}
+
+} // namespace
 
 void TKMeansClustering::Run()
 {
@@ -209,23 +286,67 @@ bool TKMeansClustering::RunPasses(bool Capped)
     run.Departures.assign(static_cast<std::size_t>(kept), 0);
     run.Departed.reserve(static_cast<std::size_t>(kept));
     run.Left.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
-    int moves;
-    do {
-        moves = AssignPoints(run, FPasses == 0);
-        if (run.SawNaN)
+    const int helpers = FProvider->ConcurrentDistances() ? Helpers(n, kept) : 0;
+    if (helpers == 0) {
+        if (!PassLoop(run))
             return false;
-        MoveLeaves(run, FPasses == 0);
-        MoveCentres(run);
-        ++FPasses;
-        FMoves = moves;
-        Progress(FPasses, FMaxIterations);
-    } while (moves > 0 && FPasses < FMaxIterations);
-    FConverged = moves == 0;
+    } else {
+        // One team for the whole run: its threads sleep between passes, and only the end of
+        // the run waits for all of them.
+        TTeam team(n, BlockSize(kept, FProvider->SquaredOrder() != sqNone));
+        if (kept <= std::numeric_limits<std::int8_t>::max())
+            run.NearestFew.resize(static_cast<std::size_t>(n));
+        else
+            run.Nearest.resize(static_cast<std::size_t>(n));
+        run.Team = &team;
+        std::exception_ptr error;
+        bool done = false;
+#pragma omp parallel num_threads(helpers + 1)
+        {
+#ifdef _OPENMP
+            const bool settles = omp_get_thread_num() == 0;
+#else
+            const bool settles = true;
+#endif
+            if (settles) {
+                try {
+                    done = PassLoop(run);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                team.Close();
+            } else {
+                Help(run, team);
+            }
+        }
+        run.Team = nullptr;
+        if (error)
+            std::rethrow_exception(error);
+        if (!done)
+            return false;
+    }
     RemoveEmptyClusters(run);
     if (!run.Leaves) {
         FMembers = std::move(run.Members);
         FLeavesPending = true;
     }
+    return true;
+}
+
+bool TKMeansClustering::PassLoop(TRun& Run)
+{
+    int moves;
+    do {
+        moves = AssignPoints(Run, FPasses == 0);
+        if (Run.SawNaN)
+            return false;
+        MoveLeaves(Run, FPasses == 0);
+        MoveCentres(Run);
+        ++FPasses;
+        FMoves = moves;
+        Progress(FPasses, FMaxIterations);
+    } while (moves > 0 && FPasses < FMaxIterations);
+    FConverged = moves == 0;
     return true;
 }
 
@@ -598,11 +719,8 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
     Run.Moves = 0;
     const bool squares = FProvider->SquaredOrder() != sqNone;
     const bool byCentre = k < ManyCentres;
-    const int block = byCentre || squares ? 512 : 64;
-    const int blocks = (n + block - 1) / block;
-    const bool parallel = FProvider->ConcurrentDistances() && blocks > 1 &&
-                          static_cast<double>(n) * k > 20000.0 && MaxThreads() > 1;
-    if (!parallel) {
+    const int block = BlockSize(k, squares);
+    if (!Run.Team) {
         // Block by block: the moves and sums of a block follow its distances while its
         // records are at hand.
         TBlock work(k, block, byCentre, squares);
@@ -616,55 +734,100 @@ int TKMeansClustering::AssignPoints(TRun& Run, bool FirstPass)
         return Run.Moves;
     }
 
-    // The blocks' distances are independent, so they run on several threads into the nearest
-    // table; the moves and sums then follow on this thread in point order.
-    const bool few = k <= std::numeric_limits<std::int8_t>::max();
-    if (few)
-        Run.NearestFew.resize(static_cast<std::size_t>(n));
-    else
-        Run.Nearest.resize(static_cast<std::size_t>(n));
-    bool failed = false;
-    bool sawNaN = false;
-#pragma omp parallel
-    {
-        std::unique_ptr<TBlock> work;
-        try {
-            work = std::make_unique<TBlock>(k, block, byCentre, squares);
-        } catch (const std::bad_alloc&) {
-#pragma omp atomic write
-            failed = true;
-        }
-#pragma omp for schedule(dynamic, 4)
-        for (int b = 0; b < blocks; ++b) {
-            if (!work)
-                continue;
-            const int first = b * block;
-            const int count = std::min(block, n - first);
-            FindNearest(Run, count, *work, BlockRecords(Run, first, count, *work));
-            if (few)
-                std::copy_n(work->Nearest.data(), count, Run.NearestFew.data() + first);
-            else
-                std::copy_n(work->Nearest.data(), count, Run.Nearest.data() + first);
-        }
-        if (work && work->SawNaN) {
-#pragma omp atomic write
-            sawNaN = true;
-        }
-    }
-    if (failed)
-        throw std::bad_alloc();
-    Run.SawNaN = sawNaN;
-    TBlock work(0, block, byCentre, false);
-    for (int first = 0; first < n; first += block) {
-        const int count = std::min(block, n - first);
-        const int* nearest = work.Nearest.data();
-        if (few)
-            std::copy_n(Run.NearestFew.data() + first, count, work.Nearest.data());
-        else
-            nearest = Run.Nearest.data() + first;
-        SettleBlock(Run, first, count, nearest, BlockRecords(Run, first, count, work), FirstPass);
-    }
+    AssignWithTeam(Run, FirstPass);
     return Run.Moves;
+}
+
+int TKMeansClustering::Helpers(int Points, int Centres)
+{
+    // The settling thread takes about as long for a block as a helper for its nearest
+    // centres over three of them, so the team grows with the centres; four more cover the
+    // helpers' start in each pass. More than that only contend for the blocks. A pass of few
+    // blocks or under a million point-centre pairs has none: its whole run is short enough
+    // that the team's end, which waits for every helper to get a core, would cost more on a
+    // busy machine than the helpers save.
+    const int blocks = (Points + 511) / 512;
+    if (blocks < 32 || static_cast<double>(Points) * Centres < 1e6)
+        return 0;
+    StartThreadTeam();
+    const int most = MaxThreads() - 1;
+    return std::min({most, 4 + Centres / 5, blocks / 24});
+}
+
+void TKMeansClustering::Help(TRun& Run, TTeam& Team) const
+{
+    const bool squares = FProvider->SquaredOrder() != sqNone;
+    const bool few = !Run.NearestFew.empty();
+    std::unique_ptr<TBlock> work;
+    try {
+        work = std::make_unique<TBlock>(Run.K, Team.BlockSize, Run.K < ManyCentres, squares);
+    } catch (...) {
+        return; // the settling thread measures every block itself
+    }
+    int opened = Team.Opened.load();
+    while (!Team.Quit.load()) {
+        Team.Busy.fetch_add(1);
+        const std::uint64_t next = Team.Next.fetch_add(1);
+        const std::uint32_t taken = next & 0xFFFFFFFFu;
+        if (taken >= static_cast<std::uint32_t>(Team.Blocks)) {
+            Team.Busy.fetch_sub(1);
+            Team.Opened.wait(opened);
+            opened = Team.Opened.load();
+            continue;
+        }
+        const int b = static_cast<int>(taken);
+        const int pass = static_cast<int>(next >> 32);
+        const int first = b * Team.BlockSize;
+        const int count = std::min(Team.BlockSize, Run.N - first);
+        try {
+            FindNearest(Run, count, *work, BlockRecords(Run, first, count, *work));
+        } catch (...) {
+            Team.Busy.fetch_sub(1);
+            return; // as above: this block and the rest are measured where they are settled
+        }
+        // The table is written only here, for blocks this helper took, and read only once
+        // marked ready, so the settling thread and the helpers never share an entry.
+        if (few)
+            std::copy_n(work->Nearest.data(), count, Run.NearestFew.data() + first);
+        else
+            std::copy_n(work->Nearest.data(), count, Run.Nearest.data() + first);
+        if (work->SawNaN) {
+            Team.SawNaN.store(true, std::memory_order_relaxed);
+            work->SawNaN = false;
+        }
+        Team.Ready[b].store(pass, std::memory_order_release);
+        Team.Busy.fetch_sub(1);
+    }
+}
+
+void TKMeansClustering::AssignWithTeam(TRun& Run, bool FirstPass)
+{
+    TTeam& team = *Run.Team;
+    const int n = Run.N;
+    const int block = team.BlockSize;
+    const bool few = !Run.NearestFew.empty();
+    TBlock work(Run.K, block, Run.K < ManyCentres, FProvider->SquaredOrder() != sqNone);
+    team.Open();
+    const int pass = team.Pass;
+    for (int b = 0; b < team.Blocks; ++b) {
+        const int first = b * block;
+        const int count = std::min(block, n - first);
+        const PClusterPoint* records = BlockRecords(Run, first, count, work);
+        const int* nearest = work.Nearest.data();
+        if (team.Ready[b].load(std::memory_order_acquire) == pass) {
+            if (few)
+                std::copy_n(Run.NearestFew.data() + first, count, work.Nearest.data());
+            else
+                nearest = Run.Nearest.data() + first;
+        } else {
+            // Not ready: measured here, whether or not a helper is still at it.
+            team.Take(b);
+            FindNearest(Run, count, work, records);
+        }
+        SettleBlock(Run, first, count, nearest, records, FirstPass);
+    }
+    team.Finish();
+    Run.SawNaN = work.SawNaN || team.SawNaN.load(std::memory_order_relaxed);
 }
 
 void TKMeansClustering::SettleBlock(TRun& Run, int First, int Count, const int* Nearest,

@@ -74,6 +74,7 @@ private:
     friend class TClusteringSession; // adopts a run made elsewhere
     struct TRun;
     struct TBlock;
+    struct TTeam;
     // From this many centres on, a block's points are measured point by point.
     static constexpr int ManyCentres = 16;
     static int MaxThreads();
@@ -81,6 +82,14 @@ private:
     // The passes of one run; Capped keeps only the seeds that can hold points, and answers
     // false (the root to be cleared) when a NaN distance showed that this does not hold.
     bool RunPasses(bool Capped);
+    // The passes themselves, until no point moves or MaxIterations; false on a NaN distance
+    // in a capped run.
+    bool PassLoop(TRun& Run);
+    // How many threads besides the calling one find nearest centres ahead of its settling:
+    // none where the pass is too short to pay for them.
+    static int Helpers(int Points, int Centres);
+    // A helper's part of the passes, until the team quits.
+    void Help(TRun& Run, TTeam& Team) const;
     // Draws NumClusters seed points and makes a cluster on a copy of each, in draw order;
     // when Run is capped, only those clusters that can ever hold points.
     void Seed(TRun& Run, int Draws);
@@ -88,6 +97,9 @@ private:
     void FindRecords(TRun& Run);
     // One pass: every point finds its nearest centre; returns the number of points moved.
     int AssignPoints(TRun& Run, bool FirstPass);
+    // The same with helpers: they find the nearest centres of blocks ahead, this thread
+    // settles every block in order and measures itself each block not ready at its turn.
+    void AssignWithTeam(TRun& Run, bool FirstPass);
     // The records of a block of points, listed in Block when the run does not keep them.
     static const PClusterPoint* BlockRecords(const TRun& Run, int First, int Count, TBlock& Block);
     // The nearest centre of each point of a block (−1: none reached), into Block.

@@ -1,6 +1,13 @@
 #include "engine/VornQTClustering.h"
 
+#include <algorithm>
 #include <utility>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "engine/VornThreads.h"
 
 namespace vorn {
 
@@ -93,6 +100,23 @@ void FillNeighbours(const TTriangle& Distances, int A, int N, TDistanceEntry* Li
     SortDistances({List, static_cast<std::size_t>(N)}, 0, N - 1);
 }
 
+// The threads for Work independent steps (distances or comparisons, each a few nanoseconds):
+// one per million and a half of them, at most every core. A team costs its start and, on a
+// busy machine, its slowest member's wait for a core; below that it does not pay.
+int TeamFor(double Work)
+{
+#ifdef _OPENMP
+    const int wanted = static_cast<int>(std::min(Work / 1.5e6, 1024.0));
+    if (wanted < 2)
+        return 1;
+    StartThreadTeam();
+    return std::min(wanted, omp_get_max_threads());
+#else
+    static_cast<void>(Work);
+    return 1;
+#endif
+}
+
 } // namespace
 
 void TQTClustering::Run()
@@ -112,8 +136,9 @@ void TQTClustering::Run()
         // Row by row through the batch form; rows are independent, so a provider that allows
         // it has them measured on several threads.
         TClusterProvider* provider = FProvider;
-        const bool parallel = provider->ConcurrentDistances() && n > 512;
-#pragma omp parallel for schedule(dynamic, 16) if (parallel)
+        [[maybe_unused]] const int team =
+            provider->ConcurrentDistances() ? TeamFor(static_cast<double>(n) * (n - 1) / 2) : 1;
+#pragma omp parallel for schedule(dynamic, 16) num_threads(team) if (team > 1)
         for (int i = 0; i < n - 1; ++i)
             provider->PointDistances(records[static_cast<std::size_t>(i)],
                                      {records.data() + i + 1, static_cast<std::size_t>(n - i - 1)},
@@ -181,27 +206,68 @@ void TQTClustering::Run()
         // (A NaN diameter stops no walk: then every point is near.)
         auto near = [&](float D) { return !(static_cast<double>(D) >= maxDiameter); };
         // Plain reads of the triangle, so they may use every core whatever the provider.
-        [[maybe_unused]] const bool threads = n > 2048;
+        [[maybe_unused]] const int team = TeamFor(static_cast<double>(n) * (n - 1) / 2);
+        // Each pair is read once, in its row, and counts for both its points. The counts are
+        // whole numbers, so threads' shares add up to the same counts in any order.
         std::vector<int> count(size, 0);
-#pragma omp parallel for schedule(static) if (threads)
-        for (int i = 0; i < n; ++i) {
+        auto countRow = [&](int I, int* Counts) {
+            const float* row = distances.Row(I);
             int c = 0;
-            for (int j = 0; j < n; ++j)
-                c += j != i && near(distances(i, j));
-            count[static_cast<std::size_t>(i)] = c;
+            for (int j = I + 1; j < n; ++j) {
+                const int hit = near(row[j - I - 1]);
+                c += hit;
+                Counts[j] += hit;
+            }
+            Counts[I] += c;
+        };
+        if (team <= 1) {
+            for (int i = 0; i < n - 1; ++i)
+                countRow(i, count.data());
+        } else {
+            std::vector<int> shares(static_cast<std::size_t>(team) * size, 0);
+#pragma omp parallel num_threads(team)
+            {
+#ifdef _OPENMP
+                int* const mine =
+                    shares.data() + static_cast<std::size_t>(omp_get_thread_num()) * size;
+#else
+                int* const mine = shares.data();
+#endif
+#pragma omp for schedule(dynamic, 16)
+                for (int i = 0; i < n - 1; ++i)
+                    countRow(i, mine);
+            }
+            for (int t = 0; t < team; ++t)
+                for (std::size_t i = 0; i < size; ++i)
+                    count[i] += shares[static_cast<std::size_t>(t) * size + i];
         }
         // Points just taken: every free point loses those of them that were its neighbours.
         // Each taken point's row is read in one run, its column (the rows before it) across.
-        auto leave = [&](const std::vector<int>& Gone) {
+        // With many, the free points are shared out in stretches: each count has one writer.
+        auto leaveIn = [&](const std::vector<int>& Gone, int Low, int High) {
             for (const int t : Gone) {
-                for (int j = 0; j < t; ++j)
+                for (int j = Low; j < std::min(High, t); ++j)
                     if (!taken[static_cast<std::size_t>(j)] && near(distances(j, t)))
                         --count[static_cast<std::size_t>(j)];
                 const float* row = distances.Row(t);
-                for (int j = t + 1; j < n; ++j)
+                for (int j = std::max(Low, t + 1); j < High; ++j)
                     if (!taken[static_cast<std::size_t>(j)] && near(row[j - t - 1]))
                         --count[static_cast<std::size_t>(j)];
             }
+        };
+        auto leave = [&](const std::vector<int>& Gone) {
+            // Most of these reads cross the triangle's rows, each a miss in the cache: worth
+            // about four plain comparisons.
+            [[maybe_unused]] const int crew = TeamFor(4.0 * static_cast<double>(Gone.size()) * n);
+            if (crew <= 1) {
+                leaveIn(Gone, 0, n);
+                return;
+            }
+            const int stretch = std::max(256, n / (crew * 4));
+            const int stretches = (n + stretch - 1) / stretch;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(crew)
+            for (int b = 0; b < stretches; ++b)
+                leaveIn(Gone, b * stretch, std::min(n, (b + 1) * stretch));
         };
         for (;;) {
             Progress(placed, n);

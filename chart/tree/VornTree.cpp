@@ -75,7 +75,9 @@ void TCustomTree::FreeAll() noexcept
     FSelected.FItems.clear();
     FConnections.clear();
     FRoots.clear();
+    FRows.clear();
     FShapes.clear();
+    FStyles.clear();
     FClearing = false;
 }
 
@@ -84,6 +86,10 @@ void TCustomTree::ResetLists()
     std::vector<std::unique_ptr<TTreeNodeShape>>().swap(FShapes);
     std::vector<TTreeNodeShape*>().swap(FRoots);
     std::vector<std::unique_ptr<TTreeConnection>>().swap(FConnections);
+    std::vector<TTreeNodeShape*>().swap(FRows);
+    FRowsOrdered = false;
+    FOwnConnectionPens = 0;
+    FStyles.clear();
     FShapes.reserve(InitialCapacity);
     FRoots.reserve(InitialCapacity);
     FConnections.reserve(InitialCapacity);
@@ -188,6 +194,7 @@ void TCustomTree::ClearNodes()
         Invalidate();
     };
     FFocusedShape = nullptr;
+    FRows.clear();
     try {
         for (auto& n : FShapes)
             n.reset();
@@ -224,25 +231,26 @@ TTreeNodeShape* TCustomTree::AddNode(const std::string& Text, int X, int Y, TTre
         if (!connection)
             throw Exception("The connection class of the tree created no connection");
     }
+    // The font, brush and connection pen of DefaultFormat as they are now, shared with the
+    // nodes made before while it is unchanged; the border is shared with DefaultFormat's.
+    const TTreeNodeStyle& style = CurrentStyle();
     TTreeNodeShape* n = owned.get();
+    n->FIndex = static_cast<std::uint32_t>(FShapes.size());
     FShapes.push_back(std::move(owned));
-    // Defaults from DefaultFormat, taken before the node knows its tree so that they
-    // repaint nothing; the border stays shared.
-    n->FFont.Assign(FDefaultFormat.Font());
-    n->FBrush.Assign(FDefaultFormat.Brush());
-    n->FTree = this;
+    n->FStyle = &style;
     n->FX0 = X;
     n->FY0 = Y;
     n->FText = Text;
     n->Measure();
     if (Parent) {
         n->FParent = Parent;
-        Parent->FChildren.push_back(n);
+        Parent->Extras().Children.push_back(n);
         n->FVisible = Parent->FVisible && Parent->FExpanded;
-        connection->Assign(FDefaultFormat.Connection());
+        if (connection->HasOwnBorder())
+            ++FOwnConnectionPens; // from its class, before it joined the tree
         connection->FFromShape = Parent;
         connection->FToShape = n;
-        connection->Border().OnChange = [this](TGraphicsObject*) { Repaint(); };
+        connection->Assign(FDefaultFormat.Connection());
         FConnections.push_back(std::move(connection));
     } else {
         n->FVisible = true;
@@ -252,6 +260,26 @@ TTreeNodeShape* TCustomTree::AddNode(const std::string& Text, int X, int Y, TTre
     if (OnNewShape)
         OnNewShape(n);
     return n;
+}
+
+const TTreeNodeStyle& TCustomTree::CurrentStyle()
+{
+    const TTreeDefaultFormat& f = FDefaultFormat;
+    const TChartPen& pen = f.Connection().Border();
+    if (!FStyles.empty()) {
+        const TTreeNodeStyle& last = *FStyles.back();
+        if (SameFont(last.Font, f.Font()) && SameBrush(last.Brush, f.Brush()) &&
+            SamePen(last.ConnectionPen, pen))
+            return last;
+    }
+    auto style = std::make_unique<TTreeNodeStyle>();
+    style->Tree = this;
+    style->Font.Assign(f.Font());
+    style->Brush.Assign(f.Brush());
+    style->ConnectionPen.Assign(pen);
+    style->TextHeight = MeasureTextHeight(style->Font);
+    FStyles.push_back(std::move(style));
+    return *FStyles.back();
 }
 
 void TCustomTree::ExpandedChanged(TTreeNodeShape& Node)

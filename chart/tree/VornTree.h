@@ -4,9 +4,11 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/canvas/VornCanvas.h"
@@ -47,6 +49,42 @@ struct TTreeTextSize {
 using TTreeNodeShapeClass = std::function<std::unique_ptr<TTreeNodeShape>()>;
 using TTreeConnectionClass = std::function<std::unique_ptr<TTreeConnection>()>;
 
+// A node's click event. Most nodes never get one, so it holds nothing until it is set; it is set,
+// tested and called as a plain function is.
+class TTreeNodeEvent {
+public:
+    TTreeNodeEvent() = default;
+    TTreeNodeEvent& operator=(TClickShapeEvent Value)
+    {
+        if (Value)
+            FHandler = std::make_unique<TClickShapeEvent>(std::move(Value));
+        else
+            FHandler.reset();
+        return *this;
+    }
+    explicit operator bool() const { return FHandler != nullptr; }
+    void operator()(TTreeNodeShape* Sender, TMouseButton Button, TShiftState Shift, int X,
+                    int Y) const
+    {
+        if (FHandler)
+            (*FHandler)(Sender, Button, Shift, X, Y);
+    }
+
+private:
+    std::unique_ptr<TClickShapeEvent> FHandler;
+};
+
+// What the nodes made while the tree's default format stays the same share: its font, brush
+// and connection pen as they were, and the font's text height. The tree keeps one for each
+// change of its default format, so a later change restyles only nodes made after it.
+struct TTreeNodeStyle {
+    TCustomTree* Tree = nullptr;
+    TFont Font;
+    TBrush Brush;
+    TChartPen ConnectionPen;
+    int TextHeight = 0;
+};
+
 // Which edges of a node the layout manager places.
 class TTreeAutoPosition {
 public:
@@ -83,7 +121,7 @@ public:
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
     static const TClassInfo& StaticClassInfo();
 
-    TCustomTree* Tree() const { return FTree; }
+    TCustomTree* Tree() const { return FStyle ? FStyle->Tree : nullptr; }
 
     std::string Text() const
     {
@@ -98,8 +136,8 @@ public:
 
     // Parent and children, in creation order.
     TTreeNodeShape* Parent() const { return FParent; }
-    const std::vector<TTreeNodeShape*>& Children() const { return FChildren; }
-    int Count() const { return static_cast<int>(FChildren.size()); }
+    const std::vector<TTreeNodeShape*>& Children() const;
+    int Count() const { return static_cast<int>(Children().size()); }
     int Level() const;
     // Creates a child with Text (initially at the parent's X0 + 19, 1) and returns it; does
     // not repaint. Raises an Exception for a node that belongs to no tree.
@@ -110,7 +148,7 @@ public:
     bool ChildrenPending() const { return FChildrenPending; }
     void SetChildrenPending(bool Value);
     // Whether the node has children, or will have when it opens.
-    bool HasChildren() const { return !FChildren.empty() || FChildrenPending; }
+    bool HasChildren() const { return Count() > 0 || FChildrenPending; }
 
     // Whether the children are shown.
     bool Expanded() const { return FExpanded; }
@@ -142,10 +180,10 @@ public:
     // True: the size follows the text (text width and height of Font plus the padding).
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool Value);
-    TTreeAutoPosition& AutoPosition() { return FAutoPosition; }
-    const TTreeAutoPosition& AutoPosition() const { return FAutoPosition; }
+    TTreeAutoPosition& AutoPosition();
+    const TTreeAutoPosition& AutoPosition() const;
 
-    TTreeShowCross ShowCross() const { return FShowCross; }
+    TTreeShowCross ShowCross() const { return static_cast<TTreeShowCross>(FShowCross); }
     void SetShowCross(TTreeShowCross Value);
 
     // The application's reference, kept with its type: Data<T>() gives it back only as the
@@ -166,21 +204,25 @@ public:
     TChartPen& Border();
     const TChartPen& Border() const { return CurrentBorder(); }
     const TChartPen& CurrentBorder() const;
-    bool HasOwnBorder() const { return FBorder != nullptr; }
+    bool HasOwnBorder() const { return FExtras && FExtras->Border; }
 
-    TBrush& Brush() { return FBrush; }
-    const TBrush& Brush() const { return FBrush; }
-    TFont& Font() { return FFont; }
-    const TFont& Font() const { return FFont; }
+    // Brush and font: until a node has its own it shares the ones of the default format as
+    // they were when it was made; the mutable accessors give it its own copy on first use, the
+    // const ones never copy.
+    TBrush& Brush();
+    const TBrush& Brush() const;
+    TFont& Font();
+    const TFont& Font() const;
 
     // The node's own events, fired after the tree's.
-    TClickShapeEvent OnClick;
-    TClickShapeEvent OnDblClick;
+    TTreeNodeEvent OnClick;
+    TTreeNodeEvent OnDblClick;
 
 private:
     friend class TCustomTree;
     friend class TTreeAutoPosition;
     friend class TTreeExplorerAlignChild;
+    friend class TTreeConnection;
 
     void Repaint();
     void LayoutChanged();
@@ -204,27 +246,36 @@ private:
     void Place(int X, int Y);
     void UpdateFarEdges();
 
-    TCustomTree* FTree = nullptr;
+    // What only some nodes have: children, a pen, brush or font of their own, fixed edges.
+    // A node of a million leaves stays small without it.
+    struct TExtras {
+        std::vector<TTreeNodeShape*> Children; // not owned: the tree owns every node
+        std::unique_ptr<TChartPen> Border;     // null: the DefaultFormat border
+        std::unique_ptr<TBrush> Brush;         // null: the style's
+        std::unique_ptr<TFont> Font;           // null: the style's
+        int TextHeight = 0;                    // of Font, or of a node without a tree
+        TTreeAutoPosition AutoPosition;
+    };
+    TExtras& Extras();
+    int TextHeight() const;
+
+    const TTreeNodeStyle* FStyle = nullptr; // the tree's; null for a node without a tree
     TTreeNodeShape* FParent = nullptr;
-    std::vector<TTreeNodeShape*> FChildren; // not owned: the tree owns every node
+    std::unique_ptr<TExtras> FExtras;
     mutable std::string FText = DefaultText;
-    mutable bool FTextPending = false;
+    std::any FData; // a const T*, or empty
     int FX0 = 0, FY0 = 0, FY1 = 0;
     mutable int FX1 = 0;
     mutable int FTextWidth = 0;
-    int FTextHeight = 0;
+    mutable bool FTextPending = false;
     mutable bool FWidthPending = false;
     bool FAutoSize = DefaultAutoSize;
     bool FExpanded = DefaultExpanded;
     bool FChildrenPending = false;
     bool FVisible = true;
     bool FSelected = false;
-    TTreeShowCross FShowCross = DefaultShowCross;
-    TTreeAutoPosition FAutoPosition;
-    std::any FData;                     // a const T*, or empty
-    std::unique_ptr<TChartPen> FBorder; // null: the DefaultFormat border
-    TBrush FBrush;
-    TFont FFont;
+    std::uint8_t FShowCross = DefaultShowCross;
+    std::uint32_t FIndex = 0; // place in the tree's Shapes, which is the painting order
 };
 
 // The line from a parent to one of its children.
@@ -237,8 +288,12 @@ public:
 
     TTreeNodeShape* FromShape() const { return FFromShape; }
     TTreeNodeShape* ToShape() const { return FToShape; }
-    TChartPen& Border() { return FBorder; }
-    const TChartPen& Border() const { return FBorder; }
+    // The line's pen. Until a connection has a pen of its own it shares the default format's
+    // connection pen as it was when its child was made (grey for one that joins no nodes);
+    // this accessor gives it its own copy on first use, the const overload never copies.
+    TChartPen& Border();
+    const TChartPen& Border() const;
+    bool HasOwnBorder() const { return FBorder != nullptr; }
     // Copies the drawing settings (not the two ends).
     void Assign(const TPersistent& Source) override;
 
@@ -249,7 +304,7 @@ private:
     friend class TCustomTree;
     TTreeNodeShape* FFromShape = nullptr;
     TTreeNodeShape* FToShape = nullptr;
-    TChartPen FBorder;
+    std::unique_ptr<TChartPen> FBorder; // null: the style's of FToShape
 };
 
 // The outline layout: every shown node below the previous one, children indented.
@@ -539,10 +594,13 @@ protected:
 private:
     friend class TTreeNodeShape;
     friend class TSelectedShapeList;
+    friend class TTreeConnection;
 
     enum class TDrag { None, Pan, Zoom };
 
     TTreeNodeShape* AddNode(const std::string& Text, int X, int Y, TTreeNodeShape* Parent);
+    // The style of a node made now: the last one while the default format is unchanged.
+    const TTreeNodeStyle& CurrentStyle();
     void FreeAll() noexcept;
     void ResetLists();
     void ClickShape(TTreeNodeShape* Node, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -551,6 +609,23 @@ private:
     void LeftClickShape(TTreeNodeShape* Node, TShiftState Shift, int X, int Y);
     // The shown nodes in outline order.
     std::vector<TTreeNodeShape*> ShownShapes() const;
+    // After a layout: the shown nodes in outline order, and whether their top and bottom rows
+    // never go up from one to the next, as the outline puts them.
+    void UpdateRows();
+    bool RowsOrdered() const { return !FLayoutDirty && FRowsOrdered; }
+    // The rows (indices into FRows) that may meet the band of tree rows [Top, Bottom), with
+    // their expand boxes, given ordered rows.
+    std::pair<std::size_t, std::size_t> RowsIn(int Top, int Bottom) const;
+    // Whether every connection draws with one solid, copying pen: then which ones meet a band
+    // of rows is found from the rows alone.
+    bool UniformConnections() const;
+    int UniformConnectionWidth() const;
+    // Calls Visit for every connection that may meet the band [Top, Bottom) (given ordered
+    // rows and uniform connections): those to children in the band and, of a parent's children
+    // below it, only the last (the others run down the same column through the band).
+    template <class F> void ForConnectionsIn(int Top, int Bottom, F&& Visit) const;
+    // The connection joining Node to its parent.
+    TTreeConnection* ConnectionTo(const TTreeNodeShape& Node) const;
     void StartDrag(TMouseButton Button, int X, int Y);
     void SelectShape(TTreeNodeShape* Node);
     void UnselectShape(TTreeNodeShape* Node, bool Notify);
@@ -563,9 +638,13 @@ private:
     const QFontMetrics& MetricsFor(const TFont& Font);
     int ExactExtentRight() const;
 
+    std::vector<std::unique_ptr<TTreeNodeStyle>> FStyles; // the nodes' (outlive them)
     std::vector<std::unique_ptr<TTreeNodeShape>> FShapes;
     std::vector<TTreeNodeShape*> FRoots;
     std::vector<std::unique_ptr<TTreeConnection>> FConnections;
+    std::vector<TTreeNodeShape*> FRows; // see UpdateRows
+    bool FRowsOrdered = false;
+    std::size_t FOwnConnectionPens = 0; // connections with a pen of their own
     TSelectedShapeList FSelected;
     TTreeDefaultFormat FDefaultFormat;
     TTreePage FPage;

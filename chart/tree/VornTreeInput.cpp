@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "chart/tree/VornTreeSupport.h"
+
 namespace vorn {
 
 void TCustomTree::ClickShape(TTreeNodeShape* Node, TMouseButton Button, TShiftState Shift, int X,
@@ -177,14 +179,7 @@ bool TCustomTree::MouseWheel(TShiftState Shift, int WheelDelta, int X, int Y)
 std::vector<TTreeNodeShape*> TCustomTree::ShownShapes() const
 {
     std::vector<TTreeNodeShape*> shown;
-    std::vector<TTreeNodeShape*> stack(FRoots.rbegin(), FRoots.rend());
-    while (!stack.empty()) {
-        TTreeNodeShape* n = stack.back();
-        stack.pop_back();
-        shown.push_back(n);
-        if (n->Expanded())
-            stack.insert(stack.end(), n->Children().rbegin(), n->Children().rend());
-    }
+    TreeSupport::ForEachShown(FRoots, [&shown](TTreeNodeShape* n) { shown.push_back(n); });
     return shown;
 }
 
@@ -208,10 +203,25 @@ void TCustomTree::KeyDown(int Key, TShiftState Shift)
         node = FSelected.FirstSelected();
     if (node && !node->Visible())
         node = nullptr;
-    const std::vector<TTreeNodeShape*> shown = ShownShapes();
+    // The layout's rows are the shown nodes; a layout that could not run leaves them stale.
+    std::vector<TTreeNodeShape*> walked;
+    if (FLayoutDirty)
+        walked = ShownShapes();
+    const std::vector<TTreeNodeShape*>& shown = FLayoutDirty ? walked : FRows;
     if (shown.empty())
         return;
-    const auto at = std::find(shown.begin(), shown.end(), node);
+    auto at = shown.end();
+    if (node && RowsOrdered()) {
+        // Rows go down the page: the node is among those that start where it does.
+        at = std::partition_point(shown.begin(), shown.end(),
+                                  [node](const auto* n) { return n->Y0() < node->Y0(); });
+        while (at != shown.end() && *at != node && (*at)->Y0() == node->Y0())
+            ++at;
+        if (at != shown.end() && *at != node)
+            at = shown.end();
+    } else {
+        at = std::find(shown.begin(), shown.end(), node);
+    }
     const std::ptrdiff_t i = at == shown.end() ? -1 : at - shown.begin();
     const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(shown.size()) - 1;
     switch (Key) {

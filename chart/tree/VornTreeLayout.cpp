@@ -3,6 +3,7 @@
 #include "chart/tree/VornTree.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "chart/tree/VornTreeSupport.h"
@@ -29,34 +30,26 @@ TRect TTreeExplorerAlignChild::AlignTree(TCustomTree& Tree)
     bool any = false;
     int bottom = Top - VertGap; // bottom of the last placed node
     int rootLeft = RootLeft(Tree);
-    std::vector<TTreeNodeShape*> stack;
-    for (TTreeNodeShape* root : Tree.Roots()) {
-        stack.push_back(root);
-        while (!stack.empty()) {
-            TTreeNodeShape* n = stack.back();
-            stack.pop_back();
-            const int left = n->Parent() ? ChildLeft(*n->Parent()) : rootLeft;
-            PlaceNode(*n, n->AutoPosition().Left() ? left : n->X0(),
-                      n->AutoPosition().Top() ? bottom + VertGap : n->Y0());
-            if (!n->Parent())
-                rootLeft = n->X0();
-            bottom = n->Y1();
-            // Widths not yet measured count as none here; the tree measures them only when
-            // a sideways limit needs the exact right edge.
-            if (!any) {
-                extent = TRect{n->X0(), n->Y0(), n->KnownX1(), n->Y1()};
-                any = true;
-            } else {
-                extent.Left = std::min(extent.Left, n->X0());
-                extent.Top = std::min(extent.Top, n->Y0());
-                extent.Right = std::max(extent.Right, n->KnownX1());
-                extent.Bottom = std::max(extent.Bottom, n->Y1());
-            }
-            if (n->Expanded())
-                for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it)
-                    stack.push_back(*it);
+    ForEachShown(Tree.Roots(), [&](TTreeNodeShape* n) {
+        const int left = n->Parent() ? ChildLeft(*n->Parent()) : rootLeft;
+        const TTreeAutoPosition& automatic = std::as_const(*n).AutoPosition();
+        PlaceNode(*n, automatic.Left() ? left : n->X0(),
+                  automatic.Top() ? bottom + VertGap : n->Y0());
+        if (!n->Parent())
+            rootLeft = n->X0();
+        bottom = n->Y1();
+        // Widths not yet measured count as none here; the tree measures them only when
+        // a sideways limit needs the exact right edge.
+        if (!any) {
+            extent = TRect{n->X0(), n->Y0(), n->KnownX1(), n->Y1()};
+            any = true;
+        } else {
+            extent.Left = std::min(extent.Left, n->X0());
+            extent.Top = std::min(extent.Top, n->Y0());
+            extent.Right = std::max(extent.Right, n->KnownX1());
+            extent.Bottom = std::max(extent.Bottom, n->Y1());
         }
-    }
+    });
     return extent;
 }
 
@@ -77,6 +70,7 @@ void TCustomTree::Realign()
         }
         FAligning = false;
         FLayoutDirty = false;
+        UpdateRows();
     }
     // Also after a resize, which changes no position but the page of the bar.
     if (FVertScrollBar.Automatic()) {
@@ -88,6 +82,64 @@ void TCustomTree::Realign()
         ClampOffsets(h, v);
         SetOffsets(HorizOffset(), v);
     }
+}
+
+void TCustomTree::UpdateRows()
+{
+    FRows.clear();
+    FRowsOrdered = true;
+    const TTreeNodeShape* previous = nullptr;
+    ForEachShown(FRoots, [&](TTreeNodeShape* n) {
+        if (n->Y1() < n->Y0() ||
+            (previous && (n->Y0() < previous->Y0() || n->Y1() < previous->Y1())))
+            FRowsOrdered = false;
+        FRows.push_back(n);
+        previous = n;
+    });
+}
+
+std::pair<std::size_t, std::size_t> TCustomTree::RowsIn(int Top, int Bottom) const
+{
+    // Room for an expand box above or below its row.
+    const int m = FCrossBox.Size() + 4;
+    const auto first = std::partition_point(FRows.begin(), FRows.end(),
+                                            [&](const auto* n) { return n->Y1() + m <= Top; });
+    const auto last = std::partition_point(first, FRows.end(),
+                                           [&](const auto* n) { return n->Y0() - m < Bottom; });
+    return {static_cast<std::size_t>(first - FRows.begin()),
+            static_cast<std::size_t>(last - FRows.begin())};
+}
+
+bool TCustomTree::UniformConnections() const
+{
+    if (FOwnConnectionPens > 0)
+        return false;
+    if (FStyles.empty())
+        return true;
+    const TChartPen& pen = FStyles.front()->ConnectionPen;
+    if (pen.Style() != psSolid || pen.SmallDots() || pen.Mode() != pmCopy)
+        return false;
+    return std::all_of(FStyles.begin(), FStyles.end(),
+                       [&pen](const auto& s) { return SamePen(s->ConnectionPen, pen); });
+}
+
+int TCustomTree::UniformConnectionWidth() const
+{
+    return FStyles.empty() ? 0 : std::max(0, FStyles.front()->ConnectionPen.Width());
+}
+
+TTreeConnection* TCustomTree::ConnectionTo(const TTreeNodeShape& Node) const
+{
+    // One connection per child, in the order the nodes were made.
+    const auto rootsBefore = std::partition_point(
+        FRoots.begin(), FRoots.end(), [&](const auto* r) { return r->FIndex < Node.FIndex; });
+    const std::size_t i = Node.FIndex - static_cast<std::size_t>(rootsBefore - FRoots.begin());
+    if (i < FConnections.size() && FConnections[i]->ToShape() == &Node)
+        return FConnections[i].get();
+    for (const auto& c : FConnections)
+        if (c->ToShape() == &Node)
+            return c.get();
+    return nullptr;
 }
 
 bool TCustomTree::ShowsCross(const TTreeNodeShape& Node) const
@@ -131,41 +183,69 @@ TTreeNodeShape* TCustomTree::ShapeAt(int X, int Y) const
 {
     // A later node wins over an earlier one at the same place; rows first, so that only a
     // node on the row measures its text.
-    for (auto it = FShapes.rbegin(); it != FShapes.rend(); ++it) {
-        TTreeNodeShape* n = it->get();
-        if (n->Visible() && Y >= n->Y0() && Y < n->Y1() && X >= n->X0() &&
-            Inside(n->Bounds(), X, Y))
-            return n;
+    auto hit = [X, Y](const TTreeNodeShape& n) {
+        return n.Visible() && Y >= n.Y0() && Y < n.Y1() && X >= n.X0() && Inside(n.Bounds(), X, Y);
+    };
+    if (RowsOrdered()) {
+        TTreeNodeShape* found = nullptr;
+        const auto [first, last] = RowsIn(Y, Y + 1);
+        for (std::size_t i = first; i < last; ++i)
+            if ((!found || FRows[i]->FIndex > found->FIndex) && hit(*FRows[i]))
+                found = FRows[i];
+        return found;
     }
+    for (auto it = FShapes.rbegin(); it != FShapes.rend(); ++it)
+        if (hit(**it))
+            return it->get();
     return nullptr;
 }
 
 TTreeNodeShape* TCustomTree::CrossBoxAt(int X, int Y) const
 {
-    for (auto it = FShapes.rbegin(); it != FShapes.rend(); ++it) {
-        TTreeNodeShape* n = it->get();
-        if (n->Visible() && ShowsCross(*n) && Inside(CrossBoxRect(*n), X, Y))
-            return n;
+    auto hit = [this, X, Y](const TTreeNodeShape& n) {
+        return n.Visible() && ShowsCross(n) && Inside(CrossBoxRect(n), X, Y);
+    };
+    if (RowsOrdered()) {
+        TTreeNodeShape* found = nullptr;
+        const auto [first, last] = RowsIn(Y, Y + 1);
+        for (std::size_t i = first; i < last; ++i)
+            if ((!found || FRows[i]->FIndex > found->FIndex) && hit(*FRows[i]))
+                found = FRows[i];
+        return found;
     }
+    for (auto it = FShapes.rbegin(); it != FShapes.rend(); ++it)
+        if (hit(**it))
+            return it->get();
     return nullptr;
 }
 
 TTreeConnection* TCustomTree::ConnectionAt(int X, int Y) const
 {
     const int s = FCrossBox.Size();
-    for (auto it = FConnections.rbegin(); it != FConnections.rend(); ++it) {
-        TTreeConnection* c = it->get();
-        const TTreeNodeShape* from = c->FromShape();
-        const TTreeNodeShape* to = c->ToShape();
-        if (!to->Visible() || !c->Border().Visible())
-            continue;
+    auto hit = [s, X, Y](const TTreeConnection& c) {
+        const TTreeNodeShape* from = c.FromShape();
+        const TTreeNodeShape* to = c.ToShape();
+        if (!to->Visible() || !c.Border().Visible())
+            return false;
         const int x = ConnectionX(*from, s);
         const int y = MiddleY(*to);
-        const int tol = c->Border().Width() / 2;
-        if (NearSegment(X, Y, x, from->Y1(), x, y, tol) ||
-            NearSegment(X, Y, x, y, to->X0() - 1, y, tol))
-            return c;
+        const int tol = c.Border().Width() / 2;
+        return NearSegment(X, Y, x, from->Y1(), x, y, tol) ||
+               NearSegment(X, Y, x, y, to->X0() - 1, y, tol);
+    };
+    if (RowsOrdered() && UniformConnections()) {
+        // The last made of the connections hit wins, as below.
+        const int margin = UniformConnectionWidth() + 4;
+        TTreeConnection* found = nullptr;
+        ForConnectionsIn(Y - margin, Y + margin + 1, [&](TTreeConnection* c) {
+            if (c && (!found || c->ToShape()->FIndex > found->ToShape()->FIndex) && hit(*c))
+                found = c;
+        });
+        return found;
     }
+    for (auto it = FConnections.rbegin(); it != FConnections.rend(); ++it)
+        if (hit(**it))
+            return it->get();
     return nullptr;
 }
 

@@ -18,6 +18,29 @@ const TChartPen& StandalonePen()
     return Pen;
 }
 
+// What a node or connection without a tree draws with.
+const TTreeNodeStyle& StandaloneStyle()
+{
+    static const TTreeNodeStyle Style = [] {
+        TTreeNodeStyle s;
+        s.ConnectionPen.SetColor(clGray);
+        return s;
+    }();
+    return Style;
+}
+
+const std::vector<TTreeNodeShape*>& NoChildren()
+{
+    static const std::vector<TTreeNodeShape*> None;
+    return None;
+}
+
+const TTreeAutoPosition& DefaultAutoPosition()
+{
+    static const TTreeAutoPosition Position;
+    return Position;
+}
+
 } // namespace
 
 using namespace TreeSupport;
@@ -42,17 +65,81 @@ void TTreeAutoPosition::SetTop(bool Value)
 
 // ---- TTreeNodeShape ---------------------------------------------------------------------
 
-TTreeNodeShape::TTreeNodeShape()
-{
-    FAutoPosition.FOwner = this;
-    FFont.OnChange = [this](TGraphicsObject*) {
-        Measure();
-        LayoutChanged();
-    };
-    FBrush.OnChange = [this](TGraphicsObject*) { Repaint(); };
-}
+TTreeNodeShape::TTreeNodeShape() = default;
 
 TTreeNodeShape::~TTreeNodeShape() = default;
+
+TTreeNodeShape::TExtras& TTreeNodeShape::Extras()
+{
+    if (!FExtras) {
+        FExtras = std::make_unique<TExtras>();
+        FExtras->AutoPosition.FOwner = this;
+    }
+    return *FExtras;
+}
+
+int TTreeNodeShape::TextHeight() const
+{
+    if (FExtras && (FExtras->Font || !FStyle))
+        return FExtras->TextHeight;
+    return FStyle ? FStyle->TextHeight : 0;
+}
+
+const std::vector<TTreeNodeShape*>& TTreeNodeShape::Children() const
+{
+    return FExtras ? FExtras->Children : NoChildren();
+}
+
+TTreeAutoPosition& TTreeNodeShape::AutoPosition()
+{
+    return Extras().AutoPosition;
+}
+
+const TTreeAutoPosition& TTreeNodeShape::AutoPosition() const
+{
+    return FExtras ? FExtras->AutoPosition : DefaultAutoPosition();
+}
+
+const TBrush& TTreeNodeShape::Brush() const
+{
+    if (FExtras && FExtras->Brush)
+        return *FExtras->Brush;
+    return (FStyle ? *FStyle : StandaloneStyle()).Brush;
+}
+
+TBrush& TTreeNodeShape::Brush()
+{
+    if (!FExtras || !FExtras->Brush) {
+        auto own = std::make_unique<TBrush>();
+        own->Assign(std::as_const(*this).Brush());
+        own->OnChange = [this](TGraphicsObject*) { Repaint(); };
+        Extras().Brush = std::move(own);
+    }
+    return *FExtras->Brush;
+}
+
+const TFont& TTreeNodeShape::Font() const
+{
+    if (FExtras && FExtras->Font)
+        return *FExtras->Font;
+    return (FStyle ? *FStyle : StandaloneStyle()).Font;
+}
+
+TFont& TTreeNodeShape::Font()
+{
+    if (!FExtras || !FExtras->Font) {
+        auto own = std::make_unique<TFont>();
+        own->Assign(std::as_const(*this).Font());
+        own->OnChange = [this](TGraphicsObject*) {
+            Measure();
+            LayoutChanged();
+        };
+        const int height = TextHeight();
+        Extras().Font = std::move(own);
+        FExtras->TextHeight = height;
+    }
+    return *FExtras->Font;
+}
 
 const TClassInfo& TTreeNodeShape::StaticClassInfo()
 {
@@ -71,28 +158,30 @@ const TClassInfo& TTreeNodeShape::StaticClassInfo()
 
 void TTreeNodeShape::Repaint()
 {
-    if (FTree)
-        FTree->Repaint();
+    if (TCustomTree* tree = Tree())
+        tree->Repaint();
 }
 
 void TTreeNodeShape::LayoutChanged()
 {
-    if (FTree) {
-        FTree->InvalidateLayout();
-        FTree->Repaint();
+    if (TCustomTree* tree = Tree()) {
+        tree->InvalidateLayout();
+        tree->Repaint();
     }
 }
 
 void TTreeNodeShape::Measure()
 {
-    if (FTree) {
-        // The height is the font's alone; the width waits until it is asked for.
-        FTextHeight = FTree->MeasureTextHeight(FFont);
+    if (TCustomTree* tree = Tree()) {
+        // The height is the font's alone (the style's, measured once for all its nodes); the
+        // width waits until it is asked for.
+        if (FExtras && FExtras->Font)
+            FExtras->TextHeight = tree->MeasureTextHeight(*FExtras->Font);
         FWidthPending = true;
     } else {
-        const TTreeTextSize s = MeasureAlone(FFont, FText);
+        const TTreeTextSize s = MeasureAlone(std::as_const(*this).Font(), FText);
         FTextWidth = s.Width;
-        FTextHeight = s.Height;
+        Extras().TextHeight = s.Height;
         FWidthPending = false;
     }
     UpdateFarEdges();
@@ -101,8 +190,9 @@ void TTreeNodeShape::Measure()
 void TTreeNodeShape::MakeText() const
 {
     FTextPending = false;
-    if (FTree && FTree->OnNodeText)
-        FText = FTree->OnNodeText(this);
+    TCustomTree* tree = Tree();
+    if (tree && tree->OnNodeText)
+        FText = tree->OnNodeText(this);
 }
 
 void TTreeNodeShape::SetTextPending(bool Value)
@@ -121,7 +211,8 @@ void TTreeNodeShape::MeasureWidth() const
 {
     EnsureText();
     FWidthPending = false;
-    FTextWidth = FTree ? FTree->MeasureText(FFont, FText).Width : MeasureAlone(FFont, FText).Width;
+    TCustomTree* tree = Tree();
+    FTextWidth = tree ? tree->MeasureText(Font(), FText).Width : MeasureAlone(Font(), FText).Width;
     if (FAutoSize)
         FX1 = FX0 + FTextWidth + 2 * TextPaddingX;
 }
@@ -131,7 +222,7 @@ void TTreeNodeShape::UpdateFarEdges()
     if (FAutoSize) {
         if (!FWidthPending)
             FX1 = FX0 + FTextWidth + 2 * TextPaddingX;
-        FY1 = FY0 + FTextHeight + 2 * TextPaddingY;
+        FY1 = FY0 + TextHeight() + 2 * TextPaddingY;
     }
 }
 
@@ -165,14 +256,15 @@ int TTreeNodeShape::Level() const
 
 TTreeNodeShape* TTreeNodeShape::AddChildNode(const std::string& Text)
 {
-    if (!FTree)
+    TCustomTree* tree = Tree();
+    if (!tree)
         throw Exception("Cannot add a child to a node that belongs to no tree");
-    return FTree->AddNode(Text, FX0 + TTreeExplorerAlignChild::Indent, 1, this);
+    return tree->AddNode(Text, FX0 + TTreeExplorerAlignChild::Indent, 1, this);
 }
 
 void TTreeNodeShape::SetChildrenPending(bool Value)
 {
-    if (FChildrenPending == Value || (Value && !FChildren.empty()))
+    if (FChildrenPending == Value || (Value && Count() > 0))
         return;
     FChildrenPending = Value;
     Repaint(); // the expand box
@@ -182,8 +274,9 @@ void TTreeNodeShape::SetExpanded(bool Value)
 {
     if (Value && FChildrenPending) {
         FChildrenPending = false;
-        if (FTree && FTree->OnFillChildren)
-            FTree->OnFillChildren(this);
+        TCustomTree* tree = Tree();
+        if (tree && tree->OnFillChildren)
+            tree->OnFillChildren(this);
     }
     if (!StoreChanged(FExpanded, Value))
         return;
@@ -193,7 +286,7 @@ void TTreeNodeShape::SetExpanded(bool Value)
     const bool show = FVisible && FExpanded;
     std::vector<TTreeNodeShape*> stack;
     auto update = [&stack](TTreeNodeShape* Node, bool Show) {
-        for (TTreeNodeShape* c : Node->FChildren)
+        for (TTreeNodeShape* c : Node->Children())
             if (c->FVisible != Show) {
                 c->FVisible = Show;
                 if (c->FExpanded)
@@ -206,22 +299,23 @@ void TTreeNodeShape::SetExpanded(bool Value)
         stack.pop_back();
         update(n, n->FVisible); // expanded: children share the parent's visibility
     }
-    if (FTree)
-        FTree->ExpandedChanged(*this);
+    if (TCustomTree* tree = Tree())
+        tree->ExpandedChanged(*this);
 }
 
 void TTreeNodeShape::SetSelected(bool Value)
 {
     if (FSelected == Value)
         return;
-    if (!FTree) {
+    TCustomTree* tree = Tree();
+    if (!tree) {
         FSelected = Value;
         return;
     }
     if (Value)
-        FTree->SelectShape(this);
+        tree->SelectShape(this);
     else
-        FTree->UnselectShape(this, true);
+        tree->UnselectShape(this, true);
 }
 
 void TTreeNodeShape::SetX0(int Value)
@@ -271,35 +365,59 @@ void TTreeNodeShape::SetShowCross(TTreeShowCross Value)
 
 const TChartPen& TTreeNodeShape::CurrentBorder() const
 {
-    if (FBorder)
-        return *FBorder;
-    return FTree ? FTree->DefaultFormat().Border() : StandalonePen();
+    if (FExtras && FExtras->Border)
+        return *FExtras->Border;
+    const TCustomTree* tree = Tree();
+    return tree ? tree->DefaultFormat().Border() : StandalonePen();
 }
 
 TChartPen& TTreeNodeShape::Border()
 {
-    if (!FBorder) {
+    if (!HasOwnBorder()) {
         auto own = std::make_unique<TChartPen>();
         own->Assign(CurrentBorder());
         own->OnChange = [this](TGraphicsObject*) { Repaint(); };
-        FBorder = std::move(own);
+        Extras().Border = std::move(own);
     }
-    return *FBorder;
+    return *FExtras->Border;
 }
 
 // ---- TTreeConnection --------------------------------------------------------------------
 
-TTreeConnection::TTreeConnection()
-{
-    FBorder.SetColor(clGray);
-}
+TTreeConnection::TTreeConnection() = default;
 
 TTreeConnection::~TTreeConnection() = default;
+
+const TChartPen& TTreeConnection::Border() const
+{
+    if (FBorder)
+        return *FBorder;
+    const TTreeNodeStyle* style = FToShape ? FToShape->FStyle : nullptr;
+    return (style ? *style : StandaloneStyle()).ConnectionPen;
+}
+
+TChartPen& TTreeConnection::Border()
+{
+    if (!FBorder) {
+        auto own = std::make_unique<TChartPen>();
+        own->Assign(std::as_const(*this).Border());
+        own->OnChange = [this](TGraphicsObject*) {
+            if (TCustomTree* tree = FToShape ? FToShape->Tree() : nullptr)
+                tree->Repaint();
+        };
+        FBorder = std::move(own);
+        if (TCustomTree* tree = FToShape ? FToShape->Tree() : nullptr)
+            ++tree->FOwnConnectionPens; // it may now draw unlike the others
+    }
+    return *FBorder;
+}
 
 void TTreeConnection::Assign(const TPersistent& Source)
 {
     if (auto* c = dynamic_cast<const TTreeConnection*>(&Source)) {
-        FBorder.Assign(c->FBorder);
+        // A pen equal to the one shared stays shared.
+        if (FBorder || !TreeSupport::SamePen(std::as_const(*this).Border(), c->Border()))
+            Border().Assign(c->Border());
         return;
     }
     TPersistent::Assign(Source);

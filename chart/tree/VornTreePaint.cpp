@@ -4,6 +4,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "chart/canvas/VornCanvas.h"
 #include "chart/tree/VornTreeSupport.h"
@@ -98,16 +100,16 @@ void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int Origin
 
     int cutX = 0, cutTop = 0, cutBottom = 0, cutWidth = -1;
     TColor cutColor = clNone;
-    for (const auto& c : FConnections) {
-        const TTreeNodeShape& from = *c->FromShape();
-        const TTreeNodeShape& to = *c->ToShape();
-        const TChartPen& pen = c->Border();
+    auto drawConnection = [&](const TTreeConnection& c) {
+        const TTreeNodeShape& from = *c.FromShape();
+        const TTreeNodeShape& to = *c.ToShape();
+        const TChartPen& pen = c.Border();
         if (!to.Visible() || !pen.Visible())
-            continue;
+            return;
         const int x = ConnectionX(from, s);
         const int y = MiddleY(to);
         if (!Intersects(TRect{x, from.Y1(), to.X0() + 1, y + 1}, view))
-            continue;
+            return;
         SetPenTo(Canvas.Pen(), pen);
         // A solid line is cut to the view (a node of many children has lines running far
         // below it); a patterned one keeps its start, which sets its pattern's phase.
@@ -122,20 +124,18 @@ void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int Origin
             const TPen& p = Canvas.Pen();
             if (x == cutX && top == cutTop && bottom == cutBottom && p.Color() == cutColor &&
                 p.Width() == cutWidth && p.Mode() == pmCopy)
-                continue;
+                return;
             cutX = x, cutTop = top, cutBottom = bottom, cutColor = p.Color(), cutWidth = p.Width();
         }
         Canvas.MoveTo(x - OriginX, top - OriginY);
         Canvas.LineTo(x - OriginX, bottom - OriginY);
         if (bottom == y)
             Canvas.LineTo(to.X0() - OriginX, y - OriginY);
-    }
+    };
 
-    Canvas.SetBackMode(bkTransparent);
-    for (const auto& owned : FShapes) {
-        const TTreeNodeShape& n = *owned;
+    auto drawNode = [&](const TTreeNodeShape& n) {
         if (!n.Visible())
-            continue;
+            return;
         if (ShowsCross(n)) {
             const TRect b = CrossBoxRect(n);
             if (Intersects(b, view)) {
@@ -160,10 +160,10 @@ void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int Origin
         }
         // Rows and the left edge first: a node out of view is never measured.
         if (n.Y1() <= view.Top || n.Y0() >= view.Bottom || n.X0() >= view.Right)
-            continue;
+            return;
         const TRect r = n.Bounds();
         if (!Intersects(r, view))
-            continue;
+            return;
         const TRect d{r.Left - OriginX, r.Top - OriginY, r.Right - OriginX, r.Bottom - OriginY};
         TColor textColor = n.Font().Color();
         if (n.Selected()) {
@@ -187,6 +187,40 @@ void TCustomTree::DrawDiagram(TCanvas& Canvas, int Width, int Height, int Origin
                        n.Text());
         if (focused && &n == focusFrame)
             DrawFocusFrame(Canvas, d);
+    };
+
+    // With the rows in order only what meets the view is visited, in the order of making, as
+    // the whole lists below would paint it.
+    const bool ordered = RowsOrdered();
+    if (ordered && UniformConnections()) {
+        const int margin = UniformConnectionWidth() + 4;
+        std::vector<const TTreeConnection*> shown;
+        ForConnectionsIn(view.Top - margin, view.Bottom + margin, [&](const TTreeConnection* c) {
+            if (c)
+                shown.push_back(c);
+        });
+        std::sort(shown.begin(), shown.end(), [](const auto* a, const auto* b) {
+            return a->ToShape()->FIndex < b->ToShape()->FIndex;
+        });
+        for (const TTreeConnection* c : shown)
+            drawConnection(*c);
+    } else {
+        for (const auto& c : FConnections)
+            drawConnection(*c);
+    }
+
+    Canvas.SetBackMode(bkTransparent);
+    if (ordered) {
+        const auto [first, last] = RowsIn(view.Top, view.Bottom);
+        std::vector<const TTreeNodeShape*> shown(FRows.begin() + static_cast<std::ptrdiff_t>(first),
+                                                 FRows.begin() + static_cast<std::ptrdiff_t>(last));
+        std::sort(shown.begin(), shown.end(),
+                  [](const auto* a, const auto* b) { return a->FIndex < b->FIndex; });
+        for (const TTreeNodeShape* n : shown)
+            drawNode(*n);
+    } else {
+        for (const auto& n : FShapes)
+            drawNode(*n);
     }
     // With the focus and no node to carry it, the frame goes round the whole view.
     if (focused && !focusFrame)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chart/tree/VornTree.h"
 
@@ -39,6 +40,47 @@ inline TTreeTextSize MeasureAlone(const TFont& Font, const std::string& Text)
     if (!QGuiApplication::instance())
         return EstimateText(Font, Text);
     return MeasureWith(*MetricsOf(Font), Text);
+}
+
+// Whether two drawing settings draw alike (their change events aside).
+inline bool SamePen(const TChartPen& A, const TChartPen& B)
+{
+    return A.Color() == B.Color() && A.Width() == B.Width() && A.Style() == B.Style() &&
+           A.Mode() == B.Mode() && A.Visible() == B.Visible() && A.SmallDots() == B.SmallDots() &&
+           A.SmallSpace() == B.SmallSpace() && A.EndStyle() == B.EndStyle();
+}
+
+inline bool SameFont(const TFont& A, const TFont& B)
+{
+    return A.Size() == B.Size() && A.Style() == B.Style() && A.Color() == B.Color() &&
+           A.Name() == B.Name();
+}
+
+inline bool SameBrush(const TBrush& A, const TBrush& B)
+{
+    return A.Color() == B.Color() && A.Style() == B.Style() && A.Bitmap() == B.Bitmap();
+}
+
+// Visits the shown nodes from Roots in outline order (each node, then the children of an
+// expanded one), keeping one frame per level rather than every waiting node.
+template <class F> void ForEachShown(const std::vector<TTreeNodeShape*>& Roots, F&& Visit)
+{
+    struct TFrame {
+        const std::vector<TTreeNodeShape*>* List;
+        std::size_t Next;
+    };
+    std::vector<TFrame> frames{{&Roots, 0}};
+    while (!frames.empty()) {
+        TFrame& f = frames.back();
+        if (f.Next == f.List->size()) {
+            frames.pop_back();
+            continue;
+        }
+        TTreeNodeShape* n = (*f.List)[f.Next++];
+        Visit(n);
+        if (n->Expanded() && n->Count() > 0)
+            frames.push_back({&n->Children(), 0});
+    }
 }
 
 inline bool Inside(const TRect& R, int X, int Y)
@@ -72,3 +114,30 @@ inline int ConnectionX(const TTreeNodeShape& Parent, int CrossSize)
 }
 
 } // namespace vorn::TreeSupport
+
+namespace vorn {
+
+template <class F> void TCustomTree::ForConnectionsIn(int Top, int Bottom, F&& Visit) const
+{
+    const auto [first, last] = RowsIn(Top, Bottom);
+    auto visitChildren = [&](const TTreeNodeShape& Parent) {
+        if (!Parent.Expanded() || Parent.Count() == 0)
+            return;
+        const std::vector<TTreeNodeShape*>& children = Parent.Children();
+        auto it = std::partition_point(children.begin(), children.end(), [Top](const auto* c) {
+            return TreeSupport::MiddleY(*c) < Top;
+        });
+        for (; it != children.end() && TreeSupport::MiddleY(**it) < Bottom; ++it)
+            Visit(ConnectionTo(**it));
+        if (it != children.end())
+            Visit(ConnectionTo(*children.back()));
+    };
+    // A parent above the band whose lines reach into it holds the band's first row.
+    if (first < FRows.size())
+        for (const TTreeNodeShape* p = FRows[first]->Parent(); p; p = p->Parent())
+            visitChildren(*p);
+    for (std::size_t i = first; i < last; ++i)
+        visitChildren(*FRows[i]);
+}
+
+} // namespace vorn

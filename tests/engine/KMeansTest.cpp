@@ -336,10 +336,18 @@ TEST(KMeans, LargerRunsMatchTheLiteralPasses)
         int MaxIterations;
         bool Depth;
     };
-    static const TSetup setups[] = {{3000, 0, 5, 1000, false},    {3000, 0.25, 7, 1000, false},
-                                    {2500, 0.5, 20, 1000, false}, {3000, 0, 5, 3, false},
-                                    {1200, 0, 40, 1000, false},   {3000, 0, 6, 1000, true},
-                                    {900, 0, 130, 1000, false}};
+    static const TSetup setups[] = {{3000, 0, 5, 1000, false},
+                                    {3000, 0.25, 7, 1000, false},
+                                    {2500, 0.5, 20, 1000, false},
+                                    {3000, 0, 5, 3, false},
+                                    {1200, 0, 40, 1000, false},
+                                    {3000, 0, 6, 1000, true},
+                                    {900, 0, 130, 1000, false},
+                                    // Enough blocks for helper threads: few, many and more
+                                    // centres than a byte holds.
+                                    {70000, 0, 15, 6, false},
+                                    {17000, 0.25, 60, 1000, true},
+                                    {17000, 0, 130, 4, false}};
     for (const TSetup& setup : setups) {
         RandSeed(static_cast<std::uint32_t>(setup.N + setup.K));
         std::vector<TClusterPoint> points = test::RandomPoints(setup.N, setup.Grid);
@@ -372,6 +380,39 @@ TEST(KMeans, LargerRunsMatchTheLiteralPasses)
             EXPECT_GT(kmeans.Passes(), 2) << where;
         }
     }
+}
+
+// A run stopped between passes while helper threads measure for it: the stop reaches the
+// caller, the root is left empty, and the same object runs again to the plain result.
+TEST(KMeans, AStopDuringARunOnSeveralThreadsLeavesNothingBehind)
+{
+    RandSeed(5);
+    const std::vector<TClusterPoint> points = test::RandomPoints(90000, 0);
+    TConcurrentProvider provider(points);
+    TKMeansClustering kmeans(&provider);
+    kmeans.SetNumClusters(12);
+    kmeans.SetMaxIterations(5);
+    int calls = 0;
+    const TClusteringProgress stopAtThree{
+        [](void* Calls, std::int64_t, std::int64_t) { return ++*static_cast<int*>(Calls) < 3; },
+        &calls};
+    kmeans.SetProgress(&stopAtThree);
+    RandSeed(8);
+    EXPECT_THROW(kmeans.Execute(), EClusteringCancelled);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(kmeans.Root()->Count(), 0);
+
+    kmeans.SetProgress(nullptr);
+    RandSeed(8);
+    kmeans.Execute();
+    TVectorProvider plain(points);
+    literal::TLiteralKMeans reference(&plain);
+    reference.NumClusters = 12;
+    reference.MaxIterations = 5;
+    RandSeed(8);
+    reference.Execute();
+    EXPECT_EQ(ResultDiff(kmeans.Root(), reference.Root()), "");
+    EXPECT_EQ(kmeans.Passes(), reference.Passes);
 }
 
 // Far more clusters than points: at most one per point can ever hold one, so the run keeps

@@ -170,5 +170,61 @@ TEST(QTClustering, RandomRunsKeepTheirInvariants)
     }
 }
 
+// Large enough for the counts and their updates to be shared between threads: every
+// cluster's seed is still the free point with the most free neighbours (the earliest on a
+// tie), and its members the free points closer than the diameter, as counted one by one.
+TEST(QTClustering, SeedsOfALargeRunAreTheLiteralCountsBest)
+{
+    RandSeed(4242);
+    const int n = 3000;
+    TVectorProvider provider(test::RandomPoints(n, 0.25)); // a grid: many ties
+    TQTClustering qt(&provider);
+    qt.SetMaxDiameter(1.0);
+    qt.SetMinCount(1);
+    const TCluster* root = qt.Execute();
+    std::vector<float> d(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            d[static_cast<std::size_t>(i) * n + j] =
+                provider.PointDistance(provider.PointData(i), provider.PointData(j));
+    auto near = [&](int I, int J) {
+        return !(static_cast<double>(d[static_cast<std::size_t>(I) * n + J]) >= 1.0);
+    };
+    std::vector<bool> taken(static_cast<std::size_t>(n), false);
+    int clusters = 0;
+    for (;; ++clusters) {
+        int best = 0, seed = -1;
+        for (int i = 0; i < n; ++i) {
+            if (taken[i])
+                continue;
+            int count = 0;
+            for (int j = 0; j < n; ++j)
+                count += j != i && !taken[j] && near(i, j);
+            if (count > best) {
+                best = count;
+                seed = i;
+            }
+        }
+        if (seed == -1 || best < qt.MinCount())
+            break;
+        ASSERT_LT(clusters, root->Count());
+        const TCluster* c = root->Clusters(clusters);
+        ASSERT_FALSE(c->Unclustered());
+        std::vector<int> members = ChildIndices(c);
+        ASSERT_EQ(members.front(), seed) << "cluster " << clusters;
+        std::vector<int> expected;
+        for (int j = 0; j < n; ++j)
+            if (!taken[j] && (j == seed || near(seed, j)))
+                expected.push_back(j);
+        std::sort(members.begin(), members.end());
+        ASSERT_EQ(members, expected) << "cluster " << clusters;
+        for (const int m : expected)
+            taken[m] = true;
+    }
+    EXPECT_GT(clusters, 5);
+    const int placed = static_cast<int>(std::count(taken.begin(), taken.end(), true));
+    EXPECT_EQ(root->Count(), clusters + (placed < n ? 1 : 0));
+}
+
 } // namespace
 } // namespace vorn

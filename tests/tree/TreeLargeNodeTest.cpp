@@ -180,5 +180,74 @@ TEST(TreeLargeNodeTexts, TextsMadeWhenShownPaintAndMeasureAsTextsGivenAtOnce)
     EXPECT_EQ(n.Width(), givenRoot->Children()[5]->Width());
 }
 
+TEST(TreeLargeNodeView, APageOfAnOrderedOutlinePaintsAndHitsAsTheWholeTreeWalked)
+{
+    // The same node of many children twice, and in the second a last root placed by hand
+    // above the others, far to the right: its rows are out of order, so that tree paints and
+    // hit-tests by walking every node and connection. Two children are open, one with a long
+    // list whose lines run through the pages looked at, one with a child of its own brush.
+    // Enough children for lines far longer than a page; the walked tree is slow to hit-test.
+    constexpr int Kids = 3000;
+    auto make = [](TTree& Tree, bool Walked) {
+        Tree.SetBounds(261, 400);
+        Tree.Selected().SetScrollToView(false);
+        TTreeNodeShape* root = Tree.AddRootNode("30000: 1.10 3.89");
+        for (int i = 0; i < Kids; ++i)
+            root->AddChildNode(ChildText(i));
+        TTreeNodeShape* many = root->Children()[1500];
+        for (int i = 0; i < 200; ++i)
+            many->AddChildNode("grandchild " + std::to_string(i));
+        TTreeNodeShape* few = root->Children()[1510];
+        few->AddChildNode("one")->AddChildNode("deeper");
+        few->AddChildNode("two")->Brush().SetColor(clYellow);
+        few->Children()[0]->SetExpanded(true);
+        few->SetExpanded(true);
+        many->SetExpanded(true);
+        root->SetExpanded(true);
+        root->Children()[1512]->SetSelected(true);
+        if (Walked) {
+            TTreeNodeShape* stray = Tree.AddRootNode("stray");
+            stray->AutoPosition().SetTop(false);
+            stray->AutoPosition().SetLeft(false);
+            stray->SetX0(100000);
+            stray->SetY0(3);
+        }
+        return root;
+    };
+    TTree ordered(nullptr), walked(nullptr);
+    TTreeNodeShape* orderedRoot = make(ordered, false);
+    TTreeNodeShape* walkedRoot = make(walked, true);
+    auto name = [](const auto* Found) { return Found ? Found->Text() : std::string("-"); };
+    auto connection = [](const TTreeConnection* Found) {
+        return Found ? Found->ToShape()->Text() : std::string("-");
+    };
+    // Pages: the top, inside the long list, where the long list ends and the short one opens,
+    // and the end.
+    for (int child : {0, 1500, 1507, Kids - 1}) {
+        ordered.ScrollIntoView(*orderedRoot->Children()[child]);
+        walked.ScrollIntoView(*walkedRoot->Children()[child]);
+        if (child == 1500) { // halfway down the grandchildren
+            ordered.SetOffsets(0, ordered.VertOffset() + 1500);
+            walked.SetOffsets(0, walked.VertOffset() + 1500);
+        }
+        ASSERT_EQ(ordered.VertOffset(), walked.VertOffset()) << child;
+        EXPECT_EQ(ordered.Render(261, 400), walked.Render(261, 400)) << child;
+        // The columns of the lines, boxes and left edges of three levels, and beside them.
+        for (int y = 0; y < 400; y += 3)
+            for (int x : {10, 24, 25, 26, 29, 33, 37, 41, 45, 48, 49, 50,
+                          53, 57, 61, 65, 72, 73, 74, 77, 85, 89, 120}) {
+                const TPoint a = ordered.ClientToTree(x, y);
+                const TPoint b = walked.ClientToTree(x, y);
+                ASSERT_EQ(name(ordered.ShapeAt(a.X, a.Y)), name(walked.ShapeAt(b.X, b.Y)))
+                    << child << " " << x << " " << y;
+                ASSERT_EQ(name(ordered.CrossBoxAt(a.X, a.Y)), name(walked.CrossBoxAt(b.X, b.Y)))
+                    << child << " " << x << " " << y;
+                ASSERT_EQ(connection(ordered.ConnectionAt(a.X, a.Y)),
+                          connection(walked.ConnectionAt(b.X, b.Y)))
+                    << child << " " << x << " " << y;
+            }
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -171,6 +171,56 @@ TEST(TreeNodes, BorderIsSharedUntilANodeTouchesItsOwn)
     EXPECT_TRUE(tree.NeedsRepaint());
 }
 
+TEST(TreeNodes, FontBrushAndConnectionPenAreTheDefaultFormatsAsTheNodeWasMade)
+{
+    TTree tree;
+    TTreeNodeShape* a = tree.AddRootNode("a");
+    tree.DefaultFormat().Font().SetSize(14);
+    tree.DefaultFormat().Brush().SetColor(clYellow);
+    tree.DefaultFormat().Connection().Border().SetColor(clRed);
+    TTreeNodeShape* b = a->AddChildNode("b");
+    TTreeNodeShape* c = a->AddChildNode("c");
+    const TTreeNodeShape &constA = *a, &constB = *b, &constC = *c;
+    a->SetExpanded(true);
+    tree.Render(200, 200);
+
+    // A later change of the default format restyles only the nodes made after it.
+    EXPECT_EQ(constA.Font().Size(), TFont::DefaultSize);
+    EXPECT_EQ(constA.Brush().Color(), clWhite);
+    EXPECT_EQ(constB.Font().Size(), 14);
+    EXPECT_EQ(constB.Brush().Color(), clYellow);
+    EXPECT_GT(b->Height(), a->Height());
+    EXPECT_EQ(&constB.Font(), &constC.Font()); // shared, not copied
+    const TTreeConnection& toB = *tree.Connections()[0];
+    EXPECT_EQ(toB.Border().Color(), clRed);
+    EXPECT_FALSE(toB.HasOwnBorder());
+
+    // The mutable accessors give a node or connection its own copy, which repaints and
+    // relayouts as it changes, and leaves the others as they are.
+    TFont& own = a->Font();
+    EXPECT_NE(&own, &constB.Font());
+    EXPECT_EQ(own.Size(), TFont::DefaultSize);
+    EXPECT_FALSE(tree.NeedsRepaint());
+    own.SetSize(20);
+    EXPECT_TRUE(tree.NeedsRepaint());
+    tree.Render(200, 200);
+    EXPECT_GT(a->Height(), b->Height());
+    EXPECT_EQ(constB.Font().Size(), 14);
+    c->Brush().SetColor(clLime);
+    EXPECT_TRUE(tree.NeedsRepaint());
+    EXPECT_EQ(constB.Brush().Color(), clYellow);
+    tree.Render(200, 200);
+    tree.Connections()[1]->Border().SetColor(clBlue);
+    EXPECT_TRUE(tree.NeedsRepaint());
+    EXPECT_EQ(toB.Border().Color(), clRed);
+
+    // An event set and then emptied holds nothing.
+    b->OnClick = [](TTreeNodeShape*, TMouseButton, TShiftState, int, int) {};
+    EXPECT_TRUE(b->OnClick);
+    b->OnClick = TClickShapeEvent();
+    EXPECT_FALSE(b->OnClick);
+}
+
 TEST(TreeNodes, DataIsKeptWithItsTypeAndNeverFreed)
 {
     struct TPayload {
