@@ -206,6 +206,22 @@ private:
     float WardPair(PClusterPoint A, PClusterPoint B, PClusterPoint F, PClusterPoint S, double SumC,
                    double SumJ, bool After);
     std::vector<PClusterPoint> FRowCentres; // a Ward row's joined centres, or the other leaf
+    // Ward in lanes, rows of at least BoundedPairs pairs: first bounds on every pair's value
+    // without the roots (FLower, FUpper), then the values only of the pairs the row or the
+    // column needs (FPick, gathered into FPickFirst …), VornNoDistance in the others' places.
+    static constexpr int BoundedPairs = 32;
+    std::vector<float> FLower, FUpper, FPickValues;
+    std::vector<int> FPick;
+    std::vector<PClusterPoint> FPickFirst, FPickSecond;
+    std::vector<double> FPickSums;
+    template <bool After>
+    float WardBounds(PClusterPoint A, PClusterPoint B, const PClusterPoint* F,
+                     const PClusterPoint* S, const double* Sums, double SumC, int Count);
+    // False when a picked value is NaN.
+    template <bool After>
+    bool WardPicked(PClusterPoint A, PClusterPoint B, const PClusterPoint* F,
+                    const PClusterPoint* S, const double* Sums, double SumC, int Count, int Picked,
+                    float* Result);
 
     // Without the triangle, per slot: the row's smallest entries as they were measured, each
     // with the stamp of the node it was measured to (the entry is current while that slot
@@ -533,28 +549,43 @@ void THierarchicalClustering::TMergeRun::Fill()
         FWardLanes =
             FMeans && FNearest && ProcessorHasAVX512() ? provider->EuclideanDimensions() : 0;
         FUnclear.resize(static_cast<std::size_t>(n));
-        // Records as NewData makes them; the pointers stay put for the whole run.
-        FJoinedCentres.assign(static_cast<std::size_t>(n), TClusterPoint{});
-        FJoinedRecords.resize(static_cast<std::size_t>(n));
-        FJoined = std::make_unique<TJoinedNode[]>(static_cast<std::size_t>(n));
-        FJoinedNodes.resize(static_cast<std::size_t>(n));
-        FRowJoined.resize(static_cast<std::size_t>(n));
-        FJoinedSums.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            FJoinedRecords[i] = &FJoinedCentres[i];
-            TCluster& node = FJoined[static_cast<std::size_t>(i)].Node;
-            node.SetCapacity(4); // two parts and at most two members of the other node
-            node.SetData(FJoinedRecords[i]);
-            FJoinedNodes[i] = &node;
+        const std::size_t nodes = static_cast<std::size_t>(n);
+        if (FWardLanes != 0) {
+            // The pairs' centres are made in registers: only the picked pairs need room.
+            for (std::vector<float>* v : {&FLower, &FUpper, &FPickValues})
+                v->resize(nodes);
+            FPick.resize(nodes);
+            FPickFirst.resize(nodes);
+            FPickSecond.resize(nodes);
+            FPickSums.resize(nodes);
+        } else {
+            // Records as NewData makes them; the pointers stay put for the whole run.
+            FJoinedCentres.assign(nodes, TClusterPoint{});
+            FJoinedRecords.resize(nodes);
+            for (int i = 0; i < n; ++i)
+                FJoinedRecords[i] = &FJoinedCentres[i];
+            FOwnFirst.assign(nodes, 0.0f);
+            FOwnSecond.assign(nodes, 0.0f);
+            FSecondCentres.resize(nodes);
+            FSecondDistances.resize(nodes);
+            if (FNearest)
+                FRowCentres.resize(nodes);
         }
-        FOwnFirst.assign(static_cast<std::size_t>(n), 0.0f);
-        FOwnSecond.assign(static_cast<std::size_t>(n), 0.0f);
-        FSecondCentres.resize(static_cast<std::size_t>(n));
-        FSecondDistances.resize(static_cast<std::size_t>(n));
-        FFirstNode.assign(FRoot->List(), FRoot->List() + n);
-        FSecondNode.assign(static_cast<std::size_t>(n), nullptr);
-        if (FNearest)
-            FRowCentres.resize(static_cast<std::size_t>(n));
+        if (!FMeans) {
+            // Joined nodes for the provider's own centres.
+            FJoined = std::make_unique<TJoinedNode[]>(nodes);
+            FJoinedNodes.resize(nodes);
+            FRowJoined.resize(nodes);
+            FJoinedSums.resize(nodes);
+            for (int i = 0; i < n; ++i) {
+                TCluster& node = FJoined[static_cast<std::size_t>(i)].Node;
+                node.SetCapacity(4); // two parts and at most two members of the other node
+                node.SetData(FJoinedRecords[i]);
+                FJoinedNodes[i] = &node;
+            }
+            FFirstNode.assign(FRoot->List(), FRoot->List() + n);
+            FSecondNode.assign(nodes, nullptr);
+        }
     }
     // A merge's working space at its largest, once.
     FDistances.resize(static_cast<std::size_t>(n));
@@ -1774,6 +1805,177 @@ WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClust
     }
     return unclear;
 }
+
+// Bounds on WardLanes' values without its roots: each member's rounded root squared lies
+// within a relative 2^-23 (and a little) of its square, the joined sum within 2^-22 of the
+// sum of the squares, so the sum of the squares widened by 2^-21 each way, less the nodes'
+// own sums and rounded as WardLanes rounds (every step monotone), gives Lower ≤ value ≤
+// Upper. Lanes whose roots would leave a normal Single's range (or NaN) get −∞ and +∞.
+// Returns the fourth smallest of the eight lanes' least upper bounds: at least four values
+// lie at or below it.
+template <bool Spatial, bool After>
+[[gnu::target("avx2,avx512f,avx512vl")]] float
+WardBoundLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClusterPoint* S,
+               const double* Sums, double SumC, int Count, float* Lower, float* Upper)
+{
+    const __m512d ax = _mm512_set1_pd(A->X), ay = _mm512_set1_pd(A->Y), az = _mm512_set1_pd(A->Z);
+    const __m512d bx = _mm512_set1_pd(B->X), by = _mm512_set1_pd(B->Y), bz = _mm512_set1_pd(B->Z);
+    const __m512d abx = _mm512_set1_pd((0.0 + A->X) + B->X);
+    const __m512d aby = _mm512_set1_pd((0.0 + A->Y) + B->Y);
+    const __m512d abz = _mm512_set1_pd((0.0 + A->Z) + B->Z);
+    const __m512d minusZero = _mm512_set1_pd(-0.0);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d third = _mm512_set1_pd(3.0);
+    const __m512d quarter = _mm512_set1_pd(0.25);
+    const __m512d sumC = _mm512_set1_pd(SumC);
+    const __m512d down = _mm512_set1_pd(1.0 - 0x1p-21);
+    const __m512d up = _mm512_set1_pd(1.0 + 0x1p-21);
+    const __m256 below = _mm256_set1_ps(-std::numeric_limits<float>::infinity());
+    const __m256 above = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    __m256 least8 = above;
+    for (int j = 0; j < Count; j += 8) {
+        const int lanes = Count - j < 8 ? Count - j : 8;
+        const PClusterPoint* f8 = F + j;
+        const PClusterPoint* s8 = S + j;
+        const double* sums8 = Sums + j;
+        alignas(64) PClusterPoint padF[8], padS[8];
+        alignas(64) double padSums[8];
+        if (lanes < 8) {
+            for (int l = 0; l < 8; ++l) {
+                padF[l] = F[j + (l < lanes ? l : 0)];
+                padS[l] = S[j + (l < lanes ? l : 0)];
+                padSums[l] = Sums[j + (l < lanes ? l : 0)];
+            }
+            f8 = padF;
+            s8 = padS;
+            sums8 = padSums;
+        }
+        if (j + 24 <= Count)
+            for (int l = 16; l < 24; ++l) {
+                _mm_prefetch(reinterpret_cast<const char*>(F[j + l]), _MM_HINT_T0);
+                if (S[j + l] != nullptr)
+                    _mm_prefetch(reinterpret_cast<const char*>(S[j + l]), _MM_HINT_T0);
+            }
+        const __m512i f = _mm512_loadu_si512(f8);
+        const __m512i s = _mm512_loadu_si512(s8);
+        const __mmask8 two = _mm512_test_epi64_mask(s, s);
+        __m512d fx, fy, fz, sx, sy, sz;
+        LoadLanes<Spatial>(f8, fx, fy, fz);
+        if (two != 0) {
+            alignas(64) PClusterPoint seconds[8];
+            _mm512_store_si512(seconds, _mm512_mask_mov_epi64(f, two, s));
+            LoadLanes<Spatial>(seconds, sx, sy, sz);
+        } else {
+            sx = fx;
+            sy = fy;
+            sz = fz;
+        }
+        // The centre as WardLanes makes it.
+        const __m512d tx = _mm512_mask_mov_pd(minusZero, two, sx);
+        const __m512d ty = _mm512_mask_mov_pd(minusZero, two, sy);
+        __m512d cx, cy, cz = zero;
+        if constexpr (After) {
+            cx = _mm512_add_pd(_mm512_add_pd(abx, fx), tx);
+            cy = _mm512_add_pd(_mm512_add_pd(aby, fy), ty);
+            if constexpr (Spatial)
+                cz = _mm512_add_pd(_mm512_add_pd(abz, fz), _mm512_mask_mov_pd(minusZero, two, sz));
+        } else {
+            cx = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fx), tx), ax), bx);
+            cy = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fy), ty), ay), by);
+            if constexpr (Spatial)
+                cz = _mm512_add_pd(
+                    _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fz),
+                                                _mm512_mask_mov_pd(minusZero, two, sz)),
+                                  az),
+                    bz);
+        }
+        if (two == 0xFF) {
+            cx = _mm512_mul_pd(cx, quarter);
+            cy = _mm512_mul_pd(cy, quarter);
+            if constexpr (Spatial)
+                cz = _mm512_mul_pd(cz, quarter);
+        } else {
+            cx = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cx, third), two, cx, quarter);
+            cy = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cy, third), two, cy, quarter);
+            if constexpr (Spatial)
+                cz = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cz, third), two, cz, quarter);
+        }
+        const __m512d qa = SquaresLanes<Spatial>(cx, cy, cz, ax, ay, az);
+        const __m512d qb = SquaresLanes<Spatial>(cx, cy, cz, bx, by, bz);
+        const __m512d qf = SquaresLanes<Spatial>(cx, cy, cz, fx, fy, fz);
+        const __m512d qs = _mm512_maskz_mov_pd(two, SquaresLanes<Spatial>(cx, cy, cz, sx, sy, sz));
+        const __m512d three = _mm512_maskz_min_pd(0xFF, _mm512_maskz_min_pd(0xFF, qa, qb), qf);
+        const __m512d least = _mm512_mask_min_pd(three, two, three, qs);
+        const __m512d total = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(qa, qb), qf), qs);
+        const __mmask8 range = InRangeLanes(least, total);
+        const __m512d parts = _mm512_add_pd(sumC, _mm512_loadu_pd(sums8));
+        const __m256 lower =
+            _mm512_mask_cvtpd_ps(below, range, _mm512_sub_pd(_mm512_mul_pd(total, down), parts));
+        const __m256 upper =
+            _mm512_mask_cvtpd_ps(above, range, _mm512_sub_pd(_mm512_mul_pd(total, up), parts));
+        const __mmask8 out = static_cast<__mmask8>((1u << lanes) - 1);
+        _mm256_mask_storeu_ps(Lower + j, out, lower);
+        _mm256_mask_storeu_ps(Upper + j, out, upper);
+        least8 = _mm256_mask_min_ps(least8, out, upper, least8); // NaN is passed over
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, least8);
+    std::nth_element(lanes, lanes + 3, lanes + 8);
+    return lanes[3];
+}
+
+// The entries of Lower not above Bound, listed in Pick (how many it returns).
+[[gnu::target("avx512f")]] int PickNotAbove512(const float* Lower, int Count, float Bound,
+                                               int* Pick)
+{
+    const __m512 bound = _mm512_set1_ps(Bound);
+    const __m512i step = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    int picked = 0;
+    int e = 0;
+    for (; e + 16 <= Count; e += 16) {
+        const __mmask16 pick = _mm512_cmp_ps_mask(_mm512_loadu_ps(Lower + e), bound, _CMP_NGT_UQ);
+        if (pick == 0)
+            continue;
+        _mm512_mask_compressstoreu_epi32(Pick + picked, pick,
+                                         _mm512_add_epi32(_mm512_set1_epi32(e), step));
+        picked += __builtin_popcount(pick);
+    }
+    for (; e < Count; ++e) {
+        Pick[picked] = e;
+        picked += !(Lower[e] > Bound);
+    }
+    return picked;
+}
+
+// The rows k whose entry could change their minimum or candidates: the lower bound below the
+// minimum (or NaN on either side) or below the candidates' bound, or the minimum was the
+// entry's slot. Listed in Pick (how many it returns).
+[[gnu::target("avx512f")]] int PickChanging512(const float* Lower, const float* MinValues,
+                                               const float* Bounds, const int* MinTargets, int Slot,
+                                               int Count, int* Pick)
+{
+    const __m512i slot = _mm512_set1_epi32(Slot);
+    const __m512i step = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    int picked = 0;
+    int k = 0;
+    for (; k + 16 <= Count; k += 16) {
+        const __m512 lower = _mm512_loadu_ps(Lower + k);
+        const __mmask16 pick =
+            _mm512_cmp_ps_mask(lower, _mm512_loadu_ps(MinValues + k), _CMP_NGE_UQ) |
+            _mm512_cmp_ps_mask(lower, _mm512_loadu_ps(Bounds + k), _CMP_NGE_UQ) |
+            _mm512_cmpeq_epi32_mask(_mm512_loadu_si512(MinTargets + k), slot);
+        if (pick == 0)
+            continue;
+        _mm512_mask_compressstoreu_epi32(Pick + picked, pick,
+                                         _mm512_add_epi32(_mm512_set1_epi32(k), step));
+        picked += __builtin_popcount(pick);
+    }
+    for (; k < Count; ++k) {
+        Pick[picked] = k;
+        picked += !(Lower[k] >= MinValues[k] && Lower[k] >= Bounds[k] && MinTargets[k] != Slot);
+    }
+    return picked;
+}
 #endif
 
 } // namespace
@@ -1828,20 +2030,31 @@ void THierarchicalClustering::TMergeRun::MeasureWardLanesAfter(PClusterPoint A, 
 #if defined(__SSE2__) && defined(__GNUC__)
     const int after = static_cast<int>(FLive.size()) - P - 1;
     const double sumC = FSums[P];
-    const PClusterPoint* first = FFirst.data();
-    const PClusterPoint* second = FSecond.data();
-    const double* sums = FSums.data();
+    const PClusterPoint* first = FFirst.data() + P + 1;
+    const PClusterPoint* second = FSecond.data() + P + 1;
+    const double* sums = FSums.data() + P + 1;
+    if (B != nullptr && after >= BoundedPairs) {
+        // The row keeps its minimum and Kept candidates: only the entries whose lower bound
+        // is not above the Kept-th smallest upper bound can be among them (the others lie
+        // above at least Kept entries' values).
+        const float worst = WardBounds<true>(A, B, first, second, sums, sumC, after);
+        const int picked = PickNotAbove512(FLower.data(), after, worst, FPick.data());
+        // A row with NaN is walked entry by entry (what follows NaN takes the minimum): it
+        // is measured in full.
+        if (WardPicked<true>(A, B, first, second, sums, sumC, after, picked, FDistances.data()))
+            return;
+    }
     int* unclear = FUnclear.data();
     auto lanes =
         B == nullptr
             ? (FWardLanes == 3 ? WardLanes<true, true, true> : WardLanes<false, true, true>)
             : (FWardLanes == 3 ? WardLanes<true, true> : WardLanes<false, true>);
-    const std::size_t count = lanes(A, B, first + P + 1, second + P + 1, sums + P + 1, sumC, after,
-                                    FDistances.data(), unclear);
+    const std::size_t count =
+        lanes(A, B, first, second, sums, sumC, after, FDistances.data(), unclear);
     for (std::size_t u = 0; u < count; ++u) {
-        const int j = P + 1 + unclear[u];
-        FDistances[static_cast<std::size_t>(unclear[u])] =
-            WardPair(A, B, first[j], second[j], sumC, sums[j], true);
+        const int e = unclear[u];
+        FDistances[static_cast<std::size_t>(e)] =
+            WardPair(A, B, first[e], second[e], sumC, sums[e], true);
     }
 #else
     (void)A;
@@ -1861,6 +2074,17 @@ void THierarchicalClustering::TMergeRun::MeasureWardLanes(TCluster* C, int P)
     const PClusterPoint* first = FFirst.data();
     const PClusterPoint* second = FSecond.data();
     const double* sums = FSums.data();
+    if (P >= BoundedPairs) {
+        // Row k's entry for the merged node matters only where it could take the row's
+        // minimum or a candidate, or replaces the entry that was the minimum; elsewhere its
+        // lower bound shows it changes nothing.
+        WardBounds<false>(a, b, first, second, sums, sumC, P);
+        const int picked = PickChanging512(FLower.data(), FMinValue.data(), FBound.data(),
+                                           FMinTarget.data(), FLive[P], P, FPick.data());
+        // Each row takes only its own entry: NaN there needs nothing more.
+        WardPicked<false>(a, b, first, second, sums, sumC, P, picked, FWardBefore.data());
+        return;
+    }
     int* unclear = FUnclear.data();
     const std::size_t count =
         (FWardLanes == 3 ? WardLanes<true, false>
@@ -1876,6 +2100,51 @@ void THierarchicalClustering::TMergeRun::MeasureWardLanes(TCluster* C, int P)
     (void)P;
 #endif
 }
+
+#if defined(__SSE2__) && defined(__GNUC__)
+template <bool After>
+float THierarchicalClustering::TMergeRun::WardBounds(PClusterPoint A, PClusterPoint B,
+                                                     const PClusterPoint* F, const PClusterPoint* S,
+                                                     const double* Sums, double SumC, int Count)
+{
+    return (FWardLanes == 3 ? WardBoundLanes<true, After>
+                            : WardBoundLanes<false, After>)(A, B, F, S, Sums, SumC, Count,
+                                                            FLower.data(), FUpper.data());
+}
+
+template <bool After>
+bool THierarchicalClustering::TMergeRun::WardPicked(PClusterPoint A, PClusterPoint B,
+                                                    const PClusterPoint* F, const PClusterPoint* S,
+                                                    const double* Sums, double SumC, int Count,
+                                                    int Picked, float* Result)
+{
+    const int* pick = FPick.data();
+    PClusterPoint* f = FPickFirst.data();
+    PClusterPoint* s = FPickSecond.data();
+    double* sums = FPickSums.data();
+    for (int i = 0; i < Picked; ++i) {
+        f[i] = F[pick[i]];
+        s[i] = S[pick[i]];
+        sums[i] = Sums[pick[i]];
+    }
+    float* values = FPickValues.data();
+    int* unclear = FUnclear.data();
+    const std::size_t count = (FWardLanes == 3 ? WardLanes<true, After>
+                                               : WardLanes<false, After>)(A, B, f, s, sums, SumC,
+                                                                          Picked, values, unclear);
+    for (std::size_t u = 0; u < count; ++u) {
+        const int i = unclear[u];
+        values[i] = WardPair(A, B, f[i], s[i], SumC, sums[i], After);
+    }
+    std::fill(Result, Result + Count, VornNoDistance);
+    bool ordered = true;
+    for (int i = 0; i < Picked; ++i) {
+        Result[pick[i]] = values[i];
+        ordered &= values[i] == values[i];
+    }
+    return ordered;
+}
+#endif
 
 void THierarchicalClustering::TMergeRun::Keep(int Position, const float* Values, int Count,
                                               bool Unordered)

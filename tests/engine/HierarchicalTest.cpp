@@ -247,8 +247,13 @@ void ExpectSameTree(const TCluster* A, const TCluster* B, const std::string& Whe
 {
     ASSERT_EQ(A->Count(), B->Count()) << Where;
     ASSERT_EQ(A->Data()->Index, B->Data()->Index) << Where;
-    ASSERT_EQ(A->Data()->X, B->Data()->X) << Where;
-    ASSERT_EQ(A->Data()->Y, B->Data()->Y) << Where;
+    // As bits: a centre of NaN coordinates equals itself.
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(A->Data()->X),
+              std::bit_cast<std::uint64_t>(B->Data()->X))
+        << Where;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(A->Data()->Y),
+              std::bit_cast<std::uint64_t>(B->Data()->Y))
+        << Where;
     for (int i = 0; i < A->Count(); ++i)
         ExpectSameTree(A->Clusters(i), B->Clusters(i), Where);
 }
@@ -391,9 +396,10 @@ private:
 TEST(Hierarchical, SingleAndWardOnSquaresAndRootsGiveTheSameTrees)
 {
     // Grids full of equal distances (ties decided by the exact Singles), random data, 3D,
-    // duplicates, and points so far out that their squares overflow.
+    // duplicates, points so far out that their squares overflow, and a few NaN coordinates
+    // (a row walked past NaN takes whatever entry comes next).
     std::mt19937 g(29);
-    for (int run = 0; run < 8; ++run) {
+    for (int run = 0; run < 9; ++run) {
         const int n = 150 + 60 * run;
         const bool spatial = run % 4 == 2;
         std::vector<TClusterPoint> points(static_cast<std::size_t>(n));
@@ -407,6 +413,8 @@ TEST(Hierarchical, SingleAndWardOnSquaresAndRootsGiveTheSameTrees)
                 p.X = 1e200;
             if (run == 5 && g() % 3 == 0)
                 p = points[0];
+            if (run == 8 && g() % 60 == 0)
+                p.Y = std::numeric_limits<double>::quiet_NaN();
         }
         for (auto [linkage, metric] :
              {std::pair{lmSingle, dmEuclidean}, std::pair{lmSingle, dmSquaredEuclidean},
