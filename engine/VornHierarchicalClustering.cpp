@@ -1643,6 +1643,125 @@ DistanceLanes(__m512d X, __m512d Y, __m512d Z, __m512d CX, __m512d CY, __m512d C
            _mm512_cmp_pd_mask(Total, _mm512_set1_pd(0x1p+250), _CMP_LT_OQ);
 }
 
+// The merged node's parts for Ward's lanes: A's and B's coordinates and (0 + A) + B of each.
+struct TWardParts {
+    __m512d AX, AY, AZ, BX, BY, BZ, ABX, ABY, ABZ;
+};
+
+// After: from 0, A then B (a leaf's missing part B −0); before, A and B are added last.
+[[gnu::target("avx2,avx512f,avx512vl")]] inline TWardParts WardParts(PClusterPoint A,
+                                                                     PClusterPoint B, bool Leaf)
+{
+    const double second[3] = {Leaf ? -0.0 : B->X, Leaf ? -0.0 : B->Y, Leaf ? -0.0 : B->Z};
+    return {_mm512_set1_pd(A->X),
+            _mm512_set1_pd(A->Y),
+            _mm512_set1_pd(A->Z),
+            _mm512_set1_pd(B->X),
+            _mm512_set1_pd(B->Y),
+            _mm512_set1_pd(B->Z),
+            _mm512_set1_pd((0.0 + A->X) + second[0]),
+            _mm512_set1_pd((0.0 + A->Y) + second[1]),
+            _mm512_set1_pd((0.0 + A->Z) + second[2])};
+}
+
+// One step of eight nodes from J on for Ward's lanes (a short last step repeats its first
+// node): the members' coordinates (a leaf's second member is its first), which lanes have a
+// second member, the nodes' own sums, and the joined sums in child order (After: A B F S;
+// else F S A B), a missing second member adding −0.
+struct TWardStep {
+    __m512d FX, FY, FZ, SX, SY, SZ, CX, CY, CZ, Sums;
+    __mmask8 Two;
+};
+
+template <bool Spatial, bool After>
+[[gnu::target("avx2,avx512f,avx512vl")]] inline TWardStep
+WardStep(const TWardParts& P, const PClusterPoint* F, const PClusterPoint* S, const double* Sums,
+         int J, int Count)
+{
+    const int lanes = Count - J < 8 ? Count - J : 8;
+    const PClusterPoint* f8 = F + J;
+    const PClusterPoint* s8 = S + J;
+    const double* sums8 = Sums + J;
+    alignas(64) PClusterPoint padF[8], padS[8];
+    alignas(64) double padSums[8];
+    if (lanes < 8) {
+        for (int l = 0; l < 8; ++l) {
+            padF[l] = F[J + (l < lanes ? l : 0)];
+            padS[l] = S[J + (l < lanes ? l : 0)];
+            padSums[l] = Sums[J + (l < lanes ? l : 0)];
+        }
+        f8 = padF;
+        s8 = padS;
+        sums8 = padSums;
+    }
+    // The records two steps on are fetched ahead: they lie scattered in memory.
+    if (J + 24 <= Count)
+        for (int l = 16; l < 24; ++l) {
+            _mm_prefetch(reinterpret_cast<const char*>(F[J + l]), _MM_HINT_T0);
+            if (S[J + l] != nullptr)
+                _mm_prefetch(reinterpret_cast<const char*>(S[J + l]), _MM_HINT_T0);
+        }
+    TWardStep w;
+    w.Sums = _mm512_loadu_pd(sums8);
+    const __m512i f = _mm512_loadu_si512(f8);
+    const __m512i s = _mm512_loadu_si512(s8);
+    w.Two = _mm512_test_epi64_mask(s, s);
+    LoadLanes<Spatial>(f8, w.FX, w.FY, w.FZ);
+    if (w.Two != 0) {
+        alignas(64) PClusterPoint seconds[8];
+        _mm512_store_si512(seconds, _mm512_mask_mov_epi64(f, w.Two, s));
+        LoadLanes<Spatial>(seconds, w.SX, w.SY, w.SZ);
+    } else {
+        w.SX = w.FX;
+        w.SY = w.FY;
+        w.SZ = w.FZ;
+    }
+    const __m512d minusZero = _mm512_set1_pd(-0.0);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d tx = _mm512_mask_mov_pd(minusZero, w.Two, w.SX);
+    const __m512d ty = _mm512_mask_mov_pd(minusZero, w.Two, w.SY);
+    w.CZ = zero;
+    if constexpr (After) {
+        w.CX = _mm512_add_pd(_mm512_add_pd(P.ABX, w.FX), tx);
+        w.CY = _mm512_add_pd(_mm512_add_pd(P.ABY, w.FY), ty);
+        if constexpr (Spatial)
+            w.CZ = _mm512_add_pd(_mm512_add_pd(P.ABZ, w.FZ),
+                                 _mm512_mask_mov_pd(minusZero, w.Two, w.SZ));
+    } else {
+        w.CX =
+            _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, w.FX), tx), P.AX), P.BX);
+        w.CY =
+            _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, w.FY), ty), P.AY), P.BY);
+        if constexpr (Spatial)
+            w.CZ = _mm512_add_pd(
+                _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, w.FZ),
+                                            _mm512_mask_mov_pd(minusZero, w.Two, w.SZ)),
+                              P.AZ),
+                P.BZ);
+    }
+    return w;
+}
+
+// The joined sums divided exactly as the base divides: x / 4 is x × 0.25 (the same number),
+// three members a third; the division is left out of steps without a leaf.
+template <bool Spatial>
+[[gnu::target("avx2,avx512f,avx512vl")]] inline void WardCentres(TWardStep& W)
+{
+    const __m512d third = _mm512_set1_pd(3.0);
+    const __m512d quarter = _mm512_set1_pd(0.25);
+    if (W.Two == 0xFF) {
+        W.CX = _mm512_mul_pd(W.CX, quarter);
+        W.CY = _mm512_mul_pd(W.CY, quarter);
+        if constexpr (Spatial)
+            W.CZ = _mm512_mul_pd(W.CZ, quarter);
+    } else {
+        W.CX = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, W.CX, third), W.Two, W.CX, quarter);
+        W.CY = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, W.CY, third), W.Two, W.CY, quarter);
+        if constexpr (Spatial)
+            W.CZ = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, W.CZ, third), W.Two, W.CZ, quarter);
+    }
+}
+
 // Ward's increase of the merged node (parts A, B) with each of Count nodes (members F[j] and
 // S[j], S null for a leaf): the joined sums in child order (After: A B F S; else F S A B, a
 // missing member adding −0), the centre as the base makes it (a quarter of the sums for four
@@ -1658,107 +1777,41 @@ WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClust
     static_assert(After || !Leaf);
     if constexpr (Leaf)
         B = A;
-    const __m512d ax = _mm512_set1_pd(A->X), ay = _mm512_set1_pd(A->Y), az = _mm512_set1_pd(A->Z);
-    const __m512d bx = _mm512_set1_pd(B->X), by = _mm512_set1_pd(B->Y), bz = _mm512_set1_pd(B->Z);
-    // After: from 0, A then B (a leaf's missing part −0); before, A and B are added last.
-    const double second[3] = {Leaf ? -0.0 : B->X, Leaf ? -0.0 : B->Y, Leaf ? -0.0 : B->Z};
-    const __m512d abx = _mm512_set1_pd((0.0 + A->X) + second[0]);
-    const __m512d aby = _mm512_set1_pd((0.0 + A->Y) + second[1]);
-    const __m512d abz = _mm512_set1_pd((0.0 + A->Z) + second[2]);
-    const __m512d minusZero = _mm512_set1_pd(-0.0);
+    const TWardParts parts = WardParts(A, B, Leaf);
+    const __m512d ax = parts.AX, ay = parts.AY, az = parts.AZ;
+    const __m512d bx = parts.BX, by = parts.BY, bz = parts.BZ;
     const __m512d zero = _mm512_setzero_pd();
     const __m512d third = _mm512_set1_pd(3.0);
-    const __m512d quarter = _mm512_set1_pd(0.25);
     const __m512d sumC = _mm512_set1_pd(SumC);
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     std::size_t unclear = 0;
     for (int j = 0; j < Count; j += 8) {
         // The last step's missing lanes repeat its first node (not listed, not stored).
         const int lanes = Count - j < 8 ? Count - j : 8;
-        const PClusterPoint* f8 = F + j;
-        const PClusterPoint* s8 = S + j;
-        const double* sums8 = Sums + j;
-        float* out8 = Result + j;
-        alignas(64) PClusterPoint padF[8], padS[8];
-        alignas(64) double padSums[8];
         alignas(32) float padOut[8];
-        if (lanes < 8) {
-            for (int l = 0; l < 8; ++l) {
-                padF[l] = F[j + (l < lanes ? l : 0)];
-                padS[l] = S[j + (l < lanes ? l : 0)];
-                padSums[l] = Sums[j + (l < lanes ? l : 0)];
-            }
-            f8 = padF;
-            s8 = padS;
-            sums8 = padSums;
-            out8 = padOut;
-        }
-        // The records two steps on are fetched ahead: they lie scattered in memory.
-        if (j + 24 <= Count)
-            for (int l = 16; l < 24; ++l) {
-                _mm_prefetch(reinterpret_cast<const char*>(F[j + l]), _MM_HINT_T0);
-                if (S[j + l] != nullptr)
-                    _mm_prefetch(reinterpret_cast<const char*>(S[j + l]), _MM_HINT_T0);
-            }
-        const __m512i f = _mm512_loadu_si512(f8);
-        const __m512i s = _mm512_loadu_si512(s8);
-        const __mmask8 two = _mm512_test_epi64_mask(s, s);
-        __m512d fx, fy, fz, sx, sy, sz;
-        LoadLanes<Spatial>(f8, fx, fy, fz);
-        if (two != 0) {
-            alignas(64) PClusterPoint seconds[8];
-            _mm512_store_si512(seconds, _mm512_mask_mov_epi64(f, two, s));
-            LoadLanes<Spatial>(seconds, sx, sy, sz);
-        } else {
-            sx = fx;
-            sy = fy;
-            sz = fz;
-        }
-        const __m512d tx = _mm512_mask_mov_pd(minusZero, two, sx);
-        const __m512d ty = _mm512_mask_mov_pd(minusZero, two, sy);
-        __m512d cx, cy, cz = zero;
-        if constexpr (After) {
-            cx = _mm512_add_pd(_mm512_add_pd(abx, fx), tx);
-            cy = _mm512_add_pd(_mm512_add_pd(aby, fy), ty);
-            if constexpr (Spatial)
-                cz = _mm512_add_pd(_mm512_add_pd(abz, fz), _mm512_mask_mov_pd(minusZero, two, sz));
-        } else {
-            cx = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fx), tx), ax), bx);
-            cy = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fy), ty), ay), by);
-            if constexpr (Spatial)
-                cz = _mm512_add_pd(
-                    _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fz),
-                                                _mm512_mask_mov_pd(minusZero, two, sz)),
-                                  az),
-                    bz);
-        }
-        // Divided exactly as the base divides: x / 4 is x × 0.25 (the same number). Late in
-        // a run most steps have no leaf, early most have no merged node: the divisions and
-        // the second members' roots are left out where no lane needs them.
+        float* out8 = lanes < 8 ? padOut : Result + j;
+        TWardStep w = WardStep<Spatial, After>(parts, F, S, Sums, j, Count);
+        const __m512d fx = w.FX, fy = w.FY, fz = w.FZ, sx = w.SX, sy = w.SY, sz = w.SZ;
+        const __mmask8 two = w.Two;
+        // Late in a run most steps have no leaf, early most have no merged node: the
+        // divisions and the second members' roots are left out where no lane needs them.
         if constexpr (Leaf) {
             // Three members, or two leaves: the "centre" is then F's own record, so that A's
             // distance to it is the point distance.
             if (two != 0) {
-                cx = _mm512_mask_div_pd(fx, two, cx, third);
-                cy = _mm512_mask_div_pd(fy, two, cy, third);
+                w.CX = _mm512_mask_div_pd(fx, two, w.CX, third);
+                w.CY = _mm512_mask_div_pd(fy, two, w.CY, third);
                 if constexpr (Spatial)
-                    cz = _mm512_mask_div_pd(fz, two, cz, third);
+                    w.CZ = _mm512_mask_div_pd(fz, two, w.CZ, third);
             } else {
-                cx = fx;
-                cy = fy;
-                cz = fz;
+                w.CX = fx;
+                w.CY = fy;
+                w.CZ = fz;
             }
-        } else if (two == 0xFF) {
-            cx = _mm512_mul_pd(cx, quarter);
-            cy = _mm512_mul_pd(cy, quarter);
-            if constexpr (Spatial)
-                cz = _mm512_mul_pd(cz, quarter);
         } else {
-            cx = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cx, third), two, cx, quarter);
-            cy = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cy, third), two, cy, quarter);
-            if constexpr (Spatial)
-                cz = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cz, third), two, cz, quarter);
+            WardCentres<Spatial>(w);
         }
+        const __m512d cx = w.CX, cy = w.CY, cz = w.CZ;
         __mmask8 clear = 0xFF;
         __m512d least = _mm512_set1_pd(std::numeric_limits<double>::infinity());
         __m512d total = zero;
@@ -1789,8 +1842,8 @@ WardLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClust
                 _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(df, df), ss), _mm512_mul_pd(da, da)),
                 _mm512_mul_pd(db, db));
         const __m512d joined = _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, sum));
-        const __m512d parts = _mm512_add_pd(sumC, _mm512_loadu_pd(sums8));
-        __m512d value = _mm512_sub_pd(joined, parts);
+        const __m512d own = _mm512_add_pd(sumC, w.Sums);
+        __m512d value = _mm512_sub_pd(joined, own);
         if constexpr (Leaf)
             value = _mm512_mask_mov_pd(da, two, value);
         _mm256_storeu_ps(out8, _mm512_maskz_cvtpd_ps(0xFF, value));
@@ -1818,15 +1871,9 @@ template <bool Spatial, bool After>
 WardBoundLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const PClusterPoint* S,
                const double* Sums, double SumC, int Count, float* Lower, float* Upper)
 {
-    const __m512d ax = _mm512_set1_pd(A->X), ay = _mm512_set1_pd(A->Y), az = _mm512_set1_pd(A->Z);
-    const __m512d bx = _mm512_set1_pd(B->X), by = _mm512_set1_pd(B->Y), bz = _mm512_set1_pd(B->Z);
-    const __m512d abx = _mm512_set1_pd((0.0 + A->X) + B->X);
-    const __m512d aby = _mm512_set1_pd((0.0 + A->Y) + B->Y);
-    const __m512d abz = _mm512_set1_pd((0.0 + A->Z) + B->Z);
-    const __m512d minusZero = _mm512_set1_pd(-0.0);
-    const __m512d zero = _mm512_setzero_pd();
-    const __m512d third = _mm512_set1_pd(3.0);
-    const __m512d quarter = _mm512_set1_pd(0.25);
+    const TWardParts parts = WardParts(A, B, false);
+    const __m512d ax = parts.AX, ay = parts.AY, az = parts.AZ;
+    const __m512d bx = parts.BX, by = parts.BY, bz = parts.BZ;
     const __m512d sumC = _mm512_set1_pd(SumC);
     const __m512d down = _mm512_set1_pd(1.0 - 0x1p-21);
     const __m512d up = _mm512_set1_pd(1.0 + 0x1p-21);
@@ -1835,84 +1882,24 @@ WardBoundLanes(PClusterPoint A, PClusterPoint B, const PClusterPoint* F, const P
     __m256 least8 = above;
     for (int j = 0; j < Count; j += 8) {
         const int lanes = Count - j < 8 ? Count - j : 8;
-        const PClusterPoint* f8 = F + j;
-        const PClusterPoint* s8 = S + j;
-        const double* sums8 = Sums + j;
-        alignas(64) PClusterPoint padF[8], padS[8];
-        alignas(64) double padSums[8];
-        if (lanes < 8) {
-            for (int l = 0; l < 8; ++l) {
-                padF[l] = F[j + (l < lanes ? l : 0)];
-                padS[l] = S[j + (l < lanes ? l : 0)];
-                padSums[l] = Sums[j + (l < lanes ? l : 0)];
-            }
-            f8 = padF;
-            s8 = padS;
-            sums8 = padSums;
-        }
-        if (j + 24 <= Count)
-            for (int l = 16; l < 24; ++l) {
-                _mm_prefetch(reinterpret_cast<const char*>(F[j + l]), _MM_HINT_T0);
-                if (S[j + l] != nullptr)
-                    _mm_prefetch(reinterpret_cast<const char*>(S[j + l]), _MM_HINT_T0);
-            }
-        const __m512i f = _mm512_loadu_si512(f8);
-        const __m512i s = _mm512_loadu_si512(s8);
-        const __mmask8 two = _mm512_test_epi64_mask(s, s);
-        __m512d fx, fy, fz, sx, sy, sz;
-        LoadLanes<Spatial>(f8, fx, fy, fz);
-        if (two != 0) {
-            alignas(64) PClusterPoint seconds[8];
-            _mm512_store_si512(seconds, _mm512_mask_mov_epi64(f, two, s));
-            LoadLanes<Spatial>(seconds, sx, sy, sz);
-        } else {
-            sx = fx;
-            sy = fy;
-            sz = fz;
-        }
-        // The centre as WardLanes makes it.
-        const __m512d tx = _mm512_mask_mov_pd(minusZero, two, sx);
-        const __m512d ty = _mm512_mask_mov_pd(minusZero, two, sy);
-        __m512d cx, cy, cz = zero;
-        if constexpr (After) {
-            cx = _mm512_add_pd(_mm512_add_pd(abx, fx), tx);
-            cy = _mm512_add_pd(_mm512_add_pd(aby, fy), ty);
-            if constexpr (Spatial)
-                cz = _mm512_add_pd(_mm512_add_pd(abz, fz), _mm512_mask_mov_pd(minusZero, two, sz));
-        } else {
-            cx = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fx), tx), ax), bx);
-            cy = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fy), ty), ay), by);
-            if constexpr (Spatial)
-                cz = _mm512_add_pd(
-                    _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(zero, fz),
-                                                _mm512_mask_mov_pd(minusZero, two, sz)),
-                                  az),
-                    bz);
-        }
-        if (two == 0xFF) {
-            cx = _mm512_mul_pd(cx, quarter);
-            cy = _mm512_mul_pd(cy, quarter);
-            if constexpr (Spatial)
-                cz = _mm512_mul_pd(cz, quarter);
-        } else {
-            cx = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cx, third), two, cx, quarter);
-            cy = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cy, third), two, cy, quarter);
-            if constexpr (Spatial)
-                cz = _mm512_mask_mul_pd(_mm512_maskz_div_pd(0xFF, cz, third), two, cz, quarter);
-        }
+        TWardStep w = WardStep<Spatial, After>(parts, F, S, Sums, j, Count);
+        WardCentres<Spatial>(w);
+        const __m512d cx = w.CX, cy = w.CY, cz = w.CZ;
+        const __mmask8 two = w.Two;
         const __m512d qa = SquaresLanes<Spatial>(cx, cy, cz, ax, ay, az);
         const __m512d qb = SquaresLanes<Spatial>(cx, cy, cz, bx, by, bz);
-        const __m512d qf = SquaresLanes<Spatial>(cx, cy, cz, fx, fy, fz);
-        const __m512d qs = _mm512_maskz_mov_pd(two, SquaresLanes<Spatial>(cx, cy, cz, sx, sy, sz));
+        const __m512d qf = SquaresLanes<Spatial>(cx, cy, cz, w.FX, w.FY, w.FZ);
+        const __m512d qs =
+            _mm512_maskz_mov_pd(two, SquaresLanes<Spatial>(cx, cy, cz, w.SX, w.SY, w.SZ));
         const __m512d three = _mm512_maskz_min_pd(0xFF, _mm512_maskz_min_pd(0xFF, qa, qb), qf);
         const __m512d least = _mm512_mask_min_pd(three, two, three, qs);
         const __m512d total = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(qa, qb), qf), qs);
         const __mmask8 range = InRangeLanes(least, total);
-        const __m512d parts = _mm512_add_pd(sumC, _mm512_loadu_pd(sums8));
+        const __m512d own = _mm512_add_pd(sumC, w.Sums);
         const __m256 lower =
-            _mm512_mask_cvtpd_ps(below, range, _mm512_sub_pd(_mm512_mul_pd(total, down), parts));
+            _mm512_mask_cvtpd_ps(below, range, _mm512_sub_pd(_mm512_mul_pd(total, down), own));
         const __m256 upper =
-            _mm512_mask_cvtpd_ps(above, range, _mm512_sub_pd(_mm512_mul_pd(total, up), parts));
+            _mm512_mask_cvtpd_ps(above, range, _mm512_sub_pd(_mm512_mul_pd(total, up), own));
         const __mmask8 out = static_cast<__mmask8>((1u << lanes) - 1);
         _mm256_mask_storeu_ps(Lower + j, out, lower);
         _mm256_mask_storeu_ps(Upper + j, out, upper);

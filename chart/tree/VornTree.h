@@ -629,6 +629,9 @@ private:
     // The rows (indices into FRows) that may meet the band of tree rows [Top, Bottom), with
     // their expand boxes, given ordered rows.
     std::pair<std::size_t, std::size_t> RowsIn(int Top, int Bottom) const;
+    // The latest made of the shown nodes for which Hit holds, among those that may meet row Y
+    // (a later node wins over an earlier one at the same place).
+    template <class F> TTreeNodeShape* LatestAt(int Y, F&& Hit) const;
     // Whether every connection draws with one solid, copying pen: then which ones meet a band
     // of rows is found from the rows alone.
     bool UniformConnections() const;

@@ -220,44 +220,35 @@ TRect TCustomTree::Extent() const
     return FExtent;
 }
 
-TTreeNodeShape* TCustomTree::ShapeAt(int X, int Y) const
+template <class F> TTreeNodeShape* TCustomTree::LatestAt(int Y, F&& Hit) const
 {
-    // A later node wins over an earlier one at the same place; rows first, so that only a
-    // node on the row measures its text.
-    auto hit = [X, Y](const TTreeNodeShape& n) {
-        return n.Visible() && Y >= n.Y0() && Y < n.Y1() && X >= n.X0() && Inside(n.Bounds(), X, Y);
-    };
     if (RowsOrdered()) {
         TTreeNodeShape* found = nullptr;
         const auto [first, last] = RowsIn(Y, Y + 1);
         for (std::size_t i = first; i < last; ++i)
-            if ((!found || FRows[i]->FIndex > found->FIndex) && hit(*FRows[i]))
+            if ((!found || FRows[i]->FIndex > found->FIndex) && Hit(*FRows[i]))
                 found = FRows[i];
         return found;
     }
     for (auto it = FShapes.rbegin(); it != FShapes.rend(); ++it)
-        if (hit(**it))
+        if (Hit(**it))
             return it->get();
     return nullptr;
 }
 
+TTreeNodeShape* TCustomTree::ShapeAt(int X, int Y) const
+{
+    // Rows first, so that only a node on the row measures its text.
+    return LatestAt(Y, [X, Y](const TTreeNodeShape& n) {
+        return n.Visible() && Y >= n.Y0() && Y < n.Y1() && X >= n.X0() && Inside(n.Bounds(), X, Y);
+    });
+}
+
 TTreeNodeShape* TCustomTree::CrossBoxAt(int X, int Y) const
 {
-    auto hit = [this, X, Y](const TTreeNodeShape& n) {
+    return LatestAt(Y, [this, X, Y](const TTreeNodeShape& n) {
         return n.Visible() && ShowsCross(n) && Inside(CrossBoxRect(n), X, Y);
-    };
-    if (RowsOrdered()) {
-        TTreeNodeShape* found = nullptr;
-        const auto [first, last] = RowsIn(Y, Y + 1);
-        for (std::size_t i = first; i < last; ++i)
-            if ((!found || FRows[i]->FIndex > found->FIndex) && hit(*FRows[i]))
-                found = FRows[i];
-        return found;
-    }
-    for (auto it = FShapes.rbegin(); it != FShapes.rend(); ++it)
-        if (hit(**it))
-            return it->get();
-    return nullptr;
+    });
 }
 
 TTreeConnection* TCustomTree::ConnectionAt(int X, int Y) const
